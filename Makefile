@@ -1,0 +1,33 @@
+# The two commands of the README: `make run` and `make test`.
+BUILD ?= build
+SANBUILD ?= build-san
+JOBS ?= $(shell nproc)
+COM1 ?=
+
+.PHONY: deps build run test unit-san format
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+ifeq ($(COM1),)
+	$(BUILD)/tavren --com1 pty
+else
+	$(BUILD)/tavren --com1 $(COM1)
+endif
+
+# Every test on the normal build, then the unit tests again under AddressSanitizer and UBSan.
+test: build unit-san
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+unit-san: deps
+	@cmake -S . -B $(SANBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVREN_SANITIZE=ON >/dev/null
+	@cmake --build $(SANBUILD) -j $(JOBS)
+	cd $(SANBUILD) && ctest --output-on-failure -j $(JOBS) -LE e2e
+
+format:
+	@clang-format -i $$(git ls-files '*.cpp' '*.h')

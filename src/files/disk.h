@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace files {
+
+// The narrow seam between the DOS file layer and the host's file system. Paths handed in are
+// already checked host paths; each call returns -errno on failure, as the POSIX calls do, so
+// a test can inject any host failure.
+class Disk {
+public:
+    virtual ~Disk() = default;
+    virtual int open(const std::string& path, int flags, int mode) = 0;  // fd or -errno
+    virtual long pread(int fd, std::uint8_t* data, std::size_t size, long offset) = 0;
+    virtual long pwrite(int fd, const std::uint8_t* data, std::size_t size, long offset) = 0;
+    virtual int fsync(int fd) = 0;
+    virtual int close(int fd) = 0;
+    virtual int unlink(const std::string& path) = 0;
+    virtual int rename(const std::string& from, const std::string& to) = 0;
+    // Names of the ordinary files in a directory, or -errno.
+    virtual int list(const std::string& directory, std::vector<std::string>& names) = 0;
+};
+
+// The real file system.
+class PosixDisk : public Disk {
+public:
+    int open(const std::string& path, int flags, int mode) override;
+    long pread(int fd, std::uint8_t* data, std::size_t size, long offset) override;
+    long pwrite(int fd, const std::uint8_t* data, std::size_t size, long offset) override;
+    int fsync(int fd) override;
+    int close(int fd) override;
+    int unlink(const std::string& path) override;
+    int rename(const std::string& from, const std::string& to) override;
+    int list(const std::string& directory, std::vector<std::string>& names) override;
+};
+
+}  // namespace files

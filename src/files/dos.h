@@ -1,0 +1,71 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "files/disk.h"
+#include "files/error.h"
+
+namespace files {
+
+inline constexpr int kRecordSize = 128;
+using RecordBytes = std::array<std::uint8_t, kRecordSize>;
+
+struct RecordRead {
+    RecordBytes bytes{};
+    bool end = false;  // record n holds no byte of the file at all
+};
+
+// Drive letter (upper case) to host directory. The current drive is A:.
+using DriveMap = std::map<char, std::string>;
+
+using Handle = int;
+
+// The DOS file services over the drive map. Every failure throws FileError with its code.
+// Names are 8 + 3 with an optional drive prefix; the listing form is accepted too.
+class Dos {
+public:
+    Dos(Disk& disk, DriveMap drives);
+    ~Dos();
+    Dos(const Dos&) = delete;
+    Dos& operator=(const Dos&) = delete;
+
+    // Text files.
+    Handle openRead(std::string_view name);   // fails with 53 when missing
+    Handle openWrite(std::string_view name);  // truncates or creates
+    double readNumber(Handle file);           // settings-file item rules
+    std::string readName(Handle file);        // list-file item rules
+    bool atEnd(Handle file);
+    void writeLine(Handle file, std::string_view text);  // text, CR LF
+
+    // Record files of 128-byte records, numbered from 1.
+    Handle openRecords(std::string_view name);  // creates a missing file
+    RecordRead readRecord(Handle file, long n);
+    void writeRecord(Handle file, long n, const RecordBytes& bytes);
+    // Writes the file through to the disk (flush and sync).
+    void sync(Handle file);
+
+    // A text file open for writing gets its 1Ah here.
+    void close(Handle file);
+    void closeAll();
+    void remove(std::string_view name);
+    // Replaces `target` by `source` in one step (both on the same drive).
+    void replace(std::string_view source, std::string_view target);
+
+    // Writes the names matching the pattern at the cursor in the listing format; 53 when none.
+    void listMatching(std::string_view pattern, console::Console& console);
+
+private:
+    struct OpenFile;
+    Disk& disk_;
+    DriveMap drives_;
+    std::map<Handle, std::unique_ptr<OpenFile>> open_;
+    Handle next_ = 1;
+};
+
+}  // namespace files

@@ -1,0 +1,25 @@
+#pragma once
+
+namespace files {
+
+// The system's error codes: every file or text failure is reported as one of these.
+enum ErrorCode : int {
+    kArgumentOutOfRange = 5,
+    kOverflow = 6,
+    kFileNotFound = 53,
+    kDeviceIoError = 57,
+    kDiskFull = 61,
+    kInputPastEnd = 62,
+    kBadFileName = 64,
+    kTooManyFiles = 67,
+    kWriteProtected = 70,
+    kDiskNotReady = 71,
+    kDiskMediaError = 72,
+};
+
+// Thrown by a failing operation; the guarded step around it catches it and runs its report.
+struct FileError {
+    int code;
+};
+
+}  // namespace files

@@ -1,0 +1,29 @@
+#include "protocol/abort.h"
+
+#include "protocol/control.h"
+#include "serial/uart.h"
+
+namespace protocol {
+
+void abortTransfer(Station& station, AbortKind kind, std::optional<files::Handle> transferFile) {
+    if (transferFile) {
+        station.dos.close(*transferFile);
+    }
+    auto& con = station.console;
+    con.place(20, 1);
+    con.write(kind == AbortKind::Local ? "Local ABORT detected" : "Remote ABORT detected");
+    con.bell();
+    serial::sendDirect(station.port, kCan);
+    commonEnding(station);
+}
+
+void commonEnding(Station& station) {
+    auto& con = station.console;
+    con.standardPause();
+    station.dos.closeAll();
+    con.place(6, 1);
+    con.writeBlankLine();
+    con.endLine();
+}
+
+}  // namespace protocol

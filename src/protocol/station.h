@@ -1,0 +1,29 @@
+#pragma once
+
+#include <chrono>
+
+#include "console/console.h"
+#include "files/dos.h"
+#include "serial/io_port.h"
+#include "serial/uart.h"
+#include "settings/line_speeds.h"
+
+namespace protocol {
+
+// The program-wide state and the services every operation works through. Owned by the
+// program entry and passed by reference; nothing else is global.
+struct Station {
+    console::Console& console;
+    files::Dos& dos;
+    serial::IoPort& port;
+    // The receiving end's wait for each byte of a frame.
+    std::chrono::milliseconds pollBudget{3000};
+    // How long a sender's wait for a reply must have seen no byte before Escape leaves it.
+    std::chrono::milliseconds silentReplyEscape{10'000};
+
+    settings::LineSpeeds speeds = settings::kDefaultSpeeds;
+    int machine = 0;  // current machine number, set by the machine menus
+    serial::UartSnapshot snapshot;
+};
+
+}  // namespace protocol

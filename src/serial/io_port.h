@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+namespace serial {
+
+// COM1's 8250 register ports.
+inline constexpr std::uint16_t kData = 0x3F8;  // receive buffer / transmit holding; divisor low
+inline constexpr std::uint16_t kIer = 0x3F9;   // interrupt enable; divisor high
+inline constexpr std::uint16_t kLcr = 0x3FB;   // line control, bit 7 DLAB
+inline constexpr std::uint16_t kMcr = 0x3FC;   // modem control
+inline constexpr std::uint16_t kLsr = 0x3FD;   // line status
+
+inline constexpr std::uint8_t kLsrDataReady = 0x01;
+inline constexpr std::uint8_t kLsrErrors = 0x0E;  // overrun, parity, framing
+inline constexpr std::uint8_t kLsrTransmitEmpty = 0x20;
+inline constexpr std::uint8_t kLcrDlab = 0x80;
+
+// Reading and writing one I/O port, as the PC gave it.
+class IoPort {
+public:
+    virtual ~IoPort() = default;
+    virtual std::uint8_t in(std::uint16_t port) = 0;
+    virtual void out(std::uint16_t port, std::uint8_t value) = 0;
+};
+
+}  // namespace serial
