@@ -1,0 +1,61 @@
+#include "host/waiter.h"
+
+#include <poll.h>
+
+#include <algorithm>
+
+#include "host/signals.h"
+
+namespace host {
+
+void Waiter::addInput(int fd) { inputs_.push_back(fd); }
+
+void Waiter::removeInput(int fd) { std::erase(inputs_, fd); }
+
+void Waiter::addBeforeBlock(std::function<void()> hook) { beforeBlock_.push_back(std::move(hook)); }
+
+void Waiter::runBeforeBlock() {
+    for (auto& hook : beforeBlock_) {
+        hook();
+    }
+}
+
+void Waiter::emptyPoll() {
+    throwIfInterrupted();
+    if (++emptyRun_ < kSpinPolls) {
+        return;
+    }
+    emptyRun_ = 0;
+    runBeforeBlock();
+    block(static_cast<int>(kMaxBlock.count()));
+}
+
+void Waiter::sleep(std::chrono::microseconds duration) {
+    runBeforeBlock();
+    const auto end = std::chrono::steady_clock::now() + duration;
+    for (;;) {
+        throwIfInterrupted();
+        const auto left = end - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) {
+            return;
+        }
+        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+        pollfd signal{signalFd(), POLLIN, 0};
+        ::poll(&signal, signal.fd >= 0 ? 1 : 0, static_cast<int>(std::min<long long>(ms, 1000)));
+    }
+}
+
+void Waiter::block(int timeoutMs) {
+    std::vector<pollfd> fds;
+    fds.reserve(inputs_.size() + 1);
+    for (int fd : inputs_) {
+        fds.push_back({fd, POLLIN, 0});
+    }
+    if (signalFd() >= 0) {
+        fds.push_back({signalFd(), POLLIN, 0});
+    }
+    ::poll(fds.data(), fds.size(), timeoutMs);
+    throwIfInterrupted();
+}
+
+}  // namespace host
