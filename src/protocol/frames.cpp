@@ -1,0 +1,99 @@
+#include "protocol/frames.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "protocol/control.h"
+
+namespace protocol {
+
+namespace {
+
+constexpr std::size_t kListingFormSize = 12;
+constexpr std::size_t kNamePartSize = 8;
+constexpr std::size_t kExtensionSize = 3;
+
+// Drops a drive prefix ("A:") and pads a short text to the 12 listing-form characters, so the
+// name bytes always come from fixed positions.
+std::string listingFormWithoutDrive(std::string_view name) {
+    if (name.size() >= 2 && name[1] == ':') {
+        name.remove_prefix(2);
+    }
+    std::string form(name);
+    if (form.size() < kListingFormSize) {
+        form.resize(kListingFormSize, ' ');
+    }
+    return form;
+}
+
+}  // namespace
+
+std::uint8_t checkByte(std::span<const std::uint8_t> bytes) {
+    return static_cast<std::uint8_t>(
+        std::accumulate(bytes.begin(), bytes.end(), 0U,
+                        [](unsigned sum, std::uint8_t byte) { return (sum + byte) & 0xFFU; }));
+}
+
+BlockFrame buildBlockFrame(std::uint8_t blockNumber, const files::RecordBytes& data) {
+    BlockFrame frame{};
+    frame[0] = kSoh;
+    frame[1] = blockNumber;
+    frame[2] = static_cast<std::uint8_t>(255 - blockNumber);
+    std::copy(data.begin(), data.end(), frame.begin() + 3);
+    frame[131] = checkByte(data);
+    frame[132] = kNak;
+    return frame;
+}
+
+NameFrame buildNameFrame(std::string_view listingName) {
+    const std::string form = listingFormWithoutDrive(listingName);
+    NameFrame frame{};
+    frame[0] = kStx;
+    frame[1] = kNameMark;
+    auto out = std::copy_n(form.begin(), kNamePartSize, frame.begin() + 2);
+    std::copy(form.end() - kExtensionSize, form.end(), out);
+    frame[13] = checkByte(std::span<const std::uint8_t>(frame.begin() + 2, 11));
+    frame[14] = kEot;
+    return frame;
+}
+
+std::array<std::uint8_t, 3> endOfBatchFrame() {
+    return {kStx, kEndBatchMark, kEot};
+}
+
+std::optional<int> bytesToFollow(std::uint8_t first, std::optional<std::uint8_t> second) {
+    switch (first) {
+        case kSoh:
+            return 132;
+        case kEot:
+        case kCan:
+            return 0;
+        case kStx:
+            if (!second) {
+                return 1;
+            }
+            if (*second == kNameMark) {
+                return 13;
+            }
+            if (*second == kEndBatchMark) {
+                return 1;
+            }
+            return std::nullopt;
+        default:
+            return std::nullopt;
+    }
+}
+
+bool testBlockFrame(std::span<const std::uint8_t, kBlockFrameSize> frame) {
+    return frame[0] == kSoh && frame[1] + frame[2] == 255 && frame[132] == kNak &&
+           frame[131] == checkByte(frame.subspan(3, files::kRecordSize));
+}
+
+std::string listingFormOfReceivedName(std::span<const std::uint8_t, 11> nameBytes) {
+    std::string form(nameBytes.begin(), nameBytes.begin() + kNamePartSize);
+    form += '.';
+    form.append(nameBytes.begin() + kNamePartSize, nameBytes.end());
+    return form;
+}
+
+}  // namespace protocol
