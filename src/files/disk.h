@@ -11,7 +11,7 @@ namespace files {
 // already checked host paths; each call returns -errno on failure, as the POSIX calls do, so
 // a test can inject any host failure.
 class Disk {
-public:
+  public:
     virtual ~Disk() = default;
     virtual int open(const std::string& path, int flags, int mode) = 0;  // fd or -errno
     virtual long pread(int fd, std::uint8_t* data, std::size_t size, long offset) = 0;
@@ -26,7 +26,7 @@ public:
 
 // The real file system.
 class PosixDisk : public Disk {
-public:
+  public:
     int open(const std::string& path, int flags, int mode) override;
     long pread(int fd, std::uint8_t* data, std::size_t size, long offset) override;
     long pwrite(int fd, const std::uint8_t* data, std::size_t size, long offset) override;

@@ -9,6 +9,7 @@
 
 #include "console/console.h"
 #include "files/disk.h"
+#include "files/dos_name.h"
 #include "files/error.h"
 
 namespace files {
@@ -29,7 +30,7 @@ using Handle = int;
 // The DOS file services over the drive map. Every failure throws FileError with its code.
 // Names are 8 + 3 with an optional drive prefix; the listing form is accepted too.
 class Dos {
-public:
+  public:
     Dos(Disk& disk, DriveMap drives);
     ~Dos();
     Dos(const Dos&) = delete;
@@ -50,18 +51,34 @@ public:
     // Writes the file through to the disk (flush and sync).
     void sync(Handle file);
 
-    // A text file open for writing gets its 1Ah here.
+    // A text file open for writing gets its 1Ah here. The handle is closed even when this
+    // fails.
     void close(Handle file);
-    void closeAll();
+    // Closes every open file, even when one of them fails; gives the first failure's code, 0
+    // when all closed cleanly. It never throws: the error reports run it.
+    int closeAll();
     void remove(std::string_view name);
-    // Replaces `target` by `source` in one step (both on the same drive).
+    // Writes `source` through to the disk, then replaces `target` by it in one rename, so that
+    // `target` is always either the old file or the new one, whole.
     void replace(std::string_view source, std::string_view target);
 
     // Writes the names matching the pattern at the cursor in the listing format; 53 when none.
     void listMatching(std::string_view pattern, console::Console& console);
 
-private:
+  private:
     struct OpenFile;
+    struct Location;
+    enum class Mode { ReadText, WriteText, Records };
+
+    Location locate(std::string_view name);
+    std::string driveDirectory(char drive) const;
+    Handle adopt(int fd, Mode mode, bool writable);
+    OpenFile& file(Handle handle);
+    OpenFile& file(Handle handle, Mode mode);
+    const std::string& text(OpenFile& file);
+    void writeAll(const OpenFile& file, std::string_view bytes, long offset);
+    int release(Handle handle);
+
     Disk& disk_;
     DriveMap drives_;
     std::map<Handle, std::unique_ptr<OpenFile>> open_;

@@ -6,7 +6,9 @@ namespace files {
 enum ErrorCode : int {
     kArgumentOutOfRange = 5,
     kOverflow = 6,
+    kBadFileNumber = 52,  // a handle that is not open
     kFileNotFound = 53,
+    kBadFileMode = 54,  // an operation the file was not opened for
     kDeviceIoError = 57,
     kDiskFull = 61,
     kInputPastEnd = 62,

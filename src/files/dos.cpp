@@ -1,0 +1,374 @@
+#include "files/dos.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <vector>
+
+#include "files/dos_pattern.h"
+#include "files/host_error.h"
+#include "files/listing.h"
+#include "files/text_items.h"
+
+namespace files {
+
+namespace {
+
+constexpr char kCurrentDrive = 'A';
+constexpr long kLastRecord = 32'767;
+constexpr int kNewFileMode = 0666;
+constexpr std::size_t kTextChunk = 4096;
+
+[[noreturn]] void fail(int code) {
+    throw FileError{code};
+}
+
+void checkRecordNumber(long n) {
+    if (n < 1 || n > kLastRecord) {
+        fail(kOverflow);
+    }
+}
+
+bool refused(int errnum) {
+    return errnum == EACCES || errnum == EROFS || errnum == EPERM;
+}
+
+}  // namespace
+
+struct Dos::OpenFile {
+    int fd = -1;
+    Mode mode = Mode::ReadText;
+    bool writable = false;
+    long written = 0;                 // a text file open for writing: its length so far
+    std::optional<std::string> text;  // a text file open for reading: read on first use
+    std::size_t pos = 0;
+};
+
+// Where a name lives on the host: its drive's directory, and the host name of the file when
+// there is one. A new file gets the name in the case it was given.
+struct Dos::Location {
+    std::string directory;
+    DosName name;
+    std::optional<std::string> existing;
+
+    bool exists() const { return existing.has_value(); }
+    std::string path() const { return directory + "/" + existing.value_or(name.hostName()); }
+};
+
+Dos::Dos(Disk& disk, DriveMap drives) : disk_(disk) {
+    for (auto& [letter, directory] : drives) {
+        drives_[upper(std::string(1, letter))[0]] = std::move(directory);
+    }
+}
+
+Dos::~Dos() {
+    closeAll();
+}
+
+std::string Dos::driveDirectory(char drive) const {
+    const auto found = drives_.find(drive == 0 ? kCurrentDrive : drive);
+    if (found == drives_.end()) {
+        fail(kDiskNotReady);
+    }
+    return found->second;
+}
+
+// The name is checked before anything reaches the host. Names are looked up without regard
+// to case: a host file of exactly the given name wins, then the first in host-name order.
+Dos::Location Dos::locate(std::string_view name) {
+    Location location{{}, parseName(name), std::nullopt};
+    location.directory = driveDirectory(location.name.drive);
+    std::vector<std::string> hostNames;
+    if (const int rc = disk_.list(location.directory, hostNames); rc < 0) {
+        fail(driveErrorCode(-rc));
+    }
+    std::sort(hostNames.begin(), hostNames.end());
+    const std::string wanted = location.name.entry();
+    const std::string given = location.name.hostName();
+    for (const std::string& hostName : hostNames) {
+        const auto entry = hostEntryName(hostName);
+        if (!entry || entry->entry() != wanted) {
+            continue;
+        }
+        if (!location.existing || hostName == given) {
+            location.existing = hostName;
+        }
+    }
+    return location;
+}
+
+Handle Dos::adopt(int fd, Mode mode, bool writable) {
+    const Handle handle = next_++;
+    auto open = std::make_unique<OpenFile>();
+    open->fd = fd;
+    open->mode = mode;
+    open->writable = writable;
+    open_.emplace(handle, std::move(open));
+    return handle;
+}
+
+Dos::OpenFile& Dos::file(Handle handle) {
+    const auto found = open_.find(handle);
+    if (found == open_.end()) {
+        fail(kBadFileNumber);
+    }
+    return *found->second;
+}
+
+Dos::OpenFile& Dos::file(Handle handle, Mode mode) {
+    OpenFile& open = file(handle);
+    if (open.mode != mode) {
+        fail(kBadFileMode);
+    }
+    return open;
+}
+
+Handle Dos::openRead(std::string_view name) {
+    const Location location = locate(name);
+    if (!location.exists()) {
+        fail(kFileNotFound);
+    }
+    const int fd = disk_.open(location.path(), O_RDONLY, 0);
+    if (fd < 0) {
+        fail(errorCode(-fd));
+    }
+    return adopt(fd, Mode::ReadText, false);
+}
+
+Handle Dos::openWrite(std::string_view name) {
+    const Location location = locate(name);
+    const int fd = disk_.open(location.path(), O_WRONLY | O_CREAT | O_TRUNC, kNewFileMode);
+    if (fd < 0) {
+        fail(location.exists() ? errorCode(-fd) : creationErrorCode(-fd));
+    }
+    return adopt(fd, Mode::WriteText, true);
+}
+
+// Reads up to the first 1Ah only: nothing after it belongs to the text.
+const std::string& Dos::text(OpenFile& open) {
+    if (!open.text) {
+        std::string bytes;
+        std::vector<std::uint8_t> chunk(kTextChunk);
+        for (;;) {
+            const long got =
+                disk_.pread(open.fd, chunk.data(), chunk.size(), static_cast<long>(bytes.size()));
+            if (got < 0) {
+                fail(errorCode(static_cast<int>(-got)));
+            }
+            bytes.append(chunk.begin(), chunk.begin() + got);
+            if (got == 0 || bytes.find(kEndOfText) != std::string::npos) {
+                break;
+            }
+        }
+        open.text = std::string(textOf(bytes));
+    }
+    return *open.text;
+}
+
+double Dos::readNumber(Handle handle) {
+    OpenFile& open = file(handle, Mode::ReadText);
+    const auto item = readNumberItem(text(open), open.pos);
+    if (!item) {
+        fail(kInputPastEnd);
+    }
+    open.pos = item->next;
+    return item->value;
+}
+
+std::string Dos::readName(Handle handle) {
+    OpenFile& open = file(handle, Mode::ReadText);
+    auto item = readNameItem(text(open), open.pos);
+    if (!item) {
+        fail(kInputPastEnd);
+    }
+    open.pos = item->next;
+    return std::move(item->value);
+}
+
+bool Dos::atEnd(Handle handle) {
+    OpenFile& open = file(handle, Mode::ReadText);
+    return textAtEnd(text(open), open.pos);
+}
+
+// A write that makes no progress is a full disk.
+void Dos::writeAll(const OpenFile& open, std::string_view bytes, long offset) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const long wrote = disk_.pwrite(open.fd, data + done, bytes.size() - done,
+                                        offset + static_cast<long>(done));
+        if (wrote < 0) {
+            fail(errorCode(static_cast<int>(-wrote)));
+        }
+        if (wrote == 0) {
+            fail(kDiskFull);
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+}
+
+void Dos::writeLine(Handle handle, std::string_view line) {
+    OpenFile& open = file(handle, Mode::WriteText);
+    const std::string bytes = std::string(line) + "\r\n";
+    writeAll(open, bytes, open.written);
+    open.written += static_cast<long>(bytes.size());
+}
+
+// An existing file that may not be written is still opened, for reading: it can be sent.
+Handle Dos::openRecords(std::string_view name) {
+    const Location location = locate(name);
+    if (!location.exists()) {
+        const int fd = disk_.open(location.path(), O_RDWR | O_CREAT, kNewFileMode);
+        if (fd < 0) {
+            fail(creationErrorCode(-fd));
+        }
+        return adopt(fd, Mode::Records, true);
+    }
+    int fd = disk_.open(location.path(), O_RDWR, 0);
+    bool writable = true;
+    if (fd < 0 && refused(-fd)) {
+        fd = disk_.open(location.path(), O_RDONLY, 0);
+        writable = false;
+    }
+    if (fd < 0) {
+        fail(errorCode(-fd));
+    }
+    return adopt(fd, Mode::Records, writable);
+}
+
+RecordRead Dos::readRecord(Handle handle, long n) {
+    checkRecordNumber(n);
+    const OpenFile& open = file(handle, Mode::Records);
+    RecordRead result;
+    const long offset = (n - 1) * kRecordSize;
+    std::size_t got = 0;
+    while (got < result.bytes.size()) {
+        const long read = disk_.pread(open.fd, result.bytes.data() + got, result.bytes.size() - got,
+                                      offset + static_cast<long>(got));
+        if (read < 0) {
+            fail(errorCode(static_cast<int>(-read)));
+        }
+        if (read == 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(read);
+    }
+    result.end = got == 0;
+    return result;
+}
+
+void Dos::writeRecord(Handle handle, long n, const RecordBytes& bytes) {
+    checkRecordNumber(n);
+    const OpenFile& open = file(handle, Mode::Records);
+    if (!open.writable) {
+        fail(kWriteProtected);
+    }
+    try {
+        writeAll(open, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                 (n - 1) * kRecordSize);
+    } catch (const FileError& error) {
+        if (error.code == kDiskFull) {
+            release(handle);
+        }
+        throw;
+    }
+}
+
+void Dos::sync(Handle handle) {
+    if (const int rc = disk_.fsync(file(handle).fd); rc < 0) {
+        fail(errorCode(-rc));
+    }
+}
+
+// Forgets the handle first, so that it is closed whatever the host says; gives the host's
+// answer (0 or -errno) for a caller that has no other failure to report.
+int Dos::release(Handle handle) {
+    const auto found = open_.find(handle);
+    const int fd = found->second->fd;
+    open_.erase(found);
+    return disk_.close(fd);
+}
+
+void Dos::close(Handle handle) {
+    OpenFile& open = file(handle);
+    if (open.mode == Mode::WriteText) {
+        try {
+            writeAll(open, std::string(1, kEndOfText), open.written);
+        } catch (const FileError&) {
+            release(handle);
+            throw;
+        }
+    }
+    if (const int rc = release(handle); rc < 0) {
+        fail(errorCode(-rc));
+    }
+}
+
+int Dos::closeAll() {
+    int first = 0;
+    while (!open_.empty()) {
+        try {
+            close(open_.begin()->first);
+        } catch (const FileError& error) {
+            first = first == 0 ? error.code : first;
+        }
+    }
+    return first;
+}
+
+void Dos::remove(std::string_view name) {
+    const Location location = locate(name);
+    if (!location.exists()) {
+        fail(kFileNotFound);
+    }
+    if (const int rc = disk_.unlink(location.path()); rc < 0) {
+        fail(errorCode(-rc));
+    }
+}
+
+void Dos::replace(std::string_view source, std::string_view target) {
+    const Location from = locate(source);
+    if (!from.exists()) {
+        fail(kFileNotFound);
+    }
+    const Location to = locate(target);
+    const int fd = disk_.open(from.path(), O_RDONLY, 0);
+    if (fd < 0) {
+        fail(errorCode(-fd));
+    }
+    const int synced = disk_.fsync(fd);
+    const int closed = disk_.close(fd);
+    if (synced < 0 || closed < 0) {
+        fail(errorCode(synced < 0 ? -synced : -closed));
+    }
+    if (const int rc = disk_.rename(from.path(), to.path()); rc < 0) {
+        fail(errorCode(-rc));
+    }
+}
+
+void Dos::listMatching(std::string_view pattern, console::Console& console) {
+    const DosPattern wanted = parsePattern(pattern);
+    const std::string directory = driveDirectory(wanted.drive);
+    std::vector<std::string> hostNames;
+    if (const int rc = disk_.list(directory, hostNames); rc < 0) {
+        fail(driveErrorCode(-rc));
+    }
+    std::vector<std::string> forms;
+    for (const std::string& hostName : hostNames) {
+        const auto entry = hostEntryName(hostName);
+        if (entry && wanted.matches(*entry)) {
+            forms.push_back(entry->listingForm());
+        }
+    }
+    if (forms.empty()) {
+        fail(kFileNotFound);
+    }
+    // One line per DOS name, in name order, so the listing is the same on every run.
+    std::sort(forms.begin(), forms.end());
+    forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
+    writeListing(console, forms);
+}
+
+}  // namespace files

@@ -1,0 +1,92 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "files/disk.h"
+
+namespace files {
+
+namespace {
+
+// Retries a call that a signal interrupted; gives -errno on failure.
+template <typename Call>
+auto retried(Call call) -> decltype(call()) {
+    for (;;) {
+        const auto result = call();
+        if (result >= 0) {
+            return result;
+        }
+        if (errno != EINTR) {
+            return -errno;
+        }
+    }
+}
+
+}  // namespace
+
+// Symbolic links are never followed: a link in a drive's directory could lead outside it.
+int PosixDisk::open(const std::string& path, int flags, int mode) {
+    return retried([&] { return ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode); });
+}
+
+long PosixDisk::pread(int fd, std::uint8_t* data, std::size_t size, long offset) {
+    return retried([&] { return static_cast<long>(::pread(fd, data, size, offset)); });
+}
+
+long PosixDisk::pwrite(int fd, const std::uint8_t* data, std::size_t size, long offset) {
+    return retried([&] { return static_cast<long>(::pwrite(fd, data, size, offset)); });
+}
+
+int PosixDisk::fsync(int fd) {
+    return retried([&] { return ::fsync(fd); });
+}
+
+// A close is not retried: the descriptor is gone even when close reports EINTR.
+int PosixDisk::close(int fd) {
+    return ::close(fd) == 0 || errno == EINTR ? 0 : -errno;
+}
+
+int PosixDisk::unlink(const std::string& path) {
+    return retried([&] { return ::unlink(path.c_str()); });
+}
+
+int PosixDisk::rename(const std::string& from, const std::string& to) {
+    return retried([&] { return ::rename(from.c_str(), to.c_str()); });
+}
+
+// Only regular files count; links, directories and devices are not files of the drive. The
+// drive's directory itself is the operator's choice and may well be a link.
+int PosixDisk::list(const std::string& directory, std::vector<std::string>& names) {
+    const int fd =
+        retried([&] { return ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (fd < 0) {
+        return fd;
+    }
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        const int error = -errno;
+        ::close(fd);
+        return error;
+    }
+    names.clear();
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr) {
+            break;
+        }
+        struct stat info {};
+        if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode)) {
+            names.emplace_back(entry->d_name);
+        }
+    }
+    const int error = errno == 0 ? 0 : -errno;
+    ::closedir(dir);
+    return error;
+}
+
+}  // namespace files
