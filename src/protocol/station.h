@@ -23,7 +23,7 @@ struct Station {
 
     settings::LineSpeeds speeds = settings::kDefaultSpeeds;
     int machine = 0;  // current machine number, set by the machine menus
-    serial::UartSnapshot snapshot;
+    serial::UartSnapshot snapshot{};
 };
 
 }  // namespace protocol

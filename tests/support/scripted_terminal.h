@@ -19,7 +19,12 @@ class ScriptedTerminal : public console::Terminal {
 public:
     static constexpr long kPatience = 2'000'000;
 
-    void show(const console::Screen&) override { ++shows_; }
+    void show(const console::Screen& screen) override {
+        ++shows_;
+        if (onShow) {
+            onShow(screen);
+        }
+    }
     std::optional<console::Key> pollKey() override;
 
     void press(console::Key key, std::function<bool()> when = {});
@@ -28,6 +33,9 @@ public:
     void typeLine(std::string_view text);
     bool scriptDone() const { return script_.empty(); }
     int shows() const { return shows_; }
+
+    // Sees the screen each time the program shows it, e.g. at the start of a pause.
+    std::function<void(const console::Screen&)> onShow;
 
 private:
     struct Step {
