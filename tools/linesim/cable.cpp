@@ -1,0 +1,134 @@
+#include "linesim/cable.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace linesim {
+
+namespace {
+
+constexpr std::array<Direction, 2> kDirections = {Direction::AtoB, Direction::BtoA};
+
+}  // namespace
+
+void Cable::Wire::push(Time at, std::uint8_t byte) {
+    bytes.push_back(byte);
+    arrivals.push_back(at);
+}
+
+void Cable::Wire::pop(std::size_t count) {
+    head += count;
+    if (head == bytes.size()) {
+        clear();
+    } else if (head >= 4096 && head * 2 >= bytes.size()) {
+        // Compacts now and then rather than on every write.
+        bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(head));
+        arrivals.erase(arrivals.begin(), arrivals.begin() + static_cast<std::ptrdiff_t>(head));
+        head = 0;
+    }
+}
+
+void Cable::Wire::clear() {
+    bytes.clear();
+    arrivals.clear();
+    head = 0;
+}
+
+Cable::Cable(const CableConfig& config)
+    : faults_(config.faults, config.seed, stats_),
+      pacers_{Pacer(config.bitsPerSecond[0], config.latency),
+              Pacer(config.bitsPerSecond[1], config.latency)} {}
+
+void Cable::send(Direction d, Time now, std::span<const std::uint8_t> bytes) {
+    DirectionCounts& counts = stats_[d];
+    counts.in += bytes.size();
+    if (cut()) {
+        counts.lost += bytes.size();
+        return;
+    }
+    Pacer& pacer = pacers_[index(d)];
+    Wire& wire = wires_[index(d)];
+    for (std::uint8_t byte : bytes) {
+        // A byte lost on the way has still taken its time on the wire.
+        const Time arrival = pacer.schedule(now);
+        const Passed passed = faults_.pass(d, now, byte);
+        if (passed.count >= 1) {
+            wire.push(arrival, passed.bytes[0]);
+        }
+        if (passed.count == 2) {
+            wire.push(pacer.schedule(now), passed.bytes[1]);
+        }
+    }
+}
+
+void Cable::advance(Time now) {
+    if (cut()) {
+        return;
+    }
+    faults_.silentAt(now);
+    for (Direction d : kDirections) {
+        const std::vector<std::uint8_t> garbage = faults_.takeGarbage(d, now);
+        for (std::uint8_t byte : garbage) {
+            const Time arrival = pacers_[index(d)].schedule(now);
+            if (faults_.silentAt(now)) {
+                ++stats_[d].silenced;
+            } else {
+                wires_[index(d)].push(arrival, byte);
+            }
+        }
+    }
+}
+
+std::span<const std::uint8_t> Cable::arrived(Direction d, Time now) const {
+    const Wire& wire = wires_[index(d)];
+    const auto first = wire.arrivals.begin() + static_cast<std::ptrdiff_t>(wire.head);
+    const auto end = std::upper_bound(first, wire.arrivals.end(), now);
+    return {wire.bytes.data() + wire.head, static_cast<std::size_t>(end - first)};
+}
+
+void Cable::take(Direction d, std::size_t count) {
+    if (count > wires_[index(d)].size()) {
+        throw std::logic_error("linesim: more bytes taken off the wire than it holds");
+    }
+    wires_[index(d)].pop(count);
+}
+
+void Cable::delivered(Direction d, std::size_t count) {
+    take(d, count);
+    stats_[d].out += count;
+}
+
+void Cable::lost(Direction d, std::size_t count) {
+    take(d, count);
+    stats_[d].lost += count;
+}
+
+std::size_t Cable::onWire(Direction d) const {
+    return wires_[index(d)].size();
+}
+
+Time Cable::nextArrival(Direction d) const {
+    const Wire& wire = wires_[index(d)];
+    return wire.size() == 0 ? Time::max() : wire.arrivals[wire.head];
+}
+
+Time Cable::nextGarbage() const {
+    if (cut()) {
+        return Time::max();
+    }
+    return std::min(faults_.nextGarbage(Direction::AtoB), faults_.nextGarbage(Direction::BtoA));
+}
+
+void Cable::pull(End e) {
+    if (pulled_[index(e)]) {
+        return;
+    }
+    pulled_[index(e)] = true;
+    ++stats_.pulls;
+    for (Direction d : kDirections) {
+        stats_[d].lost += wires_[index(d)].size();
+        wires_[index(d)].clear();
+    }
+}
+
+}  // namespace linesim

@@ -1,0 +1,254 @@
+#include "linesim/options.h"
+
+#include <charconv>
+#include <cmath>
+#include <map>
+
+namespace linesim {
+
+namespace {
+
+template <typename Number>
+Number number(const std::string& option, const std::string& text) {
+    Number value{};
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end) {
+        throw UsageError{option + ": not a number: '" + text + "'"};
+    }
+    return value;
+}
+
+double rate(const std::string& option, const std::string& text) {
+    const double value = number<double>(option, text);
+    if (!std::isfinite(value) || value < 0) {
+        throw UsageError{option + ": must be 0 or more: '" + text + "'"};
+    }
+    return value;
+}
+
+double probability(const std::string& option, const std::string& text) {
+    const double value = rate(option, text);
+    if (value > 1) {
+        throw UsageError{option + ": a probability from 0 to 1: '" + text + "'"};
+    }
+    return value;
+}
+
+Time milliseconds(const std::string& option, const std::string& text) {
+    const double ms = rate(option, text);
+    if (ms > 1e12) {
+        throw UsageError{option + ": too long: '" + text + "'"};
+    }
+    return Time{static_cast<Time::rep>(std::llround(ms * 1e6))};
+}
+
+std::uint16_t port(const std::string& text, const std::string& whole) {
+    const auto value = number<std::uint32_t>("port in '" + whole + "'", text);
+    if (value > 65535) {
+        throw UsageError{"port out of range in '" + whole + "'"};
+    }
+    return static_cast<std::uint16_t>(value);
+}
+
+// "A:B" as its two parts; the second is empty when there is no colon.
+std::pair<std::string, std::string> split(const std::string& text, char at) {
+    const auto colon = text.rfind(at);
+    if (colon == std::string::npos) {
+        return {text, ""};
+    }
+    return {text.substr(0, colon), text.substr(colon + 1)};
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+EndSpec parseEnd(const std::string& text) {
+    EndSpec spec;
+    if (text == "pty") {
+        spec.kind = EndKind::Pty;
+    } else if (startsWith(text, "pty:")) {
+        spec.kind = EndKind::Pty;
+        spec.path = text.substr(4);
+        if (spec.path.empty()) {
+            throw UsageError{"pty:LINK needs a link path: '" + text + "'"};
+        }
+    } else if (startsWith(text, "tcp-listen:")) {
+        spec.kind = EndKind::TcpListen;
+        const std::string rest = text.substr(11);
+        const auto [host, portText] = split(rest, ':');
+        const bool hostGiven = rest.find(':') != std::string::npos;
+        spec.host = hostGiven ? host : "127.0.0.1";
+        spec.port = port(hostGiven ? portText : rest, text);
+    } else if (startsWith(text, "tcp:")) {
+        spec.kind = EndKind::TcpConnect;
+        const auto [host, portText] = split(text.substr(4), ':');
+        if (host.empty() || text.substr(4).find(':') == std::string::npos) {
+            throw UsageError{"tcp:HOST:PORT expected: '" + text + "'"};
+        }
+        spec.host = host;
+        spec.port = port(portText, text);
+        if (spec.port == 0) {
+            throw UsageError{"tcp: port 0 cannot be connected to: '" + text + "'"};
+        }
+    } else if (startsWith(text, "/")) {
+        spec.kind = EndKind::Tty;
+        const auto at = text.rfind('@');
+        spec.path = text.substr(0, at);
+        if (at != std::string::npos) {
+            spec.bitsPerSecond =
+                number<std::uint32_t>("rate in '" + text + "'", text.substr(at + 1));
+        }
+    } else {
+        throw UsageError{"unknown end '" + text +
+                         "' (pty, pty:LINK, /dev/DEVICE[@BPS], tcp-listen:[HOST:]PORT, "
+                         "tcp:HOST:PORT)"};
+    }
+    return spec;
+}
+
+Options parseOptions(const std::vector<std::string>& args) {
+    Options options;
+    std::map<std::string, std::string> given;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::string value;
+        const auto equals = name.find('=');
+        if (equals != std::string::npos) {
+            value = name.substr(equals + 1);
+            name = name.substr(0, equals);
+        }
+        if (name == "--help" || name == "-h") {
+            options.help = true;
+            return options;
+        }
+        if (!startsWith(name, "--")) {
+            throw UsageError{"unexpected argument '" + args[i] + "'"};
+        }
+        if (equals == std::string::npos) {
+            if (i + 1 == args.size()) {
+                throw UsageError{name + " needs a value"};
+            }
+            value = args[++i];
+        }
+        given[name] = value;
+    }
+
+    CableConfig& cable = options.cable;
+    Faults& faults = cable.faults;
+    std::optional<std::uint32_t> bps, bpsAb, bpsBa;
+    for (const auto& [name, value] : given) {
+        if (name == "--a" || name == "--b") {
+            options.ends[name == "--a" ? 0 : 1] = parseEnd(value);
+        } else if (name == "--bps") {
+            bps = number<std::uint32_t>(name, value);
+        } else if (name == "--bps-ab") {
+            bpsAb = number<std::uint32_t>(name, value);
+        } else if (name == "--bps-ba") {
+            bpsBa = number<std::uint32_t>(name, value);
+        } else if (name == "--latency-ms") {
+            cable.latency = milliseconds(name, value);
+        } else if (name == "--drop") {
+            faults.drop = probability(name, value);
+        } else if (name == "--flip") {
+            faults.flip = probability(name, value);
+        } else if (name == "--dup") {
+            faults.duplicate = probability(name, value);
+        } else if (name == "--garbage") {
+            const auto [perSecond, maxLength] = split(value, ':');
+            faults.garbagePerSecond =
+                rate(name, value.find(':') == std::string::npos ? value : perSecond);
+            if (value.find(':') != std::string::npos) {
+                faults.garbageMaxLength = number<std::size_t>(name, maxLength);
+            }
+            if (faults.garbageMaxLength < 1 || faults.garbageMaxLength > 4096) {
+                throw UsageError{name + ": the longest burst is 1 to 4096 bytes"};
+            }
+        } else if (name == "--silence") {
+            if (value.find(':') == std::string::npos) {
+                throw UsageError{name + ": RATE:MS expected"};
+            }
+            const auto [perSecond, length] = split(value, ':');
+            faults.silencesPerSecond = rate(name, perSecond);
+            faults.silenceLength = milliseconds(name, length);
+        } else if (name == "--seed") {
+            cable.seed = number<std::uint64_t>(name, value);
+        } else if (name == "--pull-after-ms") {
+            options.pullAfter = milliseconds(name, value);
+        } else if (name == "--pull-end") {
+            if (value != "a" && value != "b") {
+                throw UsageError{name + ": a or b"};
+            }
+            options.pullEnd = value == "a" ? End::A : End::B;
+        } else if (name == "--pull-mode") {
+            if (value != "close" && value != "cut") {
+                throw UsageError{name + ": close or cut"};
+            }
+            options.pullMode = value == "close" ? PullMode::Close : PullMode::Cut;
+        } else if (name == "--duration-ms") {
+            options.duration = milliseconds(name, value);
+        } else if (name == "--stats") {
+            options.statsFile = value;
+        } else if (name == "--ready-file") {
+            options.readyFile = value;
+        } else {
+            throw UsageError{"unknown option " + name};
+        }
+    }
+    if (!given.contains("--a") || !given.contains("--b")) {
+        throw UsageError{"both ends are needed: --a END --b END"};
+    }
+    cable.bitsPerSecond = {bpsAb.value_or(bps.value_or(0)), bpsBa.value_or(bps.value_or(0))};
+    return options;
+}
+
+std::string helpText() {
+    return R"(linesim: a null-modem cable between two stations, with a speed and faults of your choosing
+
+usage: linesim --a END --b END [options]
+
+Ends:
+  pty                     a new pseudo-terminal; its path is printed (give it to a station as
+                          --com1 PATH). A station may close and reopen it at will.
+  pty:LINK                the same, and LINK is made a symbolic link to it (removed at exit)
+  /dev/DEVICE[@BPS]       a serial device, raw 8N1 without flow control, at BPS (default 9600)
+  tcp-listen:[HOST:]PORT  waits for one TCP connection at a time (default host 127.0.0.1;
+                          port 0 picks a free port, printed)
+  tcp:HOST:PORT           connects to a raw TCP serial port
+
+Speed:
+  --bps N                 paces both directions to N bit/s, 10 bits a byte as on an 8N1 line;
+                          0 = as fast as the ends go (default 0)
+  --bps-ab N, --bps-ba N  the rate of one direction only (a to b, b to a)
+  --latency-ms MS         one-way delay added to every byte (default 0)
+
+Faults (decided from --seed: the same seed and the same traffic give the same faults):
+  --drop P                probability that a byte is lost
+  --flip P                probability that one bit of a byte is inverted
+  --dup P                 probability that a byte arrives twice
+  --garbage RATE[:MAX]    RATE bursts of 1 to MAX random bytes a second in each direction
+                          (default MAX 16)
+  --silence RATE:MS       RATE spells a second in which nothing passes either way, MS long
+  --seed N                (default 1)
+  --pull-after-ms MS      pulls the cable at one end MS after the start
+  --pull-end a|b          the end pulled by --pull-after-ms (default b)
+  --pull-mode close|cut   close: the pulled end is closed, a station on it sees its line hang up
+                          (default); cut: it stays open, and nothing passes
+                          SIGUSR1 pulls end a, SIGUSR2 end b, at any time.
+
+Run:
+  --duration-ms MS        ends after MS; otherwise at SIGINT or SIGTERM, or when an end that
+                          cannot come back closes (a device, a tcp: connection)
+  --ready-file FILE       written once both ends are up: a=ADDRESS and b=ADDRESS lines
+  --stats FILE            written at the end: key=value lines (ab_in, ab_out, ab_dropped, ...,
+                          ba_..., silences, pulls, seed, elapsed_ms, ended)
+
+On start it prints one line "endpoints a=ADDRESS b=ADDRESS" (a pty's path, tcp:HOST:PORT for
+a listening end); at the end the counts of each direction.
+)";
+}
+
+}  // namespace linesim

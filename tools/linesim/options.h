@@ -1,0 +1,52 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "linesim/cable.h"
+#include "linesim/line_types.h"
+
+namespace linesim {
+
+enum class EndKind { Pty, Tty, TcpListen, TcpConnect };
+
+// One end of the cable as named on the command line.
+struct EndSpec {
+    EndKind kind = EndKind::Pty;
+    std::string path;  // Pty: the symbolic link to make (may be empty); Tty: the device
+    std::string host;  // TcpListen, TcpConnect
+    std::uint16_t port = 0;
+    std::uint32_t bitsPerSecond = 9600;  // Tty: the device's own rate
+};
+
+// What is done to an end when its cable is pulled.
+enum class PullMode {
+    Close,  // the end is closed: a station on a pty sees its line hang up
+    Cut,    // the end stays open, but nothing reaches it and what it sends goes nowhere
+};
+
+struct Options {
+    std::array<EndSpec, 2> ends;  // by End
+    CableConfig cable;
+    std::optional<Time> pullAfter;
+    End pullEnd = End::B;
+    PullMode pullMode = PullMode::Close;
+    std::optional<Time> duration;
+    std::string statsFile;
+    std::string readyFile;
+    bool help = false;
+};
+
+struct UsageError {
+    std::string message;
+};
+
+// The arguments after the program name. Throws UsageError.
+Options parseOptions(const std::vector<std::string>& args);
+EndSpec parseEnd(const std::string& text);
+std::string helpText();
+
+}  // namespace linesim

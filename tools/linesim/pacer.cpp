@@ -1,0 +1,30 @@
+#include "linesim/pacer.h"
+
+namespace linesim {
+
+Pacer::Pacer(std::uint32_t bitsPerSecond, Time latency)
+    : bitsPerSecond_(bitsPerSecond), latency_(latency) {}
+
+Time Pacer::schedule(Time now) {
+    if (bitsPerSecond_ == 0) {
+        return now + latency_;
+    }
+    if (now >= runEnd_) {
+        runStart_ = now;
+        runBytes_ = 0;
+    }
+    if (runBytes_ == bitsPerSecond_) {
+        // A run of bitsPerSecond bytes lasts exactly 10 s: start counting again from there, so
+        // that the product below cannot overflow on a long run.
+        runStart_ += std::chrono::seconds{kBitsPerByte};
+        runBytes_ = 0;
+    }
+    ++runBytes_;
+    // Rounded up: a byte never arrives before its stop bit has ended.
+    constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+    const std::int64_t bitNs = runBytes_ * kBitsPerByte * kNsPerSecond;
+    runEnd_ = runStart_ + Time{(bitNs + bitsPerSecond_ - 1) / bitsPerSecond_};
+    return runEnd_ + latency_;
+}
+
+}  // namespace linesim

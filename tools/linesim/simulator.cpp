@@ -1,0 +1,260 @@
+#include "linesim/simulator.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <vector>
+
+namespace linesim {
+
+namespace {
+
+constexpr std::array<End, 2> kEnds = {End::A, End::B};
+
+const char* name(End e) {
+    return e == End::A ? "a" : "b";
+}
+
+// The end a direction leads to.
+End destination(Direction d) {
+    return d == Direction::AtoB ? End::B : End::A;
+}
+
+}  // namespace
+
+void writeFileAtomically(const std::string& path, const std::string& text) {
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        out << text;
+        out.close();
+        if (!out) {
+            throw HostError{"cannot write " + temporary};
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        throw HostError{systemError("rename to " + path)};
+    }
+}
+
+Simulator::Simulator(const Options& options)
+    : options_(options),
+      ends_{openEndpoint(options.ends[0]), openEndpoint(options.ends[1])},
+      cable_(options.cable),
+      start_(std::chrono::steady_clock::now()) {}
+
+Time Simulator::now() const {
+    return std::chrono::duration_cast<Time>(std::chrono::steady_clock::now() - start_);
+}
+
+void Simulator::announce() {
+    std::cout << "endpoints a=" << ends_[0]->address() << " b=" << ends_[1]->address() << std::endl;
+    if (!options_.readyFile.empty()) {
+        writeFileAtomically(options_.readyFile,
+                            "a=" + ends_[0]->address() + "\nb=" + ends_[1]->address() + "\n");
+    }
+}
+
+RunReport Simulator::run() {
+    announce();
+    Time t = now();
+    while (ended_.empty()) {
+        timedEvents(t);
+        if (!ended_.empty()) {
+            break;
+        }
+        cable_.advance(t);
+        deliver(Direction::AtoB, t);
+        deliver(Direction::BtoA, t);
+        waitForEvents(t);
+        t = now();
+    }
+    cable_.advance(t);
+    return RunReport{cable_.stats(), options_.cable.seed, t, ended_};
+}
+
+void Simulator::timedEvents(Time t) {
+    if (options_.duration && t >= *options_.duration) {
+        ended_ = "duration";
+        return;
+    }
+    if (options_.pullAfter && !pullDone_ && t >= *options_.pullAfter) {
+        pullDone_ = true;
+        pull(options_.pullEnd);
+    }
+    for (const auto& end : ends_) {
+        if (const auto at = end->nextCheck(); at && t >= *at) {
+            end->check(t);
+        }
+    }
+}
+
+void Simulator::deliver(Direction d, Time t) {
+    const End to = destination(d);
+    std::span<const std::uint8_t> arrived = cable_.arrived(d, t);
+    while (!arrived.empty()) {
+        const int fd = ends_[index(to)]->dataFd();
+        if (fd < 0) {
+            // Nobody at the far end: the bytes fall off the cable.
+            cable_.lost(d, arrived.size());
+            return;
+        }
+        if (writeBlocked_[index(to)]) {
+            return;
+        }
+        const ssize_t written = ::write(fd, arrived.data(), arrived.size());
+        if (written > 0) {
+            cable_.delivered(d, static_cast<std::size_t>(written));
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            writeBlocked_[index(to)] = true;
+            return;
+        } else if (errno != EINTR) {
+            hangUp(to, t);
+            if (!ended_.empty()) {
+                return;
+            }
+        }
+        arrived = cable_.arrived(d, t);
+    }
+}
+
+void Simulator::readFrom(End e, Time t) {
+    const int fd = ends_[index(e)]->dataFd();
+    std::uint8_t buffer[4096];
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count > 0) {
+        cable_.send(from(e), t, std::span(buffer, static_cast<std::size_t>(count)));
+    } else if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        hangUp(e, t);
+    }
+}
+
+void Simulator::hangUp(End e, Time t) {
+    writeBlocked_[index(e)] = false;
+    if (!ends_[index(e)]->hungUp(t)) {
+        std::cerr << "linesim: end " << name(e) << " (" << ends_[index(e)]->address()
+                  << ") closed\n";
+        ended_ = "closed";
+    }
+}
+
+void Simulator::pull(End e) {
+    if (cable_.pulled(e)) {
+        return;
+    }
+    cable_.pull(e);
+    std::cerr << "linesim: cable pulled at end " << name(e) << "\n";
+    if (options_.pullMode == PullMode::Close) {
+        ends_[index(e)]->close();
+        writeBlocked_[index(e)] = false;
+    }
+}
+
+bool Simulator::signalled() {
+    for (int signal : signals_.take()) {
+        if (signal == SIGUSR1) {
+            pull(End::A);
+        } else if (signal == SIGUSR2) {
+            pull(End::B);
+        } else {
+            ended_ = "signal";
+        }
+    }
+    return !ended_.empty();
+}
+
+Time Simulator::nextDeadline(Time t) const {
+    Time deadline = cable_.nextGarbage();
+    for (End e : kEnds) {
+        // A blocked end is woken by poll() when it can take more.
+        if (!writeBlocked_[index(e)]) {
+            deadline = std::min(deadline, cable_.nextArrival(toward(e)));
+        }
+        if (const auto at = ends_[index(e)]->nextCheck()) {
+            deadline = std::min(deadline, *at);
+        }
+    }
+    if (options_.duration) {
+        deadline = std::min(deadline, *options_.duration);
+    }
+    if (options_.pullAfter && !pullDone_) {
+        deadline = std::min(deadline, *options_.pullAfter);
+    }
+    return std::max(deadline, t);
+}
+
+void Simulator::waitForEvents(Time t) {
+    struct Watched {
+        End end;
+        bool data;
+    };
+    std::vector<pollfd> fds{{signals_.fd(), POLLIN, 0}};
+    std::vector<Watched> watched;
+    for (End e : kEnds) {
+        const Endpoint& end = *ends_[index(e)];
+        if (end.dataFd() >= 0) {
+            short events = 0;
+            if (cable_.onWire(from(e)) < kMostOnWire) {
+                events |= POLLIN;
+            }
+            if (writeBlocked_[index(e)]) {
+                events |= POLLOUT;
+            }
+            fds.push_back({end.dataFd(), events, 0});
+            watched.push_back({e, true});
+        }
+        if (end.watchFd() >= 0) {
+            fds.push_back({end.watchFd(), POLLIN, 0});
+            watched.push_back({e, false});
+        }
+    }
+
+    const Time deadline = nextDeadline(t);
+    timespec timeout{};
+    if (deadline != Time::max()) {
+        const auto wait = deadline - t;
+        timeout.tv_sec = static_cast<time_t>(wait.count() / 1'000'000'000);
+        timeout.tv_nsec = static_cast<long>(wait.count() % 1'000'000'000);
+    }
+    const int ready =
+        ::ppoll(fds.data(), fds.size(), deadline == Time::max() ? nullptr : &timeout, nullptr);
+    if (ready < 0) {
+        if (errno == EINTR) {
+            return;
+        }
+        throw HostError{systemError("poll")};
+    }
+    if (signalled()) {
+        return;
+    }
+    const Time woke = now();
+    for (std::size_t i = 0; i < watched.size() && ended_.empty(); ++i) {
+        const short revents = fds[i + 1].revents;
+        const End e = watched[i].end;
+        Endpoint& end = *ends_[index(e)];
+        if (revents == 0) {
+            continue;
+        }
+        if (!watched[i].data) {
+            end.check(woke);
+            continue;
+        }
+        // The end may have been pulled or hung up by an earlier entry of this wake-up.
+        if (end.dataFd() != fds[i + 1].fd) {
+            continue;
+        }
+        if (revents & POLLOUT) {
+            writeBlocked_[index(e)] = false;
+        }
+        if (revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
+            readFrom(e, woke);
+        }
+    }
+}
+
+}  // namespace linesim

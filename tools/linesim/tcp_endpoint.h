@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "linesim/endpoint.h"
+#include "linesim/fd.h"
+
+namespace linesim {
+
+// Listens for one TCP connection at a time; when it closes, the next one may come. A second
+// connection while one is up is turned away.
+class TcpListenEndpoint : public Endpoint {
+  public:
+    TcpListenEndpoint(const std::string& host, std::uint16_t port);
+
+    std::string address() const override { return address_; }
+    int dataFd() const override { return client_.get(); }
+    int watchFd() const override { return listener_.get(); }
+    void check(Time now) override;
+    bool hungUp(Time now) override;
+    void close() override;
+
+  private:
+    Fd listener_;
+    Fd client_;
+    std::string address_;
+};
+
+// A connection to a raw TCP serial port; it does not come back once closed.
+class TcpConnectEndpoint : public Endpoint {
+  public:
+    TcpConnectEndpoint(const std::string& host, std::uint16_t port);
+
+    std::string address() const override { return address_; }
+    int dataFd() const override { return socket_.get(); }
+    void check(Time) override {}
+    bool hungUp(Time) override;
+    void close() override { socket_.reset(); }
+
+  private:
+    Fd socket_;
+    std::string address_;
+};
+
+}  // namespace linesim

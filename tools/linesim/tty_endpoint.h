@@ -1,0 +1,31 @@
+#pragma once
+
+#include <termios.h>
+
+#include <string>
+
+#include "linesim/endpoint.h"
+#include "linesim/fd.h"
+
+namespace linesim {
+
+// A serial device, raw 8N1 without flow control, at its own bit rate; its settings are given
+// back when it closes. A device that hangs up does not come back.
+class TtyEndpoint : public Endpoint {
+  public:
+    TtyEndpoint(const std::string& path, std::uint32_t bitsPerSecond);
+    ~TtyEndpoint() override;
+
+    std::string address() const override { return path_; }
+    int dataFd() const override { return fd_.get(); }
+    void check(Time) override {}
+    bool hungUp(Time) override;
+    void close() override;
+
+  private:
+    std::string path_;
+    Fd fd_;
+    termios saved_{};
+};
+
+}  // namespace linesim
