@@ -75,10 +75,11 @@ std::string Dos::driveDirectory(char drive) const {
     return found->second;
 }
 
-// The name is checked before anything reaches the host. Names are looked up without regard
-// to case: a host file of exactly the given name wins, then the first in host-name order.
-Dos::Location Dos::locate(std::string_view name) {
-    Location location{{}, parseName(name), std::nullopt};
+// Names are looked up without regard to case: a host file of exactly the given name wins,
+// then the first in host-name order. Callers parse every name they take before any of them
+// is looked up, so that a bad name reaches no host call at all.
+Dos::Location Dos::locate(const DosName& name) {
+    Location location{{}, name, std::nullopt};
     location.directory = driveDirectory(location.name.drive);
     std::vector<std::string> hostNames;
     if (const int rc = disk_.list(location.directory, hostNames); rc < 0) {
@@ -126,7 +127,7 @@ Dos::OpenFile& Dos::file(Handle handle, Mode mode) {
 }
 
 Handle Dos::openRead(std::string_view name) {
-    const Location location = locate(name);
+    const Location location = locate(parseName(name));
     if (!location.exists()) {
         fail(kFileNotFound);
     }
@@ -138,7 +139,7 @@ Handle Dos::openRead(std::string_view name) {
 }
 
 Handle Dos::openWrite(std::string_view name) {
-    const Location location = locate(name);
+    const Location location = locate(parseName(name));
     const int fd = disk_.open(location.path(), O_WRONLY | O_CREAT | O_TRUNC, kNewFileMode);
     if (fd < 0) {
         fail(location.exists() ? errorCode(-fd) : creationErrorCode(-fd));
@@ -218,7 +219,7 @@ void Dos::writeLine(Handle handle, std::string_view line) {
 
 // An existing file that may not be written is still opened, for reading: it can be sent.
 Handle Dos::openRecords(std::string_view name) {
-    const Location location = locate(name);
+    const Location location = locate(parseName(name));
     if (!location.exists()) {
         const int fd = disk_.open(location.path(), O_RDWR | O_CREAT, kNewFileMode);
         if (fd < 0) {
@@ -319,7 +320,7 @@ int Dos::closeAll() {
 }
 
 void Dos::remove(std::string_view name) {
-    const Location location = locate(name);
+    const Location location = locate(parseName(name));
     if (!location.exists()) {
         fail(kFileNotFound);
     }
@@ -329,11 +330,13 @@ void Dos::remove(std::string_view name) {
 }
 
 void Dos::replace(std::string_view source, std::string_view target) {
-    const Location from = locate(source);
+    const DosName sourceName = parseName(source);
+    const DosName targetName = parseName(target);
+    const Location from = locate(sourceName);
     if (!from.exists()) {
         fail(kFileNotFound);
     }
-    const Location to = locate(target);
+    const Location to = locate(targetName);
     const int fd = disk_.open(from.path(), O_RDONLY, 0);
     if (fd < 0) {
         fail(errorCode(-fd));

@@ -70,7 +70,7 @@ class Dos {
     struct Location;
     enum class Mode { ReadText, WriteText, Records };
 
-    Location locate(std::string_view name);
+    Location locate(const DosName& name);
     std::string driveDirectory(char drive) const;
     Handle adopt(int fd, Mode mode, bool writable);
     OpenFile& file(Handle handle);

@@ -1,0 +1,60 @@
+#include "settings/startup_load.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "files/error.h"
+#include "settings/settings_file.h"
+
+namespace settings {
+
+namespace {
+
+constexpr std::string_view kLoaded = "BAUD RATES HAVE BEEN SET FROM DISK AS FOLLOWS:";
+constexpr std::string_view kDefaulted =
+    "UNABLE TO READ BAUDRATE FILE ON DISK - DEFAULTS SET AS FOLLOWS:";
+
+struct SpeedLine {
+    int row;
+    std::string_view label;
+};
+
+constexpr std::array<SpeedLine, 4> kSpeedLines{{
+    {8, "KAL TAMBREL Communications = "},
+    {10, "KAL VOLANT 1 Communications = "},
+    {12, "IBM PC Communications = "},
+    {14, "APPLE ][/][e Communications = "},
+}};
+
+constexpr int kSpeedColumn = 5;
+
+}  // namespace
+
+// A missing, unreadable, short or out-of-range settings file leaves every setting at its
+// default; no single value of a bad file is taken.
+void loadAtStartup(console::Console& console, files::Dos& dos, LineSpeeds& speeds) {
+    speeds = kDefaultSpeeds;
+    bool loaded = false;
+    try {
+        const SettingsValues values = readSettingsFile(dos);
+        if (validSettings(values)) {
+            for (std::size_t m = 0; m < speeds.size(); ++m) {
+                speeds[m] = static_cast<float>(values[m]);
+            }
+            loaded = true;
+        }
+    } catch (const files::FileError&) {
+        // The settings-load report: the defaults and their message below.
+    }
+    console.write(loaded ? kLoaded : kDefaulted, true);
+    for (std::size_t m = 0; m < speeds.size(); ++m) {
+        console.place(kSpeedLines[m].row, kSpeedColumn);
+        console.write(std::string(kSpeedLines[m].label) +
+                          std::string(rateText(roundIndex(speeds[m]))) + " b.p.s",
+                      true);
+    }
+    console.standardPause();
+}
+
+}  // namespace settings
