@@ -50,6 +50,9 @@ public:
     Clock& clock() { return clock_; }
 
 private:
+    std::string editLine();
+    void eraseBack();
+
     Terminal& terminal_;
     Clock& clock_;
     std::chrono::microseconds pauseStep_;
