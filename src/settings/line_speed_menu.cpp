@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/key.h"
+#include "console/menu_input.h"
 #include "console/title_line.h"
 #include "files/error.h"
 #include "settings/settings_file.h"
