@@ -1,0 +1,317 @@
+#include "protocol/receiver.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "console/title_line.h"
+#include "files/error.h"
+#include "protocol/abort.h"
+#include "protocol/block_judging.h"
+#include "protocol/control.h"
+#include "protocol/receive_texts.h"
+#include "protocol/received_name.h"
+#include "serial/frame_reader.h"
+#include "serial/uart.h"
+
+namespace protocol {
+
+namespace {
+
+using serial::FrameStatus;
+
+constexpr int kRowMessage = 6;
+constexpr int kRowEnd = 20;
+constexpr int kRowReceived = 10;
+constexpr int kRowRepeated = 12;
+constexpr int kColLabel = 20;
+constexpr int kColCount = 42;
+
+// The key check: Escape asks for the local abort; any other key is dropped.
+bool escapePressed(console::Console& con) {
+    const auto key = con.readKey();
+    return key && key->code == console::kEscape;
+}
+
+// The reply buffer is built afresh for every exchange: 00h bytes, the reply at offset 0.
+FrameStatus exchange(Station& station, serial::ReplyBuffer& buffer, std::uint8_t reply) {
+    buffer.fill(0);
+    buffer[0] = reply;
+    return serial::exchange(station.port, station.console.clock(), station.pollBudget, buffer);
+}
+
+void drawHeading(Station& station, const std::string& heading) {
+    auto& con = station.console;
+    con.clear();
+    console::writeTitleLine(con);
+    con.place(4, 1);
+    con.write(heading, true);
+}
+
+enum class FileEnd { EndOfFile, LocalAbort, RemoteAbort, SyncLost };
+
+// Where the block loop goes after an exchange: straight to the next one with ACK, to the key
+// check with NAK, or to the drain before it.
+enum class Next { Exchange, Ask, Drain };
+
+// One file's block loop and its endings. Everything that allocates is done before the loop.
+class FileReceiver {
+  public:
+    FileReceiver(Station& station, std::string name, files::Handle file)
+        : station_(station),
+          con_(station.console),
+          name_(std::move(name)),
+          file_(file),
+          receivingLine_("Receiving file " + name_ + " from " +
+                         std::string(receiveMachineName(station.machine))) {}
+
+    FileEnd run();
+    void endOfFile();
+    void syncLoss();
+    files::Handle file() const { return file_; }
+
+  private:
+    void firstFrameSetUp();
+    void showCounters();
+    void store();
+    std::span<const std::uint8_t, kBlockFrameSize> frame() const {
+        return std::span<const std::uint8_t, kBlockFrameSize>(buffer_.data(), kBlockFrameSize);
+    }
+
+    Station& station_;
+    console::Console& con_;
+    std::string name_;
+    files::Handle file_;
+    std::string receivingLine_;
+    serial::ReplyBuffer buffer_{};
+    files::RecordBytes record_{};
+    int blocksReceived_ = 0;
+    int blocksRepeated_ = 0;
+    int expected_ = 1;  // 0..256; 256 turns into 0 when the next block frame is judged
+    long recordNumber_ = 1;
+};
+
+FileEnd FileReceiver::run() {
+    con_.write("Ready to receive file .....");
+    blocksReceived_ = 0;
+    Next next = Next::Drain;
+    std::uint8_t reply = kNak;
+    for (;;) {
+        if (next == Next::Drain) {
+            serial::drain(station_.port);
+        }
+        if (next != Next::Exchange) {
+            if (escapePressed(con_)) {
+                return FileEnd::LocalAbort;
+            }
+            reply = kNak;
+        }
+        switch (exchange(station_, buffer_, reply)) {
+            case FrameStatus::Complete:
+                break;
+            case FrameStatus::Cancelled:
+                return FileEnd::RemoteAbort;
+            case FrameStatus::NoReply:
+                next = reply == kNak ? Next::Ask : Next::Drain;
+                continue;
+            case FrameStatus::CutShort:
+                next = Next::Ask;
+                continue;
+            case FrameStatus::EndOfFile:
+                return FileEnd::EndOfFile;
+            case FrameStatus::LineError:
+            case FrameStatus::Unexpected:
+                next = Next::Drain;
+                continue;
+        }
+
+        if (blocksReceived_ == 0) {
+            firstFrameSetUp();
+        }
+        showCounters();
+        if (escapePressed(con_)) {
+            return FileEnd::LocalAbort;
+        }
+        if (buffer_[0] != kSoh) {
+            next = Next::Drain;
+            continue;
+        }
+        if (expected_ == 256) {
+            expected_ = 0;
+        }
+        switch (judgeBlock(frame(), expected_)) {
+            case BlockVerdict::Good:
+                store();
+                [[fallthrough]];
+            case BlockVerdict::Repeat:
+                reply = kAck;
+                showCounters();
+                next = Next::Exchange;
+                break;
+            case BlockVerdict::Bad:
+                ++blocksRepeated_;
+                showCounters();
+                next = Next::Ask;
+                break;
+            case BlockVerdict::Lost:
+                return FileEnd::SyncLost;
+        }
+    }
+}
+
+void FileReceiver::firstFrameSetUp() {
+    con_.place(kRowMessage, 1);
+    con_.writeBlankLine();
+    con_.place(kRowMessage, 1);
+    con_.write(receivingLine_, true);
+    con_.place(kRowReceived, kColLabel);
+    con_.write("Blocks received: ");
+    con_.place(kRowRepeated, kColLabel);
+    con_.write("Blocks repeated : ");
+    blocksReceived_ = 0;
+    blocksRepeated_ = 0;
+    expected_ = 1;
+    recordNumber_ = 1;
+}
+
+void FileReceiver::showCounters() {
+    con_.place(kRowReceived, kColCount);
+    con_.writeNumber(blocksReceived_, true);
+    con_.place(kRowRepeated, kColCount);
+    con_.writeNumber(blocksRepeated_, true);
+}
+
+void FileReceiver::store() {
+    std::copy_n(buffer_.begin() + 3, files::kRecordSize, record_.begin());
+    station_.dos.writeRecord(file_, recordNumber_, record_);
+    ++recordNumber_;
+    ++expected_;
+    ++blocksReceived_;
+}
+
+void FileReceiver::endOfFile() {
+    con_.place(kRowEnd, 1);
+    con_.write("File " + name_ + " received", true);
+    // Through to the disk before the partner is told the file has arrived.
+    station_.dos.sync(file_);
+    station_.dos.close(file_);
+    serial::sendDirect(station_.port, kAck);
+    con_.standardPause();
+}
+
+void FileReceiver::syncLoss() {
+    drawHeading(station_, receiveHeading(station_.machine));
+    con_.place(kRowMessage, 1);
+    con_.write("Block synchronization lost - ABORTING");
+    con_.bell();
+    station_.dos.close(file_);
+    try {
+        station_.dos.remove(name_);
+    } catch (const files::FileError& error) {
+        // Already gone: nothing is left to delete.
+        if (error.code != files::kFileNotFound) {
+            throw;
+        }
+    }
+    commonEnding(station_);
+}
+
+// Ends the file as its block loop ended; true when a batch goes on with its next file.
+bool endFile(Station& station, FileReceiver& receiver, FileEnd end) {
+    switch (end) {
+        case FileEnd::EndOfFile:
+            receiver.endOfFile();
+            return true;
+        case FileEnd::LocalAbort:
+            abortTransfer(station, AbortKind::Local, receiver.file());
+            return false;
+        case FileEnd::RemoteAbort:
+            abortTransfer(station, AbortKind::Remote, receiver.file());
+            return false;
+        case FileEnd::SyncLost:
+            receiver.syncLoss();
+            return false;
+    }
+    return false;
+}
+
+ReceivedFile nameWait(Station& station, std::string_view drivePrefix, std::string_view pattern,
+                      ReceivedFileOpener& opener) {
+    auto& con = station.console;
+    drawHeading(station, receiveHeading(station.machine));
+    con.place(kRowMessage, 1);
+    con.write("Waiting for filename .....");
+    serial::ReplyBuffer buffer{};
+    bool drain = true;
+    for (;;) {
+        if (drain) {
+            serial::drain(station.port);
+        }
+        if (escapePressed(con)) {
+            return ReceivedFile::without(NameWaitOutcome::LocalAbort);
+        }
+        drain = true;
+        switch (exchange(station, buffer, kNak)) {
+            case FrameStatus::Complete:
+                break;
+            case FrameStatus::NoReply:
+                drain = false;
+                continue;
+            case FrameStatus::Cancelled:
+                return ReceivedFile::without(NameWaitOutcome::RemoteAbort);
+            case FrameStatus::LineError:
+            case FrameStatus::CutShort:
+            case FrameStatus::EndOfFile:
+            case FrameStatus::Unexpected:
+                continue;
+        }
+        if (buffer[0] != kStx) {
+            continue;
+        }
+        // Both frames that begin with STX are acknowledged before their second byte is seen.
+        serial::sendDirect(station.port, kAck);
+        if (buffer[1] == kEndBatchMark) {
+            return ReceivedFile::without(NameWaitOutcome::EndOfBatch);
+        }
+        return opener.open(receivedFileName(
+            drivePrefix, pattern, std::span<const std::uint8_t, 11>(buffer.data() + 2, 11)));
+    }
+}
+
+}  // namespace
+
+void receiveSingleFile(Station& station, const std::string& fileName) {
+    const files::Handle file = station.dos.openRecords(fileName);
+    drawHeading(station, singleFileHeading(station.machine));
+    station.console.place(kRowMessage, 1);
+    FileReceiver receiver(station, fileName, file);
+    endFile(station, receiver, receiver.run());
+}
+
+BatchEnd receiveBatch(Station& station, std::string_view drivePrefix, std::string_view pattern,
+                      ReceivedFileOpener& opener) {
+    for (;;) {
+        station.console.place(kRowMessage, 1);
+        const ReceivedFile named = nameWait(station, drivePrefix, pattern, opener);
+        switch (named.outcome) {
+            case NameWaitOutcome::Continue:
+                break;
+            case NameWaitOutcome::LocalAbort:
+                abortTransfer(station, AbortKind::Local, std::nullopt);
+                return BatchEnd::MachineMenu;
+            case NameWaitOutcome::RemoteAbort:
+                abortTransfer(station, AbortKind::Remote, std::nullopt);
+                return BatchEnd::MachineMenu;
+            case NameWaitOutcome::EndOfBatch:
+                return BatchEnd::MachineMenu;
+            case NameWaitOutcome::RestartNaming:
+                return BatchEnd::RestartNaming;
+        }
+        FileReceiver receiver(station, named.name, named.file);
+        if (!endFile(station, receiver, receiver.run())) {
+            return BatchEnd::MachineMenu;
+        }
+        drawHeading(station, receiveHeading(station.machine));
+    }
+}
+
+}  // namespace protocol

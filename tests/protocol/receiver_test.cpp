@@ -1,0 +1,436 @@
+#include "protocol/receiver.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "files/error.h"
+#include "support/scripted_sender.h"
+#include "support/station_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using protocol::kAck;
+using protocol::kCan;
+using protocol::kEot;
+using protocol::kNak;
+using testing_support::ScriptedSender;
+using testing_support::StationFixture;
+using Bytes = ScriptedSender::Bytes;
+
+// What a received file must hold: the sent bytes completed with 00h to whole blocks.
+Bytes wholeBlocks(Bytes contents) {
+    contents.resize((contents.size() + 127) / 128 * 128, 0);
+    return contents;
+}
+
+Bytes blockFrame(const Bytes& contents, std::size_t k) {
+    return ScriptedSender::block(static_cast<std::uint8_t>(k % 256),
+                                 ScriptedSender::blockOf(contents, k));
+}
+
+std::string trimmed(std::string row) {
+    row.erase(row.find_last_not_of(' ') + 1);
+    return row;
+}
+
+// One receiving station on machine 1 with a short poll budget, and its scripted partner.
+struct Receiving {
+    StationFixture f;
+    ScriptedSender sender{f.port};
+
+    Receiving() {
+        f.station.machine = 1;
+        f.station.pollBudget = 20ms;
+    }
+    void receive() { protocol::receiveSingleFile(f.station, "DATA.TXT"); }
+    Bytes stored() const { return f.driveA.read("DATA.TXT"); }
+    std::string row(int r) const { return trimmed(f.row(r)); }
+    // The three cells of a counter: sign position, digit, blank.
+    std::string counter(int r) const { return f.row(r).substr(41, 3); }
+};
+
+TEST(FileReceiver, StoresEveryFileAsWholeBlocks) {
+    for (std::size_t size : {0, 1, 128, 300, 255 * 128, 256 * 128, 257 * 128 + 5}) {
+        Receiving r;
+        const Bytes contents = ScriptedSender::contents(size);
+        r.sender.file(contents);
+        r.receive();
+        EXPECT_TRUE(r.sender.done()) << size;
+        EXPECT_TRUE(r.sender.after.empty()) << size;
+        EXPECT_EQ(r.stored(), wholeBlocks(contents)) << size;
+        EXPECT_EQ(r.row(20), "File DATA.TXT received") << size;
+        EXPECT_EQ(r.row(4), "Receive file from KAL TAMBREL");
+        if (size == 0) {
+            EXPECT_EQ(r.row(6), "Ready to receive file .....");
+        } else {
+            EXPECT_EQ(r.row(6), "Receiving file DATA.TXT from KAL TAMBREL");
+            EXPECT_EQ(r.row(10), "                   Blocks received: " + std::string(5 + 1, ' ') +
+                                     std::to_string((size + 127) / 128));
+            EXPECT_EQ(r.counter(12), " 0 ");
+        }
+    }
+}
+
+TEST(FileReceiver, MachineTextsOnTheScreens) {
+    struct Case {
+        int machine;
+        std::string heading;
+        std::string receiving;
+    };
+    const std::vector<Case> cases = {
+        {1, "Receive file from KAL TAMBREL", "Receiving file DATA.TXT from KAL TAMBREL"},
+        {2, "Receive file from KAL VOLNT 1", "Receiving file DATA.TXT from KAL VOLANT 1"},
+        {3, "Receive file from IBM PC", "Receiving file DATA.TXT from IBM PC"},
+        {4, "Receive file from APPLE ][/][e", "Receiving file DATA.TXT from APPLE ][/][e"},
+    };
+    for (const auto& c : cases) {
+        Receiving r;
+        r.f.station.machine = c.machine;
+        r.sender.file(ScriptedSender::contents(10));
+        r.receive();
+        EXPECT_EQ(r.row(4), c.heading);
+        EXPECT_EQ(r.row(6), c.receiving);
+        EXPECT_EQ(r.row(1), std::string(23, ' ') + "TAVREN FILE TRANSFER SYSTEM" +
+                                std::string(19, ' ') + "VB1.1");
+    }
+}
+
+TEST(FileReceiver, BlockSentAgainIsAcknowledgedAndNotStored) {
+    Receiving r;
+    const Bytes contents = ScriptedSender::contents(256);
+    r.sender.on(kNak, blockFrame(contents, 1))
+        .on(kAck, blockFrame(contents, 1))
+        .on(kAck, blockFrame(contents, 2))
+        .look([&] {
+            EXPECT_EQ(r.counter(10), " 1 ");
+            EXPECT_EQ(r.counter(12), " 0 ");
+        })
+        .on(kAck, {kEot})
+        .on(kAck);
+    r.receive();
+    EXPECT_TRUE(r.sender.done());
+    EXPECT_EQ(r.stored(), contents);
+    EXPECT_EQ(r.counter(10), " 2 ");
+    EXPECT_EQ(r.counter(12), " 0 ");
+}
+
+TEST(FileReceiver, DamagedBlockIsAskedForAgainAndCounted) {
+    struct Case {
+        const char* what;
+        std::size_t offset;
+    };
+    const std::vector<Case> cases = {
+        {"complement", 2},
+        {"data byte", 40},
+        {"check byte", 131},
+        {"last byte", 132},
+    };
+    for (const auto& c : cases) {
+        Receiving r;
+        const Bytes contents = ScriptedSender::contents(300);
+        Bytes damaged = blockFrame(contents, 2);
+        damaged[c.offset] ^= 0x01;
+        r.sender.on(kNak, blockFrame(contents, 1))
+            .on(kAck, damaged)
+            .on(kNak, blockFrame(contents, 2))
+            .on(kAck, blockFrame(contents, 3))
+            .on(kAck, {kEot})
+            .on(kAck);
+        r.receive();
+        EXPECT_TRUE(r.sender.done()) << c.what;
+        EXPECT_EQ(r.stored(), wholeBlocks(contents)) << c.what;
+        EXPECT_EQ(r.counter(10), " 3 ") << c.what;
+        EXPECT_EQ(r.counter(12), " 1 ") << c.what;
+    }
+}
+
+TEST(FileReceiver, DamagedFirstBlockCountsUntilTheNextFrameSetsUpAgain) {
+    Receiving r;
+    const Bytes contents = ScriptedSender::contents(100);
+    Bytes damaged = blockFrame(contents, 1);
+    damaged[131] ^= 0xFF;
+    r.sender.on(kNak, damaged)
+        .on(kNak, blockFrame(contents, 1))
+        .look([&] { EXPECT_EQ(r.counter(12), " 1 "); })
+        .on(kAck, {kEot})
+        .look([&] { EXPECT_EQ(r.counter(12), " 0 "); })
+        .on(kAck);
+    r.receive();
+    EXPECT_TRUE(r.sender.done());
+    EXPECT_EQ(r.stored(), wholeBlocks(contents));
+}
+
+TEST(FileReceiver, WhatGoesWrongOnTheLineIsAnsweredWithNak) {
+    const Bytes contents = ScriptedSender::contents(256);
+    const Bytes first = blockFrame(contents, 1);
+    const Bytes second = blockFrame(contents, 2);
+    struct Case {
+        const char* what;
+        Bytes before;         // the partner's first answer, then block 1 after the next NAK
+        std::uint8_t errors;  // line-status errors on its first byte
+    };
+    const std::vector<Case> cases = {
+        {"silence", {}, 0},
+        {"block that stops short", Bytes(first.begin(), first.begin() + 50), 0},
+        {"name frame that stops short", {0x02, 0x24, 'A'}, 0},
+        {"framing error on the first byte", first, 0x08},
+        {"overrun", first, 0x02},
+        {"unexpected first byte with more behind it", {0x41, 0x01, 0x02, 0x03}, 0},
+        {"STX and an unknown second byte", {0x02, 0x41, 0x01}, 0},
+        {"name frame in the middle of a file", ScriptedSender::nameFrame("DATA    TXT"), 0},
+        {"end-of-batch frame", ScriptedSender::endOfBatchFrame(), 0},
+    };
+    for (const auto& c : cases) {
+        Receiving r;
+        r.sender.on(kNak, c.before, c.errors)
+            .on(kNak, first)
+            .on(kAck, second)
+            .on(kAck, {kEot})
+            .on(kAck);
+        r.receive();
+        EXPECT_TRUE(r.sender.done()) << c.what;
+        EXPECT_EQ(r.stored(), contents) << c.what;
+        EXPECT_EQ(r.f.port.pending(), 0u) << c.what;
+    }
+}
+
+TEST(FileReceiver, SilenceAfterAnAckIsAskedForWithNak) {
+    Receiving r;
+    const Bytes contents = ScriptedSender::contents(256);
+    r.sender.on(kNak, blockFrame(contents, 1))
+        .on(kAck)
+        .on(kNak, blockFrame(contents, 2))
+        .on(kAck, {kEot})
+        .on(kAck);
+    r.receive();
+    EXPECT_TRUE(r.sender.done());
+    EXPECT_EQ(r.stored(), contents);
+}
+
+TEST(FileReceiver, FirstBlockZeroIsARepeat) {
+    Receiving r;
+    const Bytes contents = ScriptedSender::contents(128);
+    r.sender.on(kNak, ScriptedSender::block(0, ScriptedSender::blockOf(contents, 1)))
+        .on(kAck, blockFrame(contents, 1))
+        .on(kAck, {kEot})
+        .on(kAck);
+    r.receive();
+    EXPECT_TRUE(r.sender.done());
+    EXPECT_EQ(r.stored(), contents);
+}
+
+TEST(FileReceiver, Block255SentAgainAfterItWasStoredIsARepeat) {
+    Receiving r;
+    const Bytes contents = ScriptedSender::contents(258 * 128);
+    r.sender.on(kNak, blockFrame(contents, 1));
+    for (std::size_t k = 2; k <= 255; ++k) {
+        r.sender.on(kAck, blockFrame(contents, k));
+    }
+    r.sender
+        .on(kAck, blockFrame(contents, 255))  // its ACK was lost
+        .on(kAck, blockFrame(contents, 256))  // block number 0
+        .on(kAck, blockFrame(contents, 257))
+        .on(kAck, blockFrame(contents, 258))
+        .on(kAck, {kEot})
+        .on(kAck);
+    r.receive();
+    EXPECT_TRUE(r.sender.done());
+    EXPECT_EQ(r.stored(), contents);
+    EXPECT_EQ(r.counter(12), " 0 ");
+}
+
+TEST(FileReceiver, BlockFromAheadLosesSyncDeletesTheFileAndSendsNothing) {
+    const Bytes contents = ScriptedSender::contents(600);
+    Bytes aheadDamaged = blockFrame(contents, 3);
+    aheadDamaged[2] = 0;
+    struct Case {
+        const char* what;
+        std::vector<Bytes> frames;  // each after the reply to the one before
+    };
+    const std::vector<Case> cases = {
+        {"first block numbered 2", {blockFrame(contents, 2)}},
+        {"block 3 after block 1, wrong complement", {blockFrame(contents, 1), aheadDamaged}},
+    };
+    for (const auto& c : cases) {
+        Receiving r;
+        std::uint8_t reply = kNak;
+        for (const auto& frame : c.frames) {
+            r.sender.on(reply, frame);
+            reply = kAck;
+        }
+        std::vector<std::string> shown;
+        r.f.terminal.onShow = [&](const console::Screen& screen) {
+            shown.push_back(trimmed(screen.rowText(4)) + "|" + trimmed(screen.rowText(6)));
+        };
+        const int bells = r.f.console.screen().bells();
+        r.receive();
+        EXPECT_TRUE(r.sender.done()) << c.what;
+        EXPECT_TRUE(r.sender.after.empty()) << c.what;
+        EXPECT_FALSE(r.f.driveA.exists("DATA.TXT")) << c.what;
+        EXPECT_EQ(r.f.console.screen().bells(), bells + 1) << c.what;
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back(),
+                  "Receive file from KAL TAMBREL|Block synchronization lost - ABORTING")
+            << c.what;
+        EXPECT_EQ(r.row(6), "") << c.what;  // the common ending wiped it
+    }
+}
+
+TEST(FileReceiver, CanFromThePartnerKeepsTheBlocksStored) {
+    Receiving r;
+    const Bytes contents = ScriptedSender::contents(512);
+    r.sender.on(kNak, blockFrame(contents, 1))
+        .on(kAck, blockFrame(contents, 2))
+        .on(kAck, blockFrame(contents, 3))
+        .on(kAck, {kCan});
+    r.receive();
+    EXPECT_TRUE(r.sender.done());
+    EXPECT_EQ(r.sender.after, Bytes{kCan});
+    EXPECT_EQ(r.stored(), Bytes(contents.begin(), contents.begin() + 384));
+    EXPECT_EQ(r.row(20), "Remote ABORT detected");
+}
+
+TEST(FileReceiver, EscapeWhileReadyLeavesAnEmptyFile) {
+    Receiving r;
+    r.f.terminal.press(console::charKey(console::kEscape),
+                       [&] { return r.row(6) == "Ready to receive file ....."; });
+    const int bells = r.f.console.screen().bells();
+    r.receive();
+    EXPECT_EQ(r.f.port.sent, Bytes{kCan});
+    EXPECT_TRUE(r.f.driveA.exists("DATA.TXT"));
+    EXPECT_TRUE(r.stored().empty());
+    EXPECT_EQ(r.row(20), "Local ABORT detected");
+    EXPECT_EQ(r.f.console.screen().bells(), bells + 1);
+}
+
+TEST(FileReceiver, EscapeDuringTheFileIsSeenAfterTheNextFrame) {
+    Receiving r;
+    const Bytes contents = ScriptedSender::contents(512);
+    r.sender.on(kNak, blockFrame(contents, 1))
+        .on(kAck, blockFrame(contents, 2))
+        .on(kAck, blockFrame(contents, 3));
+    r.f.terminal.press(console::charKey(console::kEscape),
+                       [&] { return r.sender.stepsTaken() == 3; });
+    r.receive();
+    EXPECT_EQ(r.sender.after, Bytes{kCan});
+    EXPECT_EQ(r.stored(), Bytes(contents.begin(), contents.begin() + 256));
+    EXPECT_EQ(r.row(20), "Local ABORT detected");
+}
+
+TEST(FileReceiver, NameFrameInASingleFileTransferIsRefusedUntilEscape) {
+    Receiving r;
+    const Bytes name = ScriptedSender::nameFrame("DATA    TXT");
+    r.sender.on(kNak, name).on(kNak, name).on(kNak, name).on(kNak, name).look([&] {
+        EXPECT_EQ(r.row(6), "Receiving file DATA.TXT from KAL TAMBREL");
+    });
+    r.f.terminal.press(console::charKey(console::kEscape), [&] { return r.sender.done(); });
+    r.receive();
+    EXPECT_EQ(r.sender.after, Bytes{kCan});
+    EXPECT_TRUE(r.stored().empty());
+}
+
+TEST(FileReceiver, OtherKeysHaveNoEffect) {
+    Receiving r;
+    const Bytes contents = ScriptedSender::contents(1300);
+    r.sender.file(contents);
+    for (char c : {'X', 'q', ' '}) {
+        r.f.terminal.press(c);
+    }
+    r.f.terminal.press(console::extendedKey(59));
+    r.f.terminal.press(console::charKey(console::kEnter));
+    r.receive();
+    EXPECT_TRUE(r.sender.done());
+    EXPECT_TRUE(r.sender.after.empty());
+    EXPECT_EQ(r.stored(), wholeBlocks(contents));
+    EXPECT_TRUE(r.f.terminal.scriptDone());
+}
+
+// The real disk, with a log of syncs and a write that can be made to fail.
+class WatchedDisk : public files::PosixDisk {
+  public:
+    int fsync(int fd) override {
+        ++syncs;
+        return files::PosixDisk::fsync(fd);
+    }
+    long pwrite(int fd, const std::uint8_t* data, std::size_t size, long offset) override {
+        if (offset == failAtOffset) {
+            return -failErrno;
+        }
+        return files::PosixDisk::pwrite(fd, data, size, offset);
+    }
+    int syncs = 0;
+    long failAtOffset = -1;
+    int failErrno = 0;
+};
+
+struct WatchedReceiving : Receiving {
+    WatchedDisk disk;
+    files::Dos dos{disk, files::DriveMap{{'A', f.driveA.path().string()}}};
+    protocol::Station station{f.console, dos, f.port};
+
+    WatchedReceiving() {
+        station.machine = 1;
+        station.pollBudget = 20ms;
+    }
+};
+
+TEST(FileReceiver, FileIsOnTheDiskBeforeItsEotIsAcknowledged) {
+    WatchedReceiving r;
+    const Bytes contents = ScriptedSender::contents(300);
+    r.sender.file(contents);
+    r.f.port.partner = [&, next = r.f.port.partner](std::uint8_t byte) {
+        if (r.sender.stepsTaken() == 4) {  // the reply to EOT
+            EXPECT_EQ(byte, kAck);
+            EXPECT_EQ(r.disk.syncs, 1);
+            EXPECT_EQ(r.f.driveA.read("DATA.TXT"), wholeBlocks(contents));
+        }
+        next(byte);
+    };
+    protocol::receiveSingleFile(r.station, "DATA.TXT");
+    EXPECT_TRUE(r.sender.done());
+    EXPECT_EQ(r.disk.syncs, 1);
+}
+
+TEST(FileReceiver, FailedBlockWriteLeavesAsFileErrorWithEarlierBlocksKept) {
+    WatchedReceiving r;
+    r.disk.failAtOffset = 256;
+    r.disk.failErrno = ENOSPC;
+    const Bytes contents = ScriptedSender::contents(512);
+    r.sender.on(kNak, blockFrame(contents, 1))
+        .on(kAck, blockFrame(contents, 2))
+        .on(kAck, blockFrame(contents, 3));
+    try {
+        protocol::receiveSingleFile(r.station, "DATA.TXT");
+        ADD_FAILURE() << "no file error";
+    } catch (const files::FileError& error) {
+        EXPECT_EQ(error.code, files::kDiskFull);
+    }
+    EXPECT_TRUE(r.sender.done());
+    EXPECT_TRUE(r.sender.after.empty());  // the report, not the receiver, answers with CAN
+    EXPECT_EQ(r.f.driveA.read("DATA.TXT"), Bytes(contents.begin(), contents.begin() + 256));
+}
+
+TEST(FileReceiver, RecordNumberBeyond32767FailsAsOverflowWithTheFileKept) {
+    Receiving r;
+    const ScriptedSender::Block data{};
+    r.sender.on(kNak, ScriptedSender::block(1, data));
+    for (std::size_t k = 2; k <= 32'768; ++k) {
+        r.sender.on(kAck, ScriptedSender::block(static_cast<std::uint8_t>(k % 256), data));
+    }
+    try {
+        r.receive();
+        ADD_FAILURE() << "no file error";
+    } catch (const files::FileError& error) {
+        EXPECT_EQ(error.code, files::kOverflow);
+    }
+    EXPECT_TRUE(r.sender.done());
+    EXPECT_EQ(std::filesystem::file_size(r.f.driveA / "DATA.TXT"), 32'767u * 128);
+}
+
+}  // namespace
