@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "files/dos.h"
+#include "files/dos_fixture.h"
+
+namespace files_test {
+namespace {
+
+using DosRecords = DosFixture;
+
+files::RecordBytes filled(std::uint8_t value) {
+    files::RecordBytes record;
+    record.fill(value);
+    return record;
+}
+
+TEST_F(DosRecords, AThreeHundredByteFileReadsAsTwoFullRecordsAndAFilledOne) {
+    std::vector<std::uint8_t> content(300);
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        content[i] = static_cast<std::uint8_t>(i + 1);
+    }
+    a.write("FILE.BIN", content);
+    const files::Handle f = dos.openRecords("FILE.BIN");
+    for (long n = 1; n <= 3; ++n) {
+        const files::RecordRead r = dos.readRecord(f, n);
+        EXPECT_FALSE(r.end) << n;
+        for (std::size_t i = 0; i < files::kRecordSize; ++i) {
+            const std::size_t at = static_cast<std::size_t>(n - 1) * files::kRecordSize + i;
+            ASSERT_EQ(r.bytes[i], at < content.size() ? content[at] : 0) << n << ":" << i;
+        }
+    }
+    const files::RecordRead fourth = dos.readRecord(f, 4);
+    EXPECT_TRUE(fourth.end);
+    EXPECT_EQ(fourth.bytes, filled(0));
+    dos.close(f);
+}
+
+TEST_F(DosRecords, AnEmptyFileEndsAtOnce) {
+    a.write("EMPTY", "");
+    const files::Handle f = dos.openRecords("EMPTY");
+    EXPECT_TRUE(dos.readRecord(f, 1).end);
+    dos.close(f);
+}
+
+TEST_F(DosRecords, OpeningAMissingFileCreatesItEmpty) {
+    dos.close(dos.openRecords("b:New.Dat"));
+    ASSERT_TRUE(b.exists("New.Dat"));
+    EXPECT_EQ(std::filesystem::file_size(b / "New.Dat"), 0u);
+}
+
+TEST_F(DosRecords, WrittenRecordsLandAtTheirPlace) {
+    const files::Handle f = dos.openRecords("OUT.DAT");
+    dos.writeRecord(f, 2, filled(0xBB));
+    dos.writeRecord(f, 1, filled(0xAA));
+    dos.sync(f);
+    dos.close(f);
+    std::vector<std::uint8_t> expected(128, 0xAA);
+    expected.insert(expected.end(), 128, 0xBB);
+    EXPECT_EQ(a.read("OUT.DAT"), expected);
+}
+
+TEST_F(DosRecords, ARecordNumberOutOfRangeFailsWith6BeforeTheFileIsTouched) {
+    a.write("FILE.BIN", std::vector<std::uint8_t>(256, 1));
+    const files::Handle f = dos.openRecords("FILE.BIN");
+    const int before = disk.calls();
+    for (long n : {32'768L, 40'000L, 0L, -1L}) {
+        EXPECT_EQ(codeOf([&] { dos.readRecord(f, n); }), files::kOverflow) << n;
+        EXPECT_EQ(codeOf([&] { dos.writeRecord(f, n, filled(2)); }), files::kOverflow) << n;
+    }
+    EXPECT_EQ(disk.calls(), before);
+    EXPECT_EQ(a.read("FILE.BIN"), std::vector<std::uint8_t>(256, 1));
+    EXPECT_FALSE(dos.readRecord(f, 2).end);
+    EXPECT_TRUE(dos.readRecord(f, 32'767).end);
+    dos.close(f);
+}
+
+TEST_F(DosRecords, AFullDiskFailsWith61AndClosesTheFile) {
+    const files::Handle f = dos.openRecords("BIG.DAT");
+    disk.setRoom(200);
+    dos.writeRecord(f, 1, filled(0x11));
+    EXPECT_EQ(codeOf([&] { dos.writeRecord(f, 2, filled(0x22)); }), files::kDiskFull);
+    EXPECT_EQ(codeOf([&] { dos.readRecord(f, 1); }), files::kBadFileNumber);
+    const auto kept = a.read("BIG.DAT");
+    ASSERT_GE(kept.size(), 128u);
+    EXPECT_EQ(std::vector<std::uint8_t>(kept.begin(), kept.begin() + 128),
+              std::vector<std::uint8_t>(128, 0x11));
+}
+
+TEST_F(DosRecords, AFileThatMayNotBeWrittenCanStillBeSent) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root may write any file";
+    }
+    a.write("LOCKED.TXT", std::vector<std::uint8_t>(10, 'x'));
+    std::filesystem::permissions(a / "LOCKED.TXT", std::filesystem::perms::owner_read);
+    const files::Handle f = dos.openRecords("LOCKED.TXT");
+    EXPECT_EQ(dos.readRecord(f, 1).bytes[9], 'x');
+    EXPECT_EQ(codeOf([&] { dos.writeRecord(f, 1, filled(0)); }), files::kWriteProtected);
+    dos.close(f);
+}
+
+}  // namespace
+}  // namespace files_test

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "files/dos.h"
+#include "files/dos_fixture.h"
+
+namespace files_test {
+namespace {
+
+using DosText = DosFixture;
+
+TEST_F(DosText, OpenForReadingIsTheExistenceTest) {
+    EXPECT_EQ(codeOf([&] { dos.openRead("DATA.TXT"); }), files::kFileNotFound);
+    a.write("data.txt", "x");
+    EXPECT_EQ(codeOf([&] { dos.close(dos.openRead("DATA.TXT")); }), 0);
+    EXPECT_EQ(codeOf([&] { dos.close(dos.openRead("A:Data.Txt")); }), 0);
+    EXPECT_EQ(codeOf([&] { dos.close(dos.openRead("DATA    .TXT")); }), 0);
+    EXPECT_EQ(codeOf([&] { dos.openRead("B:DATA.TXT"); }), files::kFileNotFound);
+}
+
+TEST_F(DosText, WrittenLinesEndInCrLfAndCloseAddsTheEndMark) {
+    const files::Handle out = dos.openWrite("NOTES.TXT");
+    dos.writeLine(out, " 10 ");
+    dos.writeLine(out, "");
+    dos.close(out);
+    EXPECT_EQ(a.read("NOTES.TXT"), bytes(" 10 \r\n\r\n\x1a"));
+}
+
+TEST_F(DosText, OpenForWritingEmptiesAnExistingFileAndKeepsItsHostName) {
+    a.write("notes.txt", "old contents that are longer");
+    dos.close(dos.openWrite("NOTES.TXT"));
+    EXPECT_EQ(a.read("notes.txt"), bytes("\x1a"));
+    EXPECT_FALSE(a.exists("NOTES.TXT"));
+}
+
+TEST_F(DosText, NewFilesGetTheCaseTheyWereGivenAndLongPartsAreCut) {
+    dos.close(dos.openWrite("New.Txt"));
+    dos.close(dos.openWrite("b:ABCDEFGHIJ.TEXT"));
+    dos.close(dos.openWrite("LIST    .   "));
+    EXPECT_TRUE(a.exists("New.Txt"));
+    EXPECT_TRUE(b.exists("ABCDEFGH.TEX"));
+    EXPECT_TRUE(a.exists("LIST"));
+}
+
+TEST_F(DosText, ReadsNumberItemsThenFailsPastTheEnd) {
+    a.write("BAUDRATE.DAT", " 5 \r\n 2.5 \r\n\x1a 7 \r\n");
+    const files::Handle in = dos.openRead("BAUDRATE.DAT");
+    EXPECT_EQ(dos.readNumber(in), 5);
+    EXPECT_FALSE(dos.atEnd(in));
+    EXPECT_EQ(dos.readNumber(in), 2.5);
+    EXPECT_TRUE(dos.atEnd(in));
+    EXPECT_EQ(codeOf([&] { dos.readNumber(in); }), files::kInputPastEnd);
+    dos.close(in);
+}
+
+TEST_F(DosText, ReadsNameItemsUntilTheEnd) {
+    a.write("LIST.TXT", "A.TXT,b:c.txt\r\n\"D,E\"\r\n");
+    const files::Handle in = dos.openRead("LIST.TXT");
+    std::vector<std::string> names;
+    do {
+        names.push_back(dos.readName(in));
+    } while (!dos.atEnd(in));
+    EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "b:c.txt", "D,E"}));
+    EXPECT_EQ(codeOf([&] { dos.readName(in); }), files::kInputPastEnd);
+    dos.close(in);
+}
+
+TEST_F(DosText, AnEmptyFileIsAtEndAndHasNoItem) {
+    a.write("EMPTY", "");
+    const files::Handle in = dos.openRead("EMPTY");
+    EXPECT_TRUE(dos.atEnd(in));
+    EXPECT_EQ(codeOf([&] { dos.readName(in); }), files::kInputPastEnd);
+    dos.close(in);
+}
+
+TEST_F(DosText, HandlesAreCheckedForTheirUse) {
+    const files::Handle out = dos.openWrite("OUT.TXT");
+    EXPECT_EQ(codeOf([&] { dos.readNumber(out); }), files::kBadFileMode);
+    EXPECT_EQ(codeOf([&] { dos.readRecord(out, 1); }), files::kBadFileMode);
+    dos.close(out);
+    EXPECT_EQ(codeOf([&] { dos.writeLine(out, "late"); }), files::kBadFileNumber);
+    EXPECT_EQ(codeOf([&] { dos.close(out); }), files::kBadFileNumber);
+}
+
+TEST_F(DosText, CloseAllClosesEveryFileAndEndsTextFiles) {
+    a.write("IN.TXT", "1");
+    const files::Handle in = dos.openRead("IN.TXT");
+    const files::Handle out = dos.openWrite("OUT.TXT");
+    const files::Handle records = dos.openRecords("REC.DAT");
+    dos.writeLine(out, "X");
+    EXPECT_EQ(dos.closeAll(), 0);
+    EXPECT_EQ(a.read("OUT.TXT"), bytes("X\r\n\x1a"));
+    for (files::Handle h : {in, out, records}) {
+        EXPECT_EQ(codeOf([&] { dos.close(h); }), files::kBadFileNumber);
+    }
+}
+
+TEST_F(DosText, CloseAllGoesOnPastAFailureAndReportsIt) {
+    const files::Handle first = dos.openWrite("ONE.TXT");
+    const files::Handle second = dos.openWrite("TWO.TXT");
+    disk.failWith(Call::Pwrite, ENOSPC);
+    EXPECT_EQ(dos.closeAll(), files::kDiskFull);
+    for (files::Handle h : {first, second}) {
+        EXPECT_EQ(codeOf([&] { dos.close(h); }), files::kBadFileNumber);
+    }
+    EXPECT_EQ(disk.calls(Call::Close), 2);
+}
+
+TEST_F(DosText, RemoveDeletesWhateverCaseTheHostFileHas) {
+    EXPECT_EQ(codeOf([&] { dos.remove("GONE.TXT"); }), files::kFileNotFound);
+    a.write("old.txt", "x");
+    dos.remove("OLD.TXT");
+    EXPECT_FALSE(a.exists("old.txt"));
+}
+
+TEST_F(DosText, ReplaceSyncsTheNewFileThenRenamesItOverTheOldOne) {
+    a.write("baudrate.dat", "old");
+    a.write("BAUDRATE.$$$", "new");
+    dos.replace("BAUDRATE.$$$", "BAUDRATE.DAT");
+    EXPECT_EQ(a.read("baudrate.dat"), bytes("new"));
+    EXPECT_FALSE(a.exists("BAUDRATE.$$$"));
+    EXPECT_FALSE(a.exists("BAUDRATE.DAT"));
+    const auto first = [&](Call call) {
+        for (std::size_t i = 0; i < disk.log.size(); ++i) {
+            if (disk.log[i].first == call) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    };
+    EXPECT_GE(first(Call::Fsync), 0);
+    EXPECT_GT(first(Call::Rename), first(Call::Fsync));
+    EXPECT_EQ(codeOf([&] { dos.replace("BAUDRATE.$$$", "BAUDRATE.DAT"); }), files::kFileNotFound);
+}
+
+TEST_F(DosText, AHostFileOfExactlyTheGivenNameWinsOverOtherCases) {
+    a.write("DATA.TXT", "upper");
+    a.write("data.txt", "lower");
+    const files::Handle in = dos.openRead("data.txt");
+    EXPECT_EQ(dos.readName(in), "lower");
+    dos.close(in);
+    const files::Handle other = dos.openRead("Data.Txt");
+    EXPECT_EQ(dos.readName(other), "upper");  // the first in host order
+    dos.close(other);
+}
+
+TEST_F(DosText, HostFilesWithoutAPlainNameAreNeverMatched) {
+    a.write("ABCDEFGHI.TXT", "long");
+    EXPECT_EQ(codeOf([&] { dos.openRead("ABCDEFGHI.TXT"); }), files::kFileNotFound);
+    std::filesystem::create_directory(a / "SUB");
+    EXPECT_EQ(codeOf([&] { dos.openRead("SUB"); }), files::kFileNotFound);
+}
+
+TEST_F(DosText, ALinkInTheDriveNeverLeadsOutOfIt) {
+    testing_support::TempDir outside;
+    outside.write("SECRET", "keep");
+    std::filesystem::create_symlink(outside / "SECRET", a / "LINK.TXT");
+    EXPECT_EQ(codeOf([&] { dos.openRead("LINK.TXT"); }), files::kFileNotFound);
+    EXPECT_NE(codeOf([&] { dos.close(dos.openWrite("LINK.TXT")); }), 0);
+    EXPECT_NE(codeOf([&] { dos.close(dos.openRecords("LINK.TXT")); }), 0);
+    EXPECT_EQ(outside.read("SECRET"), bytes("keep"));
+}
+
+}  // namespace
+}  // namespace files_test

@@ -1,0 +1,115 @@
+#include "settings/settings_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <optional>
+
+#include "files/error.h"
+#include "settings/settings_fixture.h"
+
+namespace settings_test {
+namespace {
+
+using SettingsFile = SettingsFixture;
+
+TEST_F(SettingsFile, AllDefaultsSaveAsExactlyTwentyFiveBytes) {
+    a.write("BAUDRATE.DAT", "anything");
+    settings::saveSettings(dos, settings::kDefaultSpeeds);
+    EXPECT_EQ(settingsBytes(), bytes(defaultFile()));
+    EXPECT_EQ(settingsBytes().size(), 25u);
+}
+
+TEST_F(SettingsFile, EachSettingIsALineInNumberForm) {
+    a.write("BAUDRATE.DAT", defaultFile());
+    settings::saveSettings(dos, settings::LineSpeeds{7, 1, 2.5f, 10});
+    EXPECT_EQ(settingsBytes(), bytes(" 7 \r\n 1 \r\n 2.5 \r\n 10 \r\n\x1a"));
+}
+
+TEST_F(SettingsFile, AFractionReadFromTheFileIsWrittenBackAsRead) {
+    for (const char* value : {"2.7", "3.3", "9.99", "1.1"}) {
+        EXPECT_EQ(settings::settingLine(std::stof(value)), std::string(" ") + value + " ");
+    }
+}
+
+TEST_F(SettingsFile, ASaveFailsWhenThereIsNoSettingsFileAndCreatesNone) {
+    try {
+        settings::saveSettings(dos, settings::kDefaultSpeeds);
+        ADD_FAILURE() << "saved without a settings file";
+    } catch (const files::FileError& error) {
+        EXPECT_EQ(error.code, files::kFileNotFound);
+    }
+    EXPECT_FALSE(a.exists("BAUDRATE.DAT"));
+    EXPECT_FALSE(a.exists("BAUDRATE.$$$"));
+}
+
+TEST_F(SettingsFile, ASaveKeepsTheHostNameOfTheSettingsFile) {
+    a.write("baudrate.dat", defaultFile());
+    settings::saveSettings(dos, settings::LineSpeeds{5, 5, 5, 5});
+    EXPECT_EQ(a.read("baudrate.dat"), bytes(" 5 \r\n 5 \r\n 5 \r\n 5 \r\n\x1a"));
+    EXPECT_FALSE(a.exists("BAUDRATE.DAT"));
+}
+
+// Wherever a save fails, the old settings file stays whole and no temporary file is left.
+struct SaveFailure {
+    const char* what;
+    Call call;
+    int errnum;
+    int skip;
+};
+
+class SaveFailureTest : public SettingsFixture, public testing::WithParamInterface<SaveFailure> {};
+
+TEST_P(SaveFailureTest, LeavesTheOldFileWhole) {
+    const std::string old = " 3 \r\n 4 \r\n 5 \r\n 6 \r\n\x1a";
+    a.write("BAUDRATE.DAT", old);
+    disk.failWith(GetParam().call, GetParam().errnum, GetParam().skip);
+    EXPECT_THROW(settings::saveSettings(dos, settings::kDefaultSpeeds), files::FileError);
+    disk.heal(GetParam().call);
+    EXPECT_EQ(settingsBytes(), bytes(old));
+    EXPECT_FALSE(a.exists("BAUDRATE.$$$"));
+    EXPECT_EQ(dos.closeAll(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, SaveFailureTest,
+    testing::Values(SaveFailure{"existence test refused", Call::Open, EACCES, 0},
+                    SaveFailure{"write-protected disk", Call::Open, EROFS, 1},
+                    SaveFailure{"disk full on the first line", Call::Pwrite, ENOSPC, 0},
+                    SaveFailure{"disk full on the third line", Call::Pwrite, ENOSPC, 2},
+                    SaveFailure{"disk full on the end mark", Call::Pwrite, ENOSPC, 4},
+                    SaveFailure{"media error", Call::Pwrite, EIO, 1},
+                    SaveFailure{"sync fails", Call::Fsync, EIO, 0},
+                    SaveFailure{"rename refused", Call::Rename, EACCES, 0}));
+
+TEST_F(SettingsFile, ADiskThatFillsUpHalfwayNeverTearsTheFile) {
+    const std::string old = " 3 \r\n 4 \r\n 5 \r\n 6 \r\n\x1a";
+    a.write("BAUDRATE.DAT", old);
+    disk.setRoom(12);
+    EXPECT_THROW(settings::saveSettings(dos, settings::kDefaultSpeeds), files::FileError);
+    EXPECT_EQ(settingsBytes(), bytes(old));
+}
+
+TEST_F(SettingsFile, ReadsFourValuesAndClosesTheFile) {
+    a.write("BAUDRATE.DAT", "5\r\n10\r\n1\r\n7\r\n 9 \r\n");
+    EXPECT_EQ(settings::readSettingsFile(dos), (settings::SettingsValues{5, 10, 1, 7}));
+    EXPECT_EQ(disk.calls(Call::Open), disk.calls(Call::Close));
+}
+
+TEST_F(SettingsFile, AShortFileFailsAndIsClosedAllTheSame) {
+    a.write("BAUDRATE.DAT", "5\r\n10\r\n1\r\n");
+    EXPECT_THROW(settings::readSettingsFile(dos), files::FileError);
+    EXPECT_EQ(disk.calls(Call::Open), 1);
+    EXPECT_EQ(disk.calls(Call::Close), 1);
+}
+
+TEST(ValidSettings, OnlyIndexesOneToTenInclusive) {
+    EXPECT_TRUE(settings::validSettings({1, 10, 2.5, 7}));
+    EXPECT_FALSE(settings::validSettings({1, 10, 11, 7}));
+    EXPECT_FALSE(settings::validSettings({1, 10, 0, 7}));
+    EXPECT_FALSE(settings::validSettings({0.99, 5, 5, 5}));
+    EXPECT_FALSE(settings::validSettings({5, 5, 5, 10.01}));
+}
+
+}  // namespace
+}  // namespace settings_test
