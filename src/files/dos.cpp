@@ -292,7 +292,12 @@ int Dos::release(Handle handle) {
     return disk_.close(fd);
 }
 
+// Closing a file that is not open does nothing, as DOS has it: a report may close a file that a
+// full disk has closed already.
 void Dos::close(Handle handle) {
+    if (!open_.contains(handle)) {
+        return;
+    }
     OpenFile& open = file(handle);
     if (open.mode == Mode::WriteText) {
         try {

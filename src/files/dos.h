@@ -52,7 +52,7 @@ class Dos {
     void sync(Handle file);
 
     // A text file open for writing gets its 1Ah here. The handle is closed even when this
-    // fails.
+    // fails; a handle that is not open is left alone.
     void close(Handle file);
     // Closes every open file, even when one of them fails; gives the first failure's code, 0
     // when all closed cleanly. It never throws: the error reports run it.

@@ -80,7 +80,7 @@ TEST_F(DosText, HandlesAreCheckedForTheirUse) {
     EXPECT_EQ(codeOf([&] { dos.readRecord(out, 1); }), files::kBadFileMode);
     dos.close(out);
     EXPECT_EQ(codeOf([&] { dos.writeLine(out, "late"); }), files::kBadFileNumber);
-    EXPECT_EQ(codeOf([&] { dos.close(out); }), files::kBadFileNumber);
+    EXPECT_EQ(codeOf([&] { dos.close(out); }), 0);  // closing twice is harmless
 }
 
 TEST_F(DosText, CloseAllClosesEveryFileAndEndsTextFiles) {
@@ -92,7 +92,7 @@ TEST_F(DosText, CloseAllClosesEveryFileAndEndsTextFiles) {
     EXPECT_EQ(dos.closeAll(), 0);
     EXPECT_EQ(a.read("OUT.TXT"), bytes("X\r\n\x1a"));
     for (files::Handle h : {in, out, records}) {
-        EXPECT_EQ(codeOf([&] { dos.close(h); }), files::kBadFileNumber);
+        EXPECT_EQ(codeOf([&] { dos.sync(h); }), files::kBadFileNumber);
     }
 }
 
@@ -102,7 +102,7 @@ TEST_F(DosText, CloseAllGoesOnPastAFailureAndReportsIt) {
     disk.failWith(Call::Pwrite, ENOSPC);
     EXPECT_EQ(dos.closeAll(), files::kDiskFull);
     for (files::Handle h : {first, second}) {
-        EXPECT_EQ(codeOf([&] { dos.close(h); }), files::kBadFileNumber);
+        EXPECT_EQ(codeOf([&] { dos.sync(h); }), files::kBadFileNumber);
     }
     EXPECT_EQ(disk.calls(Call::Close), 2);
 }

@@ -247,7 +247,7 @@ TEST_F(LineSpeedMenu, AFailedSaveClosesEveryOpenFileAndRings) {
     run();
     EXPECT_EQ(at(4, 1), kNotSaved);
     EXPECT_EQ(console.screen().bells(), bellsBefore.back() + 1);
-    EXPECT_THROW(dos.close(other), files::FileError);
+    EXPECT_THROW(dos.readRecord(other, 1), files::FileError);
     EXPECT_EQ(settingsBytes(), bytes(defaultFile()));
 }
 
