@@ -1,0 +1,255 @@
+#include "protocol/sender.h"
+
+#include <optional>
+#include <string>
+
+#include "console/title_line.h"
+#include "files/error.h"
+#include "protocol/abort.h"
+#include "protocol/control.h"
+#include "protocol/frames.h"
+#include "protocol/sender_texts.h"
+#include "protocol/sender_waits.h"
+#include "serial/uart.h"
+#include "settings/line_speeds.h"
+
+namespace protocol {
+
+namespace {
+
+// Record numbers are 16-bit signed: record 32,768 cannot be named.
+constexpr long kLastRecord = 32'767;
+
+enum class Stage { Done, Stopped };
+
+enum class FrameReply { Accepted, Cancelled, Repeat, OperatorLeft };
+
+FrameReply replyToFrame(Station& station) {
+    const auto reply = waitForReply(station);
+    if (!reply) {
+        return FrameReply::OperatorLeft;
+    }
+    switch (*reply) {
+        case kAck:
+            return FrameReply::Accepted;
+        case kCan:
+            return FrameReply::Cancelled;
+        default:
+            return FrameReply::Repeat;
+    }
+}
+
+void cancel(Station& station, AbortKind kind, std::optional<files::Handle> file,
+            TransferFlags& flags) {
+    flags.abort = true;
+    flags.batch = false;
+    abortTransfer(station, kind, file);
+}
+
+// Ends a wait for NAK; Stopped when it ended in an abort.
+Stage awaitNak(Station& station, files::Handle file, TransferFlags& flags) {
+    switch (waitForNak(station)) {
+        case NakWait::Nak:
+            return Stage::Done;
+        case NakWait::Escape:
+            cancel(station, AbortKind::Local, file, flags);
+            return Stage::Stopped;
+        case NakWait::Cancel:
+            cancel(station, AbortKind::Remote, file, flags);
+            return Stage::Stopped;
+    }
+    return Stage::Stopped;
+}
+
+void blankRow6(console::Console& con) {
+    con.place(6, 1);
+    con.writeBlankLine();
+    con.endLine();
+}
+
+Stage nameStage(Station& station, const Outgoing& outgoing, TransferFlags& flags) {
+    auto& con = station.console;
+    con.clear();
+    console::writeTitleLine(con);
+    con.place(4, 1);
+    con.write(transmitHeading(station.machine), true);
+    if (outgoing.position == 1) {
+        serial::drain(station.port);
+    }
+    con.place(6, 1);
+    con.write("Sending filename ....");
+    if (awaitNak(station, outgoing.file, flags) == Stage::Stopped) {
+        return Stage::Stopped;
+    }
+    const NameFrame frame = buildNameFrame(outgoing.name);
+    for (;;) {
+        sendBytes(station, frame);
+        switch (replyToFrame(station)) {
+            case FrameReply::Accepted:
+                return Stage::Done;
+            case FrameReply::Cancelled:
+                cancel(station, AbortKind::Remote, outgoing.file, flags);
+                return Stage::Stopped;
+            case FrameReply::OperatorLeft:
+                cancel(station, AbortKind::Local, outgoing.file, flags);
+                return Stage::Stopped;
+            case FrameReply::Repeat:
+                break;
+        }
+    }
+}
+
+void drawTransferScreen(Station& station, std::string_view name) {
+    auto& con = station.console;
+    blankRow6(con);
+    con.place(6, 1);
+    con.write("Transmitting file " + std::string(name) + " to " +
+                  std::string(partnerName(station.machine)),
+              true);
+    con.place(10, 20);
+    con.write("Blocks transmitted : ", true);
+    con.place(12, 20);
+    con.write("Blocks repeated : ", true);
+}
+
+void showCounters(console::Console& con, long transmitted, long repeated) {
+    con.place(10, 42);
+    con.writeNumber(static_cast<double>(transmitted), true);
+    con.place(12, 42);
+    con.writeNumber(static_cast<double>(repeated), true);
+}
+
+files::RecordRead readRecord(Station& station, files::Handle file, long record) {
+    if (record > kLastRecord) {
+        throw files::FileError{files::kOverflow};
+    }
+    return station.dos.readRecord(file, record);
+}
+
+// Sends every block of the file; Done at the end of the file, Stopped after an abort or a
+// failed read.
+Stage sendBlocks(Station& station, const Outgoing& outgoing, TransferFlags& flags,
+                 ReadFailureReport readFailure) {
+    long acknowledged = 0;
+    long repeated = 0;
+    std::uint8_t blockNumber = 1;
+    for (long record = 1;; ++record) {
+        if (escapePressed(station)) {
+            cancel(station, AbortKind::Local, outgoing.file, flags);
+            return Stage::Stopped;
+        }
+        files::RecordRead read;
+        try {
+            read = readRecord(station, outgoing.file, record);
+        } catch (const files::FileError& error) {
+            readFailure(station, outgoing.file, error.code);
+            return Stage::Stopped;
+        }
+        if (read.end) {
+            return Stage::Done;
+        }
+        // Built once from the record buffer: a repeat sends exactly these bytes again.
+        const BlockFrame frame = buildBlockFrame(blockNumber, read.bytes);
+        for (bool accepted = false; !accepted;) {
+            showCounters(station.console, acknowledged + 1, repeated);
+            sendBytes(station, frame);
+            switch (replyToFrame(station)) {
+                case FrameReply::Accepted:
+                    accepted = true;
+                    break;
+                case FrameReply::Cancelled:
+                    cancel(station, AbortKind::Remote, outgoing.file, flags);
+                    return Stage::Stopped;
+                case FrameReply::OperatorLeft:
+                    cancel(station, AbortKind::Local, outgoing.file, flags);
+                    return Stage::Stopped;
+                case FrameReply::Repeat:
+                    ++repeated;
+                    break;
+            }
+        }
+        ++acknowledged;
+        ++blockNumber;  // 255 wraps to 0
+    }
+}
+
+// EOT until ACK; CAN is no cancel here. Stopped when the operator left a silent line.
+Stage endOfFile(Station& station, TransferFlags& flags) {
+    for (;;) {
+        serial::sendDirect(station.port, kEot);
+        const auto reply = waitForReply(station);
+        if (!reply) {
+            cancel(station, AbortKind::Local, std::nullopt, flags);
+            return Stage::Stopped;
+        }
+        if (*reply == kAck) {
+            return Stage::Done;
+        }
+    }
+}
+
+}  // namespace
+
+void sendOneFile(Station& station, const Outgoing& outgoing, TransferFlags& flags,
+                 ReadFailureReport readFailure) {
+    auto& con = station.console;
+    serial::lineSetup(
+        station.port,
+        settings::roundIndex(station.speeds[static_cast<std::size_t>(station.machine - 1)]));
+    if (!flags.batch || outgoing.position == 1) {
+        serial::drain(station.port);
+    }
+    blankRow6(con);
+    if (flags.batch && nameStage(station, outgoing, flags) == Stage::Stopped) {
+        return;
+    }
+    con.place(6, 1);
+    con.write("File " + std::string(outgoing.name) + " open .... ready to transmit");
+    con.place(6, 1);
+    if (awaitNak(station, outgoing.file, flags) == Stage::Stopped) {
+        return;
+    }
+    drawTransferScreen(station, outgoing.name);
+    if (sendBlocks(station, outgoing, flags, readFailure) == Stage::Stopped) {
+        return;
+    }
+    con.place(20, 1);
+    con.write("File " + std::string(outgoing.name) + " transmitted", true);
+    station.dos.close(outgoing.file);
+    if (endOfFile(station, flags) == Stage::Stopped) {
+        return;
+    }
+    if (!flags.batch) {
+        con.standardPause();
+    }
+}
+
+void endTheBatch(Station& station, TransferFlags& flags) {
+    if (flags.abort) {
+        return;
+    }
+    for (;;) {
+        const auto reply = waitForReply(station);
+        if (!reply) {
+            cancel(station, AbortKind::Local, std::nullopt, flags);
+            return;
+        }
+        if (*reply == kNak) {
+            break;
+        }
+    }
+    const auto frame = endOfBatchFrame();
+    for (;;) {
+        sendBytes(station, frame);
+        const auto reply = waitForReply(station);
+        if (!reply) {
+            cancel(station, AbortKind::Local, std::nullopt, flags);
+            return;
+        }
+        if (*reply == kAck) {
+            return;
+        }
+    }
+}
+
+}  // namespace protocol

@@ -1,0 +1,53 @@
+#include "protocol/sender_waits.h"
+
+#include "console/key.h"
+#include "protocol/control.h"
+#include "serial/io_port.h"
+#include "serial/uart.h"
+
+namespace protocol {
+
+bool escapePressed(Station& station) {
+    const auto key = station.console.readKey();
+    return key && *key == console::charKey(static_cast<char>(console::kEscape));
+}
+
+NakWait waitForNak(Station& station) {
+    for (;;) {
+        const std::uint8_t status = station.port.in(serial::kLsr);
+        if (escapePressed(station)) {
+            return NakWait::Escape;
+        }
+        if ((status & serial::kLsrDataReady) == 0) {
+            continue;
+        }
+        const std::uint8_t byte = station.port.in(serial::kData);
+        if (byte == kCan) {
+            return NakWait::Cancel;
+        }
+        if (byte == kNak) {
+            return NakWait::Nak;
+        }
+    }
+}
+
+std::optional<std::uint8_t> waitForReply(Station& station) {
+    auto& clock = station.console.clock();
+    const auto start = clock.now();
+    for (;;) {
+        if ((station.port.in(serial::kLsr)&serial::kLsrDataReady) != 0) {
+            return station.port.in(serial::kData);
+        }
+        if (clock.now() - start >= station.silentReplyEscape && escapePressed(station)) {
+            return std::nullopt;
+        }
+    }
+}
+
+void sendBytes(Station& station, std::span<const std::uint8_t> bytes) {
+    for (const std::uint8_t byte : bytes) {
+        serial::sendDirect(station.port, byte);
+    }
+}
+
+}  // namespace protocol

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "protocol/station.h"
+
+namespace protocol {
+
+enum class NakWait { Nak, Escape, Cancel };
+
+// Waits for NAK, dropping other bytes and keys: Escape and CAN end the wait as well.
+NakWait waitForNak(Station& station);
+
+// Polls the line until a byte arrives; keys are not read. Only after the line has been silent
+// for station.silentReplyEscape is the keyboard looked at, so that the operator can leave a
+// partner that went away with Escape (nullopt).
+std::optional<std::uint8_t> waitForReply(Station& station);
+
+// Writes the bytes back to back, each as soon as the transmitter is free.
+void sendBytes(Station& station, std::span<const std::uint8_t> bytes);
+
+// Reads one key without waiting; true for Escape, any other key is dropped.
+bool escapePressed(Station& station);
+
+}  // namespace protocol

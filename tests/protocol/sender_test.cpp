@@ -1,0 +1,364 @@
+#include "protocol/sender.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "console/key.h"
+#include "protocol/control.h"
+#include "protocol/frames.h"
+#include "support/scripted_receiver.h"
+#include "support/station_fixture.h"
+
+namespace {
+
+using testing_support::ScriptedReceiver;
+using Bytes = std::vector<std::uint8_t>;
+using protocol::kAck;
+using protocol::kCan;
+using protocol::kEot;
+using protocol::kNak;
+
+constexpr console::Key kEscapeKey{console::kEscape, 0};
+
+void noReadFailure(protocol::Station&, files::Handle, int code) {
+    ADD_FAILURE() << "record read failed with code " << code;
+}
+
+int lastReadFailure = 0;
+void recordReadFailure(protocol::Station& station, files::Handle file, int code) {
+    lastReadFailure = code;
+    station.dos.close(file);
+}
+
+Bytes patterned(std::size_t size) {
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(i * 31 + 7);
+    }
+    return bytes;
+}
+
+Bytes concat(const std::vector<Bytes>& parts) {
+    Bytes all;
+    for (const auto& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+template <typename Frame>
+Bytes asBytes(const Frame& frame) {
+    return Bytes(frame.begin(), frame.end());
+}
+
+// The number a counter shows at column 42, without its blanks.
+std::string counterText(const std::string& row) {
+    const auto text = row.substr(41);
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return "";
+    }
+    return text.substr(first, text.find(' ', first) - first);
+}
+
+struct SenderTest : ::testing::Test {
+    testing_support::StationFixture f;
+    protocol::TransferFlags flags;
+
+    SenderTest() { f.station.machine = 1; }
+
+    files::Handle file(const std::string& name, const Bytes& bytes) {
+        f.driveA.write(name, bytes);
+        return f.dos.openRecords("A:" + name);
+    }
+
+    // Sends the host file `hostName` of drive A under the current name `current`.
+    void send(const std::string& current, const std::string& hostName, const Bytes& bytes,
+              int position = 1) {
+        protocol::sendOneFile(f.station, {current, file(hostName, bytes), position}, flags,
+                              &noReadFailure);
+    }
+};
+
+TEST_F(SenderTest, OneByteFileIsOneBlockFrameThenEot) {
+    ScriptedReceiver receiver{f.port};
+    f.station.machine = 2;
+    f.station.speeds = {10, 5, 10, 10};  // 300 bit/s: divisor 384
+    send("A:ONE.DAT", "ONE.DAT", {0x41});
+
+    Bytes expected = {0x01, 0x01, 0xFE, 0x41};
+    expected.resize(131, 0x00);
+    expected.insert(expected.end(), {0x41, 0x15, 0x04});
+    EXPECT_EQ(f.port.sent, expected);
+    EXPECT_EQ(f.port.divisorLow, 0x80);
+    EXPECT_EQ(f.port.divisorHigh, 0x01);
+    EXPECT_EQ(f.row(6).substr(0, 44), "Transmitting file A:ONE.DAT to KAL VOLANT 1 ");
+    EXPECT_EQ(f.row(10).substr(19, 21), "Blocks transmitted : ");
+    EXPECT_EQ(counterText(f.row(10)), "1");
+    EXPECT_EQ(f.row(12).substr(19, 18), "Blocks repeated : ");
+    EXPECT_EQ(counterText(f.row(12)), "0");
+    EXPECT_EQ(f.row(20).substr(0, 27), "File A:ONE.DAT transmitted ");
+    EXPECT_FALSE(flags.abort);
+}
+
+TEST_F(SenderTest, ThreeHundredBytesAreThreeBlocksPaddedWithZeros) {
+    ScriptedReceiver receiver{f.port};
+    const Bytes data = patterned(300);
+    send("LETTER.TXT", "LETTER.TXT", data);
+
+    ASSERT_EQ(receiver.frames.size(), 4U);
+    for (std::size_t k = 0; k < 3; ++k) {
+        const Bytes& frame = receiver.frames[k];
+        ASSERT_EQ(frame.size(), 133U);
+        EXPECT_EQ(frame[1], k + 1);
+        EXPECT_EQ(frame[2], 254 - k);
+        Bytes block(data.begin() + static_cast<long>(128 * k),
+                    data.begin() + static_cast<long>(std::min<std::size_t>(128 * (k + 1), 300)));
+        block.resize(128, 0x00);
+        EXPECT_EQ(Bytes(frame.begin() + 3, frame.begin() + 131), block) << "block " << k + 1;
+        EXPECT_EQ(frame[131], protocol::checkByte(block));
+    }
+    EXPECT_EQ(receiver.frames[3], Bytes{kEot});
+    EXPECT_EQ(counterText(f.row(10)), "3");
+}
+
+TEST_F(SenderTest, EmptyFileSendsOnlyEot) {
+    ScriptedReceiver receiver{f.port};
+    send("A:EMPTY.DAT", "EMPTY.DAT", {});
+
+    EXPECT_EQ(f.port.sent, Bytes{kEot});
+    EXPECT_EQ(f.row(10).substr(19), "Blocks transmitted :" + std::string(41, ' '));
+    EXPECT_EQ(f.row(12).substr(19), "Blocks repeated :" + std::string(44, ' '));
+    EXPECT_EQ(f.row(20).substr(0, 29), "File A:EMPTY.DAT transmitted ");
+}
+
+TEST_F(SenderTest, AnyReplyButAckOrCanRepeatsTheSameFrame) {
+    for (const std::uint8_t reply : {kNak, std::uint8_t{0x58}}) {
+        SCOPED_TRACE(int(reply));
+        testing_support::StationFixture g;
+        g.station.machine = 1;
+        ScriptedReceiver receiver{g.port};
+        std::vector<std::pair<std::string, std::string>> counters;
+        receiver.onFrame = [&](const Bytes&) {
+            counters.emplace_back(counterText(g.row(10)), counterText(g.row(12)));
+        };
+        receiver.script({{reply}});
+        g.driveA.write("TWO.DAT", patterned(200));
+        protocol::TransferFlags single;
+        protocol::sendOneFile(g.station, {"TWO.DAT", g.dos.openRecords("TWO.DAT"), 1}, single,
+                              &noReadFailure);
+
+        ASSERT_EQ(receiver.frames.size(), 4U);
+        EXPECT_EQ(receiver.frames[0], receiver.frames[1]);
+        EXPECT_EQ(receiver.frames[2][1], 2);
+        using Shown = std::pair<std::string, std::string>;
+        EXPECT_EQ(counters[0], Shown("1", "0"));
+        EXPECT_EQ(counters[1], Shown("1", "1"));
+        EXPECT_EQ(counters[2], Shown("2", "1"));
+        EXPECT_EQ(counterText(g.row(12)), "1");
+    }
+}
+
+TEST_F(SenderTest, CanInReplyToEotIsNoCancel) {
+    ScriptedReceiver receiver{f.port};
+    receiver.script({{kAck}, {kCan}, {kNak}, {kAck}});
+    send("A:ONE.DAT", "ONE.DAT", {0x41});
+
+    ASSERT_EQ(receiver.frames.size(), 4U);
+    EXPECT_EQ(receiver.frames[1], Bytes{kEot});
+    EXPECT_EQ(receiver.frames[3], Bytes{kEot});
+    EXPECT_FALSE(flags.abort);
+}
+
+TEST_F(SenderTest, CanFromThePartnerIsARemoteAbort) {
+    struct Case {
+        const char* where;
+        bool batch;
+        Bytes opening;
+        std::vector<Bytes> replies;
+        std::size_t framesBeforeCan;
+    };
+    const std::vector<Case> cases = {
+        {"in place of the NAK", false, {kCan}, {}, 0},
+        {"after a block frame", false, {kNak}, {{kAck}, {kCan}}, 2},
+        {"after the name frame", true, {kNak}, {{kCan}}, 1},
+        {"at the NAK before the first block", true, {kNak}, {{kAck, kCan}}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        testing_support::StationFixture g;
+        g.station.machine = 1;
+        ScriptedReceiver receiver{g.port, c.opening};
+        receiver.script(c.replies);
+        g.driveA.write("DATA.TXT", patterned(300));
+        protocol::TransferFlags batchFlags{c.batch, false};
+        protocol::sendOneFile(g.station, {"DATA    .TXT", g.dos.openRecords("DATA.TXT"), 1},
+                              batchFlags, &noReadFailure);
+
+        EXPECT_EQ(receiver.frames.size(), c.framesBeforeCan + 1);
+        EXPECT_EQ(receiver.frames.back(), Bytes{kCan});
+        EXPECT_EQ(g.row(20).substr(0, 22), "Remote ABORT detected ");
+        EXPECT_EQ(g.console.screen().bells(), 1);
+        EXPECT_EQ(g.row(6), std::string(80, ' '));
+        EXPECT_TRUE(batchFlags.abort);
+        EXPECT_FALSE(batchFlags.batch);
+    }
+}
+
+TEST_F(SenderTest, EscapeWhileWaitingForNakIsALocalAbort) {
+    ScriptedReceiver receiver{f.port, {}};
+    f.terminal.press('x');
+    f.terminal.press(kEscapeKey);
+    send("A:ONE.DAT", "ONE.DAT", {0x41});
+
+    EXPECT_EQ(f.port.sent, Bytes{kCan});
+    EXPECT_EQ(f.row(20).substr(0, 21), "Local ABORT detected ");
+    EXPECT_TRUE(flags.abort);
+}
+
+TEST_F(SenderTest, EscapeDuringRepeatsIsSeenBeforeTheNextRecord) {
+    ScriptedReceiver receiver{f.port};
+    receiver.script({{kNak}, {kNak}, {kAck}});
+    f.terminal.press(kEscapeKey, [&] { return !receiver.frames.empty(); });
+    send("TWO.DAT", "TWO.DAT", patterned(256));
+
+    ASSERT_EQ(receiver.frames.size(), 4U);
+    EXPECT_EQ(receiver.frames[0], receiver.frames[2]);
+    EXPECT_EQ(receiver.frames[3], Bytes{kCan});
+    EXPECT_TRUE(flags.abort);
+}
+
+TEST_F(SenderTest, BlockNumbersWrapFrom255ToZero) {
+    ScriptedReceiver receiver{f.port};
+    send("BIG.DAT", "BIG.DAT", patterned(257 * 128));
+
+    ASSERT_EQ(receiver.frames.size(), 258U);
+    EXPECT_EQ(receiver.frames[254][1], 255);
+    EXPECT_EQ(receiver.frames[255][1], 0);
+    EXPECT_EQ(receiver.frames[255][2], 255);
+    EXPECT_EQ(receiver.frames[256][1], 1);
+    EXPECT_EQ(counterText(f.row(10)), "257");
+}
+
+TEST_F(SenderTest, StaleBytesAreDrainedBeforeTheFirstFileOnly) {
+    struct Case {
+        bool batch;
+        int position;
+        bool cancelled;
+    };
+    for (const auto& c : {Case{false, 1, false}, Case{true, 1, false}, Case{true, 2, true}}) {
+        SCOPED_TRACE(testing::Message() << "batch " << c.batch << " position " << c.position);
+        testing_support::StationFixture g;
+        g.station.machine = 3;
+        ScriptedReceiver receiver{g.port};
+        g.port.receive(kCan);
+        g.driveA.write("ONE.DAT", Bytes{1});
+        protocol::TransferFlags batchFlags{c.batch, false};
+        protocol::sendOneFile(g.station, {"ONE     .DAT", g.dos.openRecords("ONE.DAT"), c.position},
+                              batchFlags, &noReadFailure);
+        EXPECT_EQ(batchFlags.abort, c.cancelled);
+    }
+}
+
+TEST_F(SenderTest, BatchFileGoesAfterItsNameAndTheBatchEndsAfterNak) {
+    ScriptedReceiver receiver{f.port};
+    std::vector<std::string> rows;
+    receiver.onFrame = [&](const Bytes& frame) {
+        if (frame.front() == protocol::kStx && frame.size() == 15) {
+            rows = {f.row(1), f.row(4), f.row(6)};
+        }
+    };
+    // The first name frame is answered by a stray byte, the ACK of the file's EOT is followed
+    // by a CAN and another byte before the NAK of the end of the batch.
+    receiver.script({{0x41}, {kAck, kNak}, {kAck}, {kAck, kCan, 0x41, kNak}, {kNak}, {kAck}});
+    flags.batch = true;
+    send("A:DATA    .DAT", "DATA.DAT", {0x41});
+    protocol::endTheBatch(f.station, flags);
+
+    const Bytes name = asBytes(protocol::buildNameFrame("DATA    .DAT"));
+    files::RecordBytes record{};
+    record[0] = 0x41;
+    EXPECT_EQ(f.port.sent, concat({name,
+                                   name,
+                                   asBytes(protocol::buildBlockFrame(1, record)),
+                                   {kEot},
+                                   {0x02, 0x25, 0x04},
+                                   {0x02, 0x25, 0x04}}));
+    ASSERT_EQ(rows.size(), 3U);
+    EXPECT_EQ(rows[0], std::string(23, ' ') + "TAVREN FILE TRANSFER SYSTEM" + std::string(19, ' ') +
+                           "VB1.1" + std::string(6, ' '));
+    EXPECT_EQ(rows[1].substr(0, 29), "Transmit file to KAL TAMBREL ");
+    EXPECT_EQ(rows[2].substr(0, 22), "Sending filename .... ");
+    EXPECT_EQ(f.row(6).substr(0, 50),
+              "Transmitting file A:DATA    .DAT to KAL TAMBREL" + std::string(3, ' '));
+    EXPECT_FALSE(flags.abort);
+}
+
+TEST_F(SenderTest, EndTheBatchSendsNothingAfterAnAbort) {
+    ScriptedReceiver receiver{f.port};
+    flags.abort = true;
+    protocol::endTheBatch(f.station, flags);
+    EXPECT_TRUE(f.port.sent.empty());
+}
+
+TEST_F(SenderTest, EscapeLeavesASilentReplyWaitOnlyAfterTheSilence) {
+    struct Case {
+        const char* where;
+        std::vector<Bytes> replies;
+        std::size_t frames;  // sent before the partner falls silent
+    };
+    const std::vector<Case> cases = {
+        {"after a block frame", {{kAck, kNak}, {}}, 2},
+        {"after EOT", {{kAck, kNak}, {kAck}, {}}, 3},
+        {"in end the batch", {{kAck, kNak}, {kAck}, {kAck}}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        testing_support::StationFixture g;
+        g.station.machine = 1;
+        ScriptedReceiver receiver{g.port};
+        receiver.script(c.replies);
+        receiver.silentAfter = c.frames;
+        std::chrono::steady_clock::time_point silentSince{};
+        receiver.onFrame = [&](const Bytes&) {
+            if (receiver.frames.size() == c.frames) {
+                silentSince = g.clock.now();
+            }
+        };
+        g.terminal.press(kEscapeKey, [&] { return receiver.frames.size() == c.frames; });
+        g.driveA.write("ONE.DAT", Bytes{0x41});
+        protocol::TransferFlags batchFlags{true, false};
+        protocol::sendOneFile(g.station, {"ONE     .DAT", g.dos.openRecords("ONE.DAT"), 1},
+                              batchFlags, &noReadFailure);
+        protocol::endTheBatch(g.station, batchFlags);
+
+        const auto waited = g.clock.now() - silentSince;
+        EXPECT_GE(waited, std::chrono::seconds(10));
+        EXPECT_LT(waited, std::chrono::milliseconds(10'010));
+        EXPECT_EQ(receiver.frames.size(), c.frames + 1);
+        EXPECT_EQ(receiver.frames.back(), Bytes{kCan});
+        // Written over the end message of the file, if there is one.
+        EXPECT_EQ(g.row(20).substr(0, 20), "Local ABORT detected");
+        EXPECT_TRUE(batchFlags.abort);
+    }
+}
+
+TEST_F(SenderTest, Record32768FailsWithCode6AfterTheFirst32767Blocks) {
+    ScriptedReceiver receiver{f.port};
+    std::size_t blocks = 0;
+    receiver.onFrame = [&](const Bytes& frame) { blocks += frame.front() == protocol::kSoh; };
+    f.driveA.write("HUGE.DAT", Bytes(32'767L * 128 + 1, 0x20));
+    lastReadFailure = 0;
+    protocol::sendOneFile(f.station, {"HUGE.DAT", f.dos.openRecords("HUGE.DAT"), 1}, flags,
+                          &recordReadFailure);
+
+    EXPECT_EQ(lastReadFailure, 6);
+    EXPECT_EQ(blocks, 32'767U);
+    EXPECT_FALSE(flags.abort);
+}
+
+}  // namespace
