@@ -1,0 +1,69 @@
+#include "transfer/transmit_reports.h"
+
+#include <array>
+#include <string>
+
+#include "files/error.h"
+#include "protocol/abort.h"
+#include "protocol/control.h"
+#include "serial/uart.h"
+#include "transfer/error_text.h"
+#include "transfer/transmit_screen.h"
+
+namespace transfer {
+
+namespace {
+
+struct Message {
+    int code;
+    std::string_view text;
+};
+
+constexpr std::array<Message, 4> kDiskMessages{{
+    {files::kDeviceIoError, "DEVICE I/O ERROR"},
+    {files::kBadFileName, "INVALID FILENAME"},
+    {files::kDiskNotReady, "DISK DRIVE NOT READY"},
+    {files::kDiskMediaError, "DISK MEDIA ERROR"},
+}};
+
+std::string diskMessage(int code) {
+    for (const auto& message : kDiskMessages) {
+        if (message.code == code) {
+            return std::string(message.text);
+        }
+    }
+    return genericErrorText(code);
+}
+
+void showError(console::Console& con, int row, const std::string& message) {
+    con.place(row, 1);
+    con.write("ERROR : " + message);
+    con.bell();
+}
+
+}  // namespace
+
+void transmitOpenReport(protocol::Station& station, std::string_view currentName, int code) {
+    drawTransmitHeading(station);
+    showError(station.console, 6,
+              code == files::kFileNotFound
+                  ? "SPECIFIED FILE DOES NOT EXIST (" + std::string(currentName) + ")"
+                  : diskMessage(code));
+    protocol::commonEnding(station);
+}
+
+void blockReadReport(protocol::Station& station, files::Handle file, int code) {
+    showError(station.console, 20, diskMessage(code));
+    station.dos.close(file);
+    serial::sendDirect(station.port, protocol::kCan);
+    protocol::commonEnding(station);
+}
+
+void listingReport(console::Console& console, int code) {
+    console.endLine();
+    console.write(code == files::kFileNotFound ? "No files matching ...." : "Disk I/O Error", true);
+    console.bell();
+    console.longPause();
+}
+
+}  // namespace transfer

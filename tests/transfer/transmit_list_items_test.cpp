@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "files/error.h"
+#include "support/station_fixture.h"
+#include "transfer/list_items.h"
+#include "transfer/selection.h"
+
+namespace {
+
+TEST(ListItem, ListingForm) {
+    struct Case {
+        std::string item;
+        std::string form;
+    };
+    const std::vector<Case> cases = {
+        {"data.txt", "data    .txt"},
+        {"B:LETTER", "B:LETTER  .   "},
+        {"REPORT.TEXT", "REPORT  .TEX"},
+        {".BAS", "        .BAS"},
+        {"", "        .   "},
+        {"TOOLONGNAME", "TOOLONGN.   "},
+        {"EIGHTCHR.C", "EIGHTCHR.C  "},
+        {"A:X.", "A:X       .   "},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(transfer::listingFormOfItem(c.item), c.form) << c.item;
+    }
+}
+
+TEST(ListItem, NamePartBeyondEightCharactersFailsWithCode5) {
+    for (const std::string item : {"NINECHARS.TXT", "A:NINECHARS.TXT", "TOOLONGNAME.TXT"}) {
+        try {
+            transfer::listingFormOfItem(item);
+            ADD_FAILURE() << item << " was accepted";
+        } catch (const files::FileError& error) {
+            EXPECT_EQ(error.code, 5) << item;
+        }
+    }
+}
+
+TEST(ListFile, ItemsBecomeTheSelection) {
+    std::string hundredFifty;
+    std::vector<std::string> firstHundred;
+    for (int i = 1; i <= 150; ++i) {
+        hundredFifty += "F" + std::to_string(i) + ".TXT\r\n";
+        if (i <= 100) {
+            firstHundred.push_back(transfer::listingFormOfItem("F" + std::to_string(i) + ".TXT"));
+        }
+    }
+    std::string hundred;
+    for (int i = 1; i <= 100; ++i) {
+        hundred += "F" + std::to_string(i) + ".TXT\r\n";
+    }
+    struct Case {
+        const char* what;
+        std::string content;
+        std::vector<std::string> entries;
+    };
+    const std::vector<Case> cases = {
+        {"two on a line", "A.TXT,B.TXT", {"A       .TXT", "B       .TXT"}},
+        {"last line ended", "A.TXT\r\nB:B.TXT\r\n", {"A       .TXT", "B:B       .TXT"}},
+        {"empty last line", "A.TXT\r\n\r\n", {"A       .TXT", "        .   "}},
+        {"line feeds alone", "A\nB.TXT\n", {"AB      .TXT"}},
+        {"ends at 1Ah",
+         "A.TXT\r\n\x1A"
+         "B.TXT",
+         {"A       .TXT"}},
+        {"150 items", hundredFifty, firstHundred},
+        {"100 items", hundred, firstHundred},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::StationFixture f;
+        f.driveA.write("LIST.LST", c.content);
+        EXPECT_EQ(transfer::selectionFromListFile(f.dos, "LIST.LST"), c.entries);
+    }
+}
+
+TEST(ListFile, FailuresCarryTheirCode) {
+    struct Case {
+        const char* what;
+        const char* content;  // nullptr: no list file
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"no item at all", "", 62},
+        {"a name part of nine characters", "A.TXT,NINECHARS.TXT", 5},
+        {"missing list file", nullptr, 53},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::StationFixture f;
+        if (c.content != nullptr) {
+            f.driveA.write("LIST.LST", std::string(c.content));
+        }
+        try {
+            transfer::selectionFromListFile(f.dos, "LIST.LST");
+            ADD_FAILURE() << "no failure";
+        } catch (const files::FileError& error) {
+            EXPECT_EQ(error.code, c.code);
+        }
+    }
+}
+
+}  // namespace
