@@ -1,0 +1,99 @@
+#include "directory/directory_display.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/key.h"
+#include "support/station_fixture.h"
+
+namespace {
+
+const console::Key kEnterKey{console::kEnter, 0};
+
+// One station whose keys press through the directory display.
+struct DirectoryStation {
+    testing_support::StationFixture f;
+    std::vector<std::string> rows;  // the screen when "Press any key" was first shown
+
+    // A key for the "Press any key to continue ..." prompt, pressed once it is on the screen.
+    void pressAfterListing() {
+        f.terminal.press(console::charKey('q'), [this] {
+            for (int r = 1; r <= console::kRows; ++r) {
+                if (f.row(r).rfind("Press any key to continue ...", 0) == 0) {
+                    for (int s = 1; s <= console::kRows; ++s) {
+                        rows.push_back(f.row(s));
+                    }
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
+
+    std::string shown(int row) const { return rows.at(static_cast<std::size_t>(row - 1)); }
+};
+
+TEST(DirectoryDisplay, EnterAtTheDrivePromptReturnsAtOnce) {
+    testing_support::StationFixture f;
+    f.driveA.write("ONE.TXT", "x");
+    f.terminal.press(kEnterKey);
+    directory::directoryDisplay(f.console, f.dos);
+
+    EXPECT_EQ(f.row(4).substr(0, 40), "IBM Personal Computer Directory Display ");
+    EXPECT_EQ(f.row(6).substr(0, 28), "Enter Drive Letter(A - B):  ");
+    EXPECT_EQ(f.row(8), std::string(80, ' '));
+}
+
+TEST(DirectoryDisplay, ListingsAndMessages) {
+    struct Case {
+        const char* what;
+        char key;
+        int files;                              // written to drive B
+        bool removeDriveB;                      // the drive's directory is gone
+        std::vector<std::string> expectedRows;  // from row 8 on, each row's first characters
+        int promptRow;
+    };
+    const std::vector<Case> cases = {
+        {"empty drive", 'a', 0, false, {"Contains no files"}, 11},
+        {"seven files", 'B', 7, false, {"F1      .TXT F2      .TXT", "F7      .TXT "}, 12},
+        {"no disk", 'b', 0, true, {"No disk or disk not readable"}, 11},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DirectoryStation t;
+        for (int i = 1; i <= c.files; ++i) {
+            t.f.driveB.write("F" + std::to_string(i) + ".TXT", "x");
+        }
+        if (c.removeDriveB) {
+            std::filesystem::remove_all(t.f.driveB.path());
+        }
+        for (const char ignored : {'c', '1'}) {
+            t.f.terminal.press(ignored);
+        }
+        t.f.terminal.press(console::Key{console::kEscape, 0});
+        t.f.terminal.press(console::extendedKey(0x3B));
+        t.f.terminal.press(c.key);
+        t.pressAfterListing();
+        t.f.terminal.press(kEnterKey);
+        directory::directoryDisplay(t.f.console, t.f.dos);
+
+        ASSERT_FALSE(t.rows.empty());
+        EXPECT_EQ(t.shown(6).substr(0, 29),
+                  "Enter Drive Letter(A - B): " + std::string(1, c.key) + " ");
+        for (std::size_t i = 0; i < c.expectedRows.size(); ++i) {
+            const auto& expected = c.expectedRows[i];
+            EXPECT_EQ(t.shown(8 + static_cast<int>(i)).substr(0, expected.size()), expected);
+        }
+        EXPECT_EQ(t.shown(c.promptRow).substr(0, 30), "Press any key to continue ... ");
+        EXPECT_EQ(t.shown(c.promptRow - 1), std::string(80, ' '));
+        EXPECT_EQ(t.f.console.screen().bells(), 0);
+        // After the key the prompt is drawn afresh: nothing of the listing is left.
+        EXPECT_EQ(t.f.row(8), std::string(80, ' '));
+        EXPECT_TRUE(t.f.terminal.scriptDone());
+    }
+}
+
+}  // namespace
