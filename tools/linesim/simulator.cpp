@@ -48,6 +48,12 @@ Simulator::Simulator(const Options& options)
       cable_(options.cable),
       start_(std::chrono::steady_clock::now()) {}
 
+Simulator::~Simulator() {
+    if (announced_ && !options_.readyFile.empty() && std::remove(options_.readyFile.c_str()) != 0) {
+        std::cerr << "linesim: " << systemError("remove " + options_.readyFile) << "\n";
+    }
+}
+
 Time Simulator::now() const {
     return std::chrono::duration_cast<Time>(std::chrono::steady_clock::now() - start_);
 }
@@ -57,6 +63,7 @@ void Simulator::announce() {
     if (!options_.readyFile.empty()) {
         writeFileAtomically(options_.readyFile,
                             "a=" + ends_[0]->address() + "\nb=" + ends_[1]->address() + "\n");
+        announced_ = true;
     }
 }
 
@@ -229,7 +236,7 @@ void Simulator::waitForEvents(Time t) {
         }
         throw HostError{systemError("poll")};
     }
-    if (signalled()) {
+    if ((fds[0].revents & POLLIN) != 0 && signalled()) {
         return;
     }
     const Time woke = now();

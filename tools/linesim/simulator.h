@@ -19,6 +19,10 @@ class Simulator {
   public:
     // Opens both ends. Throws HostError.
     explicit Simulator(const Options& options);
+    // The ready file goes with the ends: a later run's script must not find it stale.
+    ~Simulator();
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
 
     // Prints the ends' addresses, writes the ready file and runs until the end.
     RunReport run();
@@ -46,6 +50,7 @@ class Simulator {
     std::chrono::steady_clock::time_point start_;
     std::array<bool, 2> writeBlocked_{};
     bool pullDone_ = false;
+    bool announced_ = false;
     std::string ended_;
 };
 

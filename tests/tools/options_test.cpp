@@ -1,0 +1,138 @@
+#include "linesim/options.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+
+namespace linesim {
+namespace {
+
+using std::chrono::milliseconds;
+
+std::vector<std::string> words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> out;
+    for (std::string word; in >> word;) {
+        out.push_back(word);
+    }
+    return out;
+}
+
+struct GoodCase {
+    const char* args;
+    std::function<void(const Options&)> check;
+};
+
+class GoodOptionsTest : public testing::TestWithParam<GoodCase> {};
+
+TEST_P(GoodOptionsTest, Parsed) {
+    GetParam().check(parseOptions(words(GetParam().args)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, GoodOptionsTest,
+    testing::Values(GoodCase{"--a pty --b pty:/tmp/x/b",
+                             [](const Options& o) {
+                                 EXPECT_EQ(o.ends[0].kind, EndKind::Pty);
+                                 EXPECT_EQ(o.ends[0].path, "");
+                                 EXPECT_EQ(o.ends[1].kind, EndKind::Pty);
+                                 EXPECT_EQ(o.ends[1].path, "/tmp/x/b");
+                                 EXPECT_EQ(o.cable.bitsPerSecond[0], 0u) << "unpaced unless asked";
+                                 EXPECT_EQ(o.cable.faults.drop, 0);
+                                 EXPECT_EQ(o.pullEnd, End::B);
+                                 EXPECT_EQ(o.pullMode, PullMode::Close);
+                             }},
+                    GoodCase{"--a pty --b pty --bps 9600 --bps-ba 2400",
+                             [](const Options& o) {
+                                 EXPECT_EQ(o.cable.bitsPerSecond[0], 9600u);
+                                 EXPECT_EQ(o.cable.bitsPerSecond[1], 2400u);
+                             }},
+                    GoodCase{"--bps-ab=300 --a=pty --b=pty --latency-ms=2.5 --seed=42",
+                             [](const Options& o) {
+                                 EXPECT_EQ(o.cable.bitsPerSecond[0], 300u);
+                                 EXPECT_EQ(o.cable.bitsPerSecond[1], 0u);
+                                 EXPECT_EQ(o.cable.latency, Time{2'500'000});
+                                 EXPECT_EQ(o.cable.seed, 42u);
+                             }},
+                    GoodCase{"--a pty --b pty --drop 0.01 --flip 1 --dup 0 --garbage 0.5",
+                             [](const Options& o) {
+                                 EXPECT_EQ(o.cable.faults.drop, 0.01);
+                                 EXPECT_EQ(o.cable.faults.flip, 1);
+                                 EXPECT_EQ(o.cable.faults.duplicate, 0);
+                                 EXPECT_EQ(o.cable.faults.garbagePerSecond, 0.5);
+                                 EXPECT_EQ(o.cable.faults.garbageMaxLength, 16u);
+                             }},
+                    GoodCase{"--a pty --b pty --garbage 2:64 --silence 0.1:250",
+                             [](const Options& o) {
+                                 EXPECT_EQ(o.cable.faults.garbagePerSecond, 2);
+                                 EXPECT_EQ(o.cable.faults.garbageMaxLength, 64u);
+                                 EXPECT_EQ(o.cable.faults.silencesPerSecond, 0.1);
+                                 EXPECT_EQ(o.cable.faults.silenceLength, milliseconds(250));
+                             }},
+                    GoodCase{"--a pty --b pty --pull-after-ms 500 --pull-end a --pull-mode cut "
+                             "--duration-ms 9000 --stats s.txt --ready-file r.txt",
+                             [](const Options& o) {
+                                 EXPECT_EQ(o.pullAfter, milliseconds(500));
+                                 EXPECT_EQ(o.pullEnd, End::A);
+                                 EXPECT_EQ(o.pullMode, PullMode::Cut);
+                                 EXPECT_EQ(o.duration, milliseconds(9000));
+                                 EXPECT_EQ(o.statsFile, "s.txt");
+                                 EXPECT_EQ(o.readyFile, "r.txt");
+                             }},
+                    GoodCase{"--a /dev/ttyUSB0@2400 --b /dev/ttyS1",
+                             [](const Options& o) {
+                                 EXPECT_EQ(o.ends[0].kind, EndKind::Tty);
+                                 EXPECT_EQ(o.ends[0].path, "/dev/ttyUSB0");
+                                 EXPECT_EQ(o.ends[0].bitsPerSecond, 2400u);
+                                 EXPECT_EQ(o.ends[1].path, "/dev/ttyS1");
+                                 EXPECT_EQ(o.ends[1].bitsPerSecond, 9600u);
+                             }},
+                    GoodCase{"--a tcp-listen:0 --b tcp-listen:0.0.0.0:5000",
+                             [](const Options& o) {
+                                 EXPECT_EQ(o.ends[0].kind, EndKind::TcpListen);
+                                 EXPECT_EQ(o.ends[0].host, "127.0.0.1") << "loopback unless told";
+                                 EXPECT_EQ(o.ends[0].port, 0);
+                                 EXPECT_EQ(o.ends[1].host, "0.0.0.0");
+                                 EXPECT_EQ(o.ends[1].port, 5000);
+                             }},
+                    GoodCase{"--a tcp:localhost:2323 --b pty", [](const Options& o) {
+                                 EXPECT_EQ(o.ends[0].kind, EndKind::TcpConnect);
+                                 EXPECT_EQ(o.ends[0].host, "localhost");
+                                 EXPECT_EQ(o.ends[0].port, 2323);
+                             }}));
+
+class BadOptionsTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(BadOptionsTest, Refused) {
+    EXPECT_THROW(parseOptions(words(GetParam())), UsageError) << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, BadOptionsTest,
+                         testing::Values("--a pty", "--b pty", "--a pty --b pty --drop 1.5",
+                                         "--a pty --b pty --drop -0.1", "--a pty --b pty --flip x",
+                                         "--a pty --b pty --dup 0.5x",
+                                         "--a pty --b pty --garbage 1:0",
+                                         "--a pty --b pty --garbage 1:5000",
+                                         "--a pty --b pty --silence 1", "--a pty --b pty --bps -1",
+                                         "--a pty --b pty --bps", "--a pty --b pty --pull-end c",
+                                         "--a pty --b pty --pull-mode yank",
+                                         "--a pty --b pty --colour red", "--a pty --b pty extra",
+                                         "--a pty: --b pty", "--a tcp:host --b pty",
+                                         "--a tcp:host:0 --b pty", "--a tcp-listen:70000 --b pty",
+                                         "--a serial --b pty", "--a /dev/ttyS0@fast --b pty"));
+
+TEST(Options, HelpNeedsNothingElseAndNamesEveryOption) {
+    EXPECT_TRUE(parseOptions({"--help"}).help);
+    const std::string help = helpText();
+    for (const char* option :
+         {"--a",           "--b",          "--bps",           "--bps-ab",   "--bps-ba",
+          "--latency-ms",  "--drop",       "--flip",          "--dup",      "--garbage",
+          "--silence",     "--seed",       "--pull-after-ms", "--pull-end", "--pull-mode",
+          "--duration-ms", "--ready-file", "--stats",         "SIGUSR1",    "tcp-listen:"}) {
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    }
+}
+
+}  // namespace
+}  // namespace linesim
