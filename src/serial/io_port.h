@@ -13,8 +13,15 @@ inline constexpr std::uint16_t kLsr = 0x3FD;   // line status
 
 inline constexpr std::uint8_t kLsrDataReady = 0x01;
 inline constexpr std::uint8_t kLsrErrors = 0x0E;  // overrun, parity, framing
+inline constexpr std::uint8_t kLsrOverrun = 0x02;
+inline constexpr std::uint8_t kLsrParity = 0x04;
+inline constexpr std::uint8_t kLsrFraming = 0x08;
+inline constexpr std::uint8_t kLsrBreak = 0x10;
 inline constexpr std::uint8_t kLsrTransmitEmpty = 0x20;
+inline constexpr std::uint8_t kLsrTransmitterIdle = 0x40;
 inline constexpr std::uint8_t kLcrDlab = 0x80;
+inline constexpr std::uint8_t kMcrDtr = 0x01;
+inline constexpr std::uint8_t kMcrRts = 0x02;
 
 // Reading and writing one I/O port, as the PC gave it.
 class IoPort {

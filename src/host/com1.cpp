@@ -1,0 +1,55 @@
+#include "host/com1.h"
+
+#include <filesystem>
+#include <optional>
+
+#include "host/emulated_uart.h"
+#include "host/pty_line.h"
+#include "host/tcp_line.h"
+#include "host/tty_line.h"
+
+namespace host {
+
+namespace {
+
+class LineCom1 final : public Com1 {
+  public:
+    LineCom1(std::unique_ptr<HostLine> line, Waiter& waiter)
+        : line_(std::move(line)), uart_(*line_, waiter) {}
+
+    serial::IoPort& port() override { return uart_; }
+    std::string description() const override { return "COM1: " + line_->description(); }
+
+  private:
+    // The UART sends what it still holds before the line gives back its settings.
+    std::unique_ptr<HostLine> line_;
+    EmulatedUart uart_;
+};
+
+std::unique_ptr<HostLine> openLine(const std::string& spec) {
+    if (spec.empty()) {
+        throw Com1Error{"no serial line given"};
+    }
+    if (spec == "pty") {
+        return std::make_unique<PtyLine>();
+    }
+    if (spec.starts_with("pty:")) {
+        const std::filesystem::path link = spec.substr(4);
+        if (link.empty()) {
+            throw Com1Error{"pty: give the link as pty:LINK"};
+        }
+        return std::make_unique<PtyLine>(link);
+    }
+    if (spec.starts_with("tcp:")) {
+        return std::make_unique<TcpLine>(spec.substr(4));
+    }
+    return std::make_unique<TtyLine>(spec);
+}
+
+}  // namespace
+
+std::unique_ptr<Com1> openCom1(const std::string& spec, Waiter& waiter) {
+    return std::make_unique<LineCom1>(openLine(spec), waiter);
+}
+
+}  // namespace host

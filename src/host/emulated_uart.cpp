@@ -1,0 +1,189 @@
+#include "host/emulated_uart.h"
+
+namespace host {
+
+namespace {
+
+constexpr std::uint8_t kIerMask = 0x0F;
+constexpr std::uint8_t kMcrMask = 0x1F;
+
+std::uint8_t mcrOf(ModemLines lines) {
+    return static_cast<std::uint8_t>((lines.dtr ? serial::kMcrDtr : 0) |
+                                     (lines.rts ? serial::kMcrRts : 0));
+}
+
+}  // namespace
+
+EmulatedUart::EmulatedUart(HostLine& line, Waiter& waiter)
+    : line_(line),
+      waiter_(waiter),
+      applied_(line.initialFormat()),
+      // A line without modem lines is taken as one whose DTR and RTS are on.
+      modemLines_(line.initialModemLines().value_or(ModemLines{})),
+      hookTarget_(std::make_shared<EmulatedUart*>(this)) {
+    lcr_ = lcrOf(applied_);
+    const std::uint16_t divisor = divisorForRate(applied_.bitRate);
+    divisorLow_ = static_cast<std::uint8_t>(divisor & 0xFF);
+    divisorHigh_ = static_cast<std::uint8_t>(divisor >> 8);
+    mcr_ = mcrOf(modemLines_);
+    transmit_.reserve(kMaxBatch);
+    waiter_.addBeforeBlock([target = std::weak_ptr<EmulatedUart*>(hookTarget_)] {
+        if (const auto uart = target.lock()) {
+            (*uart)->flush();
+        }
+    });
+    followInputFd();
+}
+
+EmulatedUart::~EmulatedUart() {
+    flush();
+    if (waitedFd_ >= 0) {
+        waiter_.removeInput(waitedFd_);
+    }
+}
+
+std::uint8_t EmulatedUart::in(std::uint16_t port) {
+    // Two reads in a row: the program has stopped writing and waits for the line. A status
+    // read right after a write is send directly looking at the transmitter.
+    const bool waiting = readSinceWrite_;
+    if (waiting) {
+        flush();
+    }
+    readSinceWrite_ = true;
+    switch (port) {
+        case serial::kData:
+            return dlab() ? divisorLow_ : receiveBuffer();
+        case serial::kIer:
+            return dlab() ? divisorHigh_ : ier_;
+        case serial::kLcr:
+            return lcr_;
+        case serial::kMcr:
+            return mcr_;
+        case serial::kLsr:
+            return lineStatus(waiting);
+        default:
+            return 0xFF;
+    }
+}
+
+void EmulatedUart::out(std::uint16_t port, std::uint8_t value) {
+    readSinceWrite_ = false;
+    switch (port) {
+        case serial::kData:
+            if (dlab()) {
+                divisorLow_ = value;
+                return;
+            }
+            transmit_.push_back(value);
+            if (transmit_.size() >= kMaxBatch) {
+                flush();
+            }
+            return;
+        case serial::kIer:
+            if (dlab()) {
+                divisorHigh_ = value;
+            } else {
+                ier_ = value & kIerMask;
+            }
+            return;
+        case serial::kLcr:
+            lcr_ = value;
+            // The divisor takes effect as DLAB is cleared, so that the line never runs at a
+            // half-written one.
+            if (!dlab()) {
+                applyFormat();
+            }
+            return;
+        case serial::kMcr:
+            setModemControl(value);
+            return;
+        default:
+            return;
+    }
+}
+
+void EmulatedUart::flush() noexcept {
+    if (transmit_.empty()) {
+        return;
+    }
+    line_.send(transmit_);
+    transmit_.clear();
+}
+
+std::uint16_t EmulatedUart::divisor() const {
+    return static_cast<std::uint16_t>(divisorHigh_ << 8 | divisorLow_);
+}
+
+std::uint8_t EmulatedUart::lineStatus(bool waiting) {
+    if (received_.empty()) {
+        fetch();
+    }
+    std::uint8_t status = serial::kLsrTransmitEmpty | serial::kLsrTransmitterIdle;
+    if (received_.empty()) {
+        if (waiting) {
+            waiter_.emptyPoll();
+        }
+        return status;
+    }
+    waiter_.gotInput();
+    // As on the chip, reading the status clears the error bits; the byte stays.
+    auto& next = received_.front();
+    status |= serial::kLsrDataReady | next.errors;
+    next.errors = 0;
+    return status;
+}
+
+std::uint8_t EmulatedUart::receiveBuffer() {
+    if (received_.empty()) {
+        fetch();
+    }
+    if (!received_.empty()) {
+        lastReceived_ = received_.front().value;
+        received_.pop_front();
+    }
+    return lastReceived_;
+}
+
+void EmulatedUart::fetch() {
+    line_.receive(received_);
+    followInputFd();
+}
+
+void EmulatedUart::followInputFd() {
+    // A line that died, or a pseudo-terminal without a partner, is not waited on.
+    const int fd = line_.inputFd();
+    if (fd != waitedFd_) {
+        if (waitedFd_ >= 0) {
+            waiter_.removeInput(waitedFd_);
+        }
+        if (fd >= 0) {
+            waiter_.addInput(fd);
+        }
+        waitedFd_ = fd;
+    }
+}
+
+void EmulatedUart::applyFormat() {
+    const LineFormat format = formatOfRegisters(lcr_, divisor());
+    if (format == applied_) {
+        return;
+    }
+    // What is queued goes out at the old rate.
+    flush();
+    line_.setFormat(format);
+    applied_ = format;
+}
+
+void EmulatedUart::setModemControl(std::uint8_t value) {
+    mcr_ = value & kMcrMask;
+    const ModemLines lines{.dtr = (value & serial::kMcrDtr) != 0,
+                           .rts = (value & serial::kMcrRts) != 0};
+    if (lines == modemLines_) {
+        return;
+    }
+    flush();
+    line_.setModemLines(lines);
+    modemLines_ = lines;
+}
+
+}  // namespace host

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "host/host_line.h"
+#include "host/waiter.h"
+#include "serial/io_port.h"
+
+namespace host {
+
+// COM1's 8250 as the program sees it, over a host line. Rate and format written to the divisor
+// and LCR become the line's settings, DTR and RTS in the MCR its modem lines; the line status
+// shows received bytes with their errors and an always-free transmitter. Bytes written to the
+// transmit register are collected and reach the line in one write when the program starts to
+// wait: at a status read that follows another read with no write between, before the waiter
+// blocks or sleeps, and at the end. Both the line and the waiter must outlive the UART.
+class EmulatedUart final : public serial::IoPort {
+  public:
+    static constexpr std::size_t kMaxBatch = 4096;
+
+    EmulatedUart(HostLine& line, Waiter& waiter);
+    ~EmulatedUart() override;
+    EmulatedUart(const EmulatedUart&) = delete;
+    EmulatedUart& operator=(const EmulatedUart&) = delete;
+
+    std::uint8_t in(std::uint16_t port) override;
+    void out(std::uint16_t port, std::uint8_t value) override;
+    // Sends what the transmit register collected.
+    void flush() noexcept;
+
+  private:
+    bool dlab() const { return (lcr_ & serial::kLcrDlab) != 0; }
+    std::uint16_t divisor() const;
+    std::uint8_t lineStatus(bool waiting);
+    std::uint8_t receiveBuffer();
+    void fetch();
+    void followInputFd();
+    void applyFormat();
+    void setModemControl(std::uint8_t value);
+
+    HostLine& line_;
+    Waiter& waiter_;
+    std::uint8_t lcr_;
+    std::uint8_t divisorLow_;
+    std::uint8_t divisorHigh_;
+    std::uint8_t ier_ = 0;
+    std::uint8_t mcr_;
+    LineFormat applied_;
+    ModemLines modemLines_;
+    std::deque<RxByte> received_;
+    std::uint8_t lastReceived_ = 0;
+    std::vector<std::uint8_t> transmit_;
+    // A register was read after the last write (or nothing was written yet).
+    bool readSinceWrite_ = true;
+    int waitedFd_ = -1;
+    // The waiter's flush hook holds this weakly, so it does nothing once the UART is gone.
+    std::shared_ptr<EmulatedUart*> hookTarget_;
+};
+
+}  // namespace host

@@ -1,0 +1,94 @@
+#include "host/fd_io.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+
+#include "host/signals.h"
+
+namespace host {
+
+namespace {
+
+constexpr std::chrono::seconds kStallLimit{2};
+
+ssize_t writeSome(int fd, std::span<const std::uint8_t> bytes, FdKind kind) {
+    if (kind == FdKind::Socket) {
+        return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    }
+    return ::write(fd, bytes.data(), bytes.size());
+}
+
+}  // namespace
+
+UniqueFd::~UniqueFd() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+ReadResult readAvailable(int fd, std::span<std::uint8_t> buffer) noexcept {
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n > 0) {
+            return {ReadOutcome::Data, static_cast<std::size_t>(n)};
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return {ReadOutcome::Nothing};
+        }
+        return {ReadOutcome::Closed};
+    }
+}
+
+ReadOutcome receivePlain(int fd, std::deque<RxByte>& into) {
+    std::array<std::uint8_t, 4096> buffer;
+    const auto result = readAvailable(fd, buffer);
+    for (const auto byte : std::span(buffer).first(result.count)) {
+        into.push_back({byte});
+    }
+    return result.outcome;
+}
+
+WriteOutcome writeAll(int fd, std::span<const std::uint8_t> bytes, FdKind kind) noexcept {
+    const auto giveUp = std::chrono::steady_clock::now() + kStallLimit;
+    while (!bytes.empty()) {
+        const ssize_t n = writeSome(fd, bytes, kind);
+        if (n > 0) {
+            bytes = bytes.subspan(static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+            return WriteOutcome::Failed;
+        }
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(giveUp - std::chrono::steady_clock::now());
+        if (pendingSignal() != 0 || left.count() <= 0) {
+            return WriteOutcome::Stalled;
+        }
+        pollfd out{fd, POLLOUT, 0};
+        ::poll(&out, 1, static_cast<int>(left.count()));
+        if ((out.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+            return WriteOutcome::Failed;
+        }
+    }
+    return WriteOutcome::Written;
+}
+
+}  // namespace host

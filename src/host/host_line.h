@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "host/line_format.h"
+
+namespace host {
+
+// One received byte and the line errors it came with (line status bits 1 to 4).
+struct RxByte {
+    std::uint8_t value;
+    std::uint8_t errors = 0;
+
+    bool operator==(const RxByte&) const = default;
+};
+
+struct ModemLines {
+    bool dtr = true;
+    bool rts = true;
+
+    bool operator==(const ModemLines&) const = default;
+};
+
+// A byte line of the host (a tty, a pseudo-terminal, a socket) beneath the emulated UART.
+// A line that fails goes quiet: it delivers nothing, drops what is sent and stops offering a
+// descriptor to wait on; none of its operations throws.
+class HostLine {
+  public:
+    virtual ~HostLine() = default;
+
+    // How the line was set when it was opened.
+    virtual LineFormat initialFormat() const = 0;
+    // Empty for a line without modem control lines.
+    virtual std::optional<ModemLines> initialModemLines() const = 0;
+
+    virtual void setFormat(const LineFormat& format) noexcept = 0;
+    virtual void setModemLines(ModemLines lines) noexcept = 0;
+    // Appends what has arrived, without waiting.
+    virtual void receive(std::deque<RxByte>& into) = 0;
+    virtual void send(std::span<const std::uint8_t> bytes) noexcept = 0;
+    // Readable when input arrives; -1 while there is nothing to wait for.
+    virtual int inputFd() const = 0;
+    virtual std::string description() const = 0;
+};
+
+}  // namespace host

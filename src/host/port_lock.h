@@ -1,0 +1,38 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace host {
+
+// The lock file that UUCP-style serial tools agree on: LCK.. and the device's name in the lock
+// directory, holding the owner's process id as ten right-aligned digits and a newline.
+class UucpLock {
+  public:
+    // Takes the lock, taking over a stale one whose process is gone. Throws Com1Error naming
+    // the holder when a live process has it.
+    UucpLock(const std::filesystem::path& directory, const std::string& device);
+    // Removes the lock file if it is still this process's.
+    ~UucpLock();
+    UucpLock(const UucpLock&) = delete;
+    UucpLock& operator=(const UucpLock&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// The process holding a flock() on the file, as /proc/locks tells it.
+std::optional<pid_t> flockHolder(const std::string& path);
+
+// Takes flock(LOCK_EX | LOCK_NB) on the open device; throws Com1Error naming the holder.
+void lockDevice(int fd, const std::string& path);
+
+// "DEVICE is in use by process N", or by another program when the holder is not known.
+std::string inUseMessage(const std::string& device, std::optional<pid_t> holder);
+
+}  // namespace host

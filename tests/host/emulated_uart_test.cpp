@@ -1,0 +1,171 @@
+#include "host/emulated_uart.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "line_checks.h"
+#include "serial/uart.h"
+
+namespace {
+
+using host::LineFormat;
+using host::ModemLines;
+using host::Parity;
+using host::RxByte;
+using Bytes = std::vector<std::uint8_t>;
+
+// A host line that records what the UART does to it and delivers what a test queues.
+class RecordingLine : public host::HostLine {
+  public:
+    LineFormat found{2400, 7, Parity::Even, true};
+    std::optional<ModemLines> foundModemLines = ModemLines{.dtr = true, .rts = false};
+    std::deque<RxByte> incoming;
+
+    std::vector<LineFormat> formats;
+    std::vector<ModemLines> modemLines;
+    std::vector<Bytes> writes;
+    std::size_t writesBeforeLastFormat = 0;
+
+    LineFormat initialFormat() const override { return found; }
+    std::optional<ModemLines> initialModemLines() const override { return foundModemLines; }
+    void setFormat(const LineFormat& format) noexcept override {
+        formats.push_back(format);
+        writesBeforeLastFormat = writes.size();
+    }
+    void setModemLines(ModemLines lines) noexcept override { modemLines.push_back(lines); }
+    void receive(std::deque<RxByte>& into) override {
+        into.insert(into.end(), incoming.begin(), incoming.end());
+        incoming.clear();
+    }
+    void send(std::span<const std::uint8_t> bytes) noexcept override {
+        writes.emplace_back(bytes.begin(), bytes.end());
+    }
+    int inputFd() const override { return -1; }
+    std::string description() const override { return "recording"; }
+};
+
+struct UartFixture : ::testing::Test {
+    RecordingLine line;
+    host::Waiter waiter;
+    std::optional<host::EmulatedUart> uart;
+    void SetUp() override { uart.emplace(line, waiter); }
+};
+
+TEST_F(UartFixture, SnapshotShowsTheLineAsFound) {
+    const auto snapshot = serial::takeSnapshot(*uart);
+    EXPECT_EQ(snapshot.lcr, 0x1E);  // 7 data bits, 2 stop bits, even parity
+    EXPECT_EQ(snapshot.divisorLow, 48);
+    EXPECT_EQ(snapshot.divisorHigh, 0);
+    EXPECT_EQ(snapshot.mcr, 0x01);
+    EXPECT_EQ(snapshot.ier, 0x00);
+    EXPECT_TRUE(line.formats.empty()) << "reading the divisor must not change the line";
+}
+
+TEST_F(UartFixture, WithoutModemLinesDtrAndRtsShowAsOn) {
+    line.foundModemLines.reset();
+    uart.emplace(line, waiter);
+    EXPECT_EQ(serial::takeSnapshot(*uart).mcr, 0x03);
+}
+
+TEST_F(UartFixture, LineSetupBecomesOneSettingOfTheLine) {
+    serial::lineSetup(*uart, 3);
+    EXPECT_EQ(line.formats, (std::vector<LineFormat>{{110, 8, Parity::None, false}}));
+    EXPECT_EQ(line.modemLines, (std::vector<ModemLines>{{.dtr = true, .rts = true}}));
+
+    // The same set-up again leaves the line alone.
+    serial::lineSetup(*uart, 3);
+    EXPECT_EQ(line.formats.size(), 1u);
+    EXPECT_EQ(line.modemLines.size(), 1u);
+}
+
+TEST_F(UartFixture, RestoreGivesTheLineBackItsFormatAndModemLines) {
+    const auto snapshot = serial::takeSnapshot(*uart);
+    serial::lineSetup(*uart, 10);
+    serial::restoreSnapshot(*uart, snapshot);
+    ASSERT_EQ(line.formats.size(), 2u);
+    EXPECT_EQ(line.formats.back(), line.found);
+    EXPECT_EQ(line.modemLines.back(), *line.foundModemLines);
+    EXPECT_EQ(uart->in(serial::kLcr), 0x1E);
+}
+
+TEST_F(UartFixture, RegistersReadBackAsWritten) {
+    uart->out(serial::kIer, 0xFF);
+    uart->out(serial::kMcr, 0x0B);
+    EXPECT_EQ(uart->in(serial::kIer), 0x0F);
+    EXPECT_EQ(uart->in(serial::kMcr), 0x0B);
+    uart->out(serial::kLcr, 0x83);
+    uart->out(serial::kData, 0x34);
+    uart->out(serial::kIer, 0x12);
+    EXPECT_EQ(uart->in(serial::kData), 0x34);
+    EXPECT_EQ(uart->in(serial::kIer), 0x12);
+    EXPECT_TRUE(line.formats.empty()) << "the divisor takes effect when DLAB is cleared";
+    uart->out(serial::kLcr, 0x03);
+    EXPECT_EQ(line.formats, (std::vector<LineFormat>{{115200 / 0x1234, 8, Parity::None, false}}));
+    EXPECT_EQ(uart->in(serial::kIer), 0x0F);
+}
+
+TEST_F(UartFixture, AFrameSentByteByByteReachesTheLineInOneWrite) {
+    Bytes frame(133);
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+        frame[i] = static_cast<std::uint8_t>(i * 7);
+    }
+    for (const auto byte : frame) {
+        serial::sendDirect(*uart, byte);
+    }
+    EXPECT_TRUE(line.writes.empty()) << "send directly reads the status once per byte";
+    uart->in(serial::kLsr);
+    EXPECT_TRUE(line.writes.empty());
+    uart->in(serial::kLsr);
+    EXPECT_EQ(line.writes, (std::vector<Bytes>{frame}));
+}
+
+TEST_F(UartFixture, CollectedBytesGoOutBeforeTheWaiterBlocks) {
+    serial::sendDirect(*uart, 0x18);
+    waiter.runBeforeBlock();
+    EXPECT_EQ(line.writes, (std::vector<Bytes>{{0x18}}));
+}
+
+TEST_F(UartFixture, CollectedBytesGoOutAtTheEnd) {
+    serial::sendDirect(*uart, 0x06);
+    serial::sendDirect(*uart, 0x15);
+    uart.reset();
+    EXPECT_EQ(line.writes, (std::vector<Bytes>{{0x06, 0x15}}));
+    waiter.runBeforeBlock();  // the hook of a UART that is gone does nothing
+}
+
+TEST_F(UartFixture, CollectedBytesGoOutAtTheOldRate) {
+    serial::sendDirect(*uart, 0x04);
+    serial::lineSetup(*uart, 5);
+    EXPECT_EQ(line.writesBeforeLastFormat, 1u);
+}
+
+TEST_F(UartFixture, LineErrorsShowInOneStatusReadAndTheByteStays) {
+    line.incoming = {{0x41, serial::kLsrFraming}, {0x42, 0}};
+    const std::uint8_t idle = serial::kLsrTransmitEmpty | serial::kLsrTransmitterIdle;
+    EXPECT_EQ(uart->in(serial::kLsr), idle | serial::kLsrDataReady | serial::kLsrFraming);
+    EXPECT_EQ(uart->in(serial::kLsr), idle | serial::kLsrDataReady);
+    EXPECT_EQ(uart->in(serial::kData), 0x41);
+    EXPECT_EQ(uart->in(serial::kLsr), idle | serial::kLsrDataReady);
+    EXPECT_EQ(uart->in(serial::kData), 0x42);
+    EXPECT_EQ(uart->in(serial::kLsr), idle);
+    EXPECT_EQ(uart->in(serial::kData), 0x42) << "an empty receive buffer keeps the last byte";
+}
+
+TEST_F(UartFixture, EmptyPollsReachTheWaiterAndABytePutsThemBack) {
+    int blocks = 0;
+    waiter.addBeforeBlock([&blocks] { ++blocks; });
+    host_tests::pollSilently(*uart, 2 * host::Waiter::kSpinPolls);
+    EXPECT_EQ(blocks, 2);
+
+    host_tests::pollSilently(*uart, host::Waiter::kSpinPolls - 1);
+    line.incoming = {{0x15}};
+    EXPECT_NE(uart->in(serial::kLsr)&serial::kLsrDataReady, 0);
+    uart->in(serial::kData);
+    host_tests::pollSilently(*uart, host::Waiter::kSpinPolls - 1);
+    EXPECT_EQ(blocks, 2) << "a byte seen starts the run of empty polls again";
+}
+
+}  // namespace
