@@ -195,7 +195,7 @@ void sendOneFile(Station& station, const Outgoing& outgoing, TransferFlags& flag
     auto& con = station.console;
     serial::lineSetup(
         station.port,
-        settings::roundIndex(station.speeds[static_cast<std::size_t>(station.machine - 1)]));
+        settings::roundIndex(station.speeds.at(static_cast<std::size_t>(station.machine - 1))));
     if (!flags.batch || outgoing.position == 1) {
         serial::drain(station.port);
     }

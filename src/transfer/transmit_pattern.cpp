@@ -28,7 +28,7 @@ std::string cellText(const console::Console& con, int index) {
     const int row = 1 + index / kCellsPerRow;
     const int col = 1 + (index % kCellsPerRow) * kCellWidth;
     std::string text;
-    for (int i = 0; i < kCellWidth && row <= console::kRows; ++i) {
+    for (int i = 0; i < kCellWidth; ++i) {
         text += con.cell(row, col + i);
     }
     return text;
@@ -48,7 +48,7 @@ void listPattern(protocol::Station& station, std::string_view pattern) {
     auto& con = station.console;
     for (int index = 0; index < static_cast<int>(kSelectionSize); ++index) {
         const std::string text = cellText(scratch, index);
-        if (text.empty() || blank(text)) {
+        if (blank(text)) {
             break;
         }
         const bool lastOfRow = index % kCellsPerRow == kCellsPerRow - 1;
