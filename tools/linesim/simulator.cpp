@@ -117,7 +117,7 @@ void Simulator::deliver(Direction d, Time t) {
         const ssize_t written = ::write(fd, arrived.data(), arrived.size());
         if (written > 0) {
             cable_.delivered(d, static_cast<std::size_t>(written));
-        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        } else if (written == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
             writeBlocked_[index(to)] = true;
             return;
         } else if (errno != EINTR) {
