@@ -1,0 +1,121 @@
+#include "transfer/receive.h"
+
+#include <string>
+
+#include "console/title_line.h"
+#include "directory/directory_display.h"
+#include "files/error.h"
+#include "protocol/receive_texts.h"
+#include "protocol/receiver.h"
+#include "serial/uart.h"
+#include "settings/line_speeds.h"
+#include "transfer/receive_naming.h"
+#include "transfer/receive_pattern.h"
+#include "transfer/receive_reports.h"
+
+namespace transfer {
+
+namespace {
+
+// Where naming goes after one entry.
+enum class Naming { MachineMenu, StartOver, AskAgain };
+
+void drawReceiveScreen(protocol::Station& station) {
+    auto& con = station.console;
+    con.clear();
+    serial::lineSetup(
+        station.port,
+        settings::roundIndex(station.speeds.at(static_cast<std::size_t>(station.machine - 1))));
+    console::writeTitleLine(con);
+    con.place(4, 1);
+    con.write(protocol::receiveHeading(station.machine), true);
+}
+
+// Asks before the typed file is replaced; false when the operator keeps it. Fails with 53 when
+// there is no such file.
+bool replaceExisting(protocol::Station& station, const std::string& entry) {
+    auto& con = station.console;
+    auto& dos = station.dos;
+    dos.close(dos.openRead(entry));
+    con.endLine();
+    con.endLine();
+    con.write("File " + entry + " already exists - overwrite (Y/N): ");
+    if (!overwriteAnswer(con)) {
+        return false;
+    }
+    dos.remove(entry);
+    return true;
+}
+
+Naming singleFileMode(protocol::Station& station, const std::string& entry) {
+    bool settled = false;
+    for (;;) {
+        try {
+            if (!settled) {
+                settled = true;
+                if (!replaceExisting(station, entry)) {
+                    return Naming::StartOver;
+                }
+            }
+            protocol::receiveSingleFile(station, entry);
+            return Naming::MachineMenu;
+        } catch (const files::FileError& error) {
+            // 53: nothing there to replace; the loop goes on with the receiver's open.
+            if (receiveNameReport(station, error.code) == ReportOutcome::Reported) {
+                return Naming::AskAgain;
+            }
+        }
+    }
+}
+
+Naming batchMode(protocol::Station& station, const std::string& entry) {
+    const auto pattern = receivePatternOf(entry);
+    if (!pattern) {
+        receiveNameDisplay(station, "INVALID FILENAME SPECIFIED");
+        return Naming::AskAgain;
+    }
+    BatchFileOpener opener(station, pattern->drivePrefix);
+    try {
+        const auto end =
+            protocol::receiveBatch(station, pattern->drivePrefix, pattern->pattern, opener);
+        return end == protocol::BatchEnd::RestartNaming ? Naming::StartOver : Naming::MachineMenu;
+    } catch (const files::FileError& error) {
+        receiveNameReport(station, error.code);
+        return Naming::AskAgain;
+    }
+}
+
+Naming askForEntry(protocol::Station& station) {
+    auto& con = station.console;
+    con.place(6, 1);
+    con.write("Enter name for receive file(s): ");
+    const std::string entry = con.typedLine();
+    if (entry.empty()) {
+        return Naming::MachineMenu;
+    }
+    if (entry == "?") {
+        directory::directoryDisplay(con, station.dos);
+        return Naming::StartOver;
+    }
+    if (entry.find_first_of("*?") == std::string::npos) {
+        return singleFileMode(station, entry);
+    }
+    return batchMode(station, entry);
+}
+
+}  // namespace
+
+void receiveOperation(protocol::Station& station) {
+    for (;;) {
+        drawReceiveScreen(station);
+        Naming next = askForEntry(station);
+        while (next == Naming::AskAgain) {
+            next = askForEntry(station);
+        }
+        if (next == Naming::MachineMenu) {
+            return;
+        }
+    }
+}
+
+}  // namespace transfer

@@ -1,0 +1,105 @@
+#include "transfer/receive_naming.h"
+
+#include "console/title_line.h"
+#include "directory/directory_display.h"
+#include "files/error.h"
+#include "protocol/receive_texts.h"
+#include "transfer/receive_reports.h"
+
+namespace transfer {
+
+namespace {
+
+// The name bytes come from the line: a ":" among them would be read as a drive prefix of its
+// own. Everything else a name must not hold is the file layer's check.
+void refuseDriveFromLine(std::string_view receivedPart) {
+    if (receivedPart.find(':') != std::string_view::npos) {
+        throw files::FileError{files::kBadFileName};
+    }
+}
+
+}  // namespace
+
+bool overwriteAnswer(console::Console& console) {
+    for (;;) {
+        const console::Key key = console.waitKey();
+        switch (key.code) {
+            case 'Y':
+            case 'y':
+            case 'N':
+            case 'n':
+                console.write(std::string(1, static_cast<char>(key.code)));
+                return key.code == 'Y' || key.code == 'y';
+            default:
+                console.bell();
+        }
+    }
+}
+
+protocol::ReceivedFile BatchFileOpener::open(const std::string& fileName) {
+    std::string name = fileName;
+    bool settled = false;
+    for (;;) {
+        try {
+            if (!settled) {
+                settled = true;
+                refuseDriveFromLine(std::string_view(name).substr(drivePrefix_.size()));
+                if (!settleExisting(name)) {
+                    return protocol::ReceivedFile::without(protocol::NameWaitOutcome::LocalAbort);
+                }
+            }
+            const files::Handle file = station_.dos.openRecords(name);
+            drawReadyScreen();
+            return {protocol::NameWaitOutcome::Continue, name, file};
+        } catch (const files::FileError& error) {
+            // 53: nothing there to replace; the loop goes on with the open.
+            if (receivedNameReport(station_, error.code) == ReportOutcome::Reported) {
+                return protocol::ReceivedFile::without(protocol::NameWaitOutcome::RestartNaming);
+            }
+        }
+    }
+}
+
+bool BatchFileOpener::settleExisting(std::string& name) {
+    auto& con = station_.console;
+    auto& dos = station_.dos;
+    dos.close(dos.openRead(name));
+    con.place(6, 1);
+    con.writeBlankLine();
+    con.place(6, 1);
+    con.write("File " + name + " already exists - overwrite (Y/N) : ");
+    if (overwriteAnswer(con)) {
+        dos.remove(name);
+        return true;
+    }
+    for (;;) {
+        con.endLine();
+        con.write("Enter name for receive file: ");
+        std::string replacement = con.typedLine();
+        if (replacement.empty()) {
+            return false;
+        }
+        if (replacement == "?") {
+            directory::directoryDisplay(con, dos);
+            con.clear();
+            console::writeTitleLine(con);
+            con.place(6, 1);
+            continue;
+        }
+        name = std::move(replacement);
+        // The replacement starts empty: no tail of an older file survives behind the blocks.
+        dos.remove(name);
+        return true;
+    }
+}
+
+void BatchFileOpener::drawReadyScreen() {
+    auto& con = station_.console;
+    con.clear();
+    console::writeTitleLine(con);
+    con.place(4, 1);
+    con.write(protocol::receiveHeading(station_.machine), true);
+    con.place(6, 1);
+}
+
+}  // namespace transfer

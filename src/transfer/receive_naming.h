@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+#include "console/console.h"
+#include "protocol/receiver.h"
+#include "protocol/station.h"
+
+namespace transfer {
+
+// Reads keys until Y, y, N or n, sounding the bell at any other; writes the answer and tells
+// whether it was yes.
+bool overwriteAnswer(console::Console& console);
+
+// Open received file for each name frame of a batch, guarded by the received-name report.
+class BatchFileOpener : public protocol::ReceivedFileOpener {
+  public:
+    BatchFileOpener(protocol::Station& station, std::string drivePrefix)
+        : station_(station), drivePrefix_(std::move(drivePrefix)) {}
+
+    protocol::ReceivedFile open(const std::string& fileName) override;
+
+  private:
+    // Asks before an existing file is replaced; false when the operator gave up naming it.
+    bool settleExisting(std::string& name);
+    void drawReadyScreen();
+
+    protocol::Station& station_;
+    std::string drivePrefix_;
+};
+
+}  // namespace transfer
