@@ -1,0 +1,121 @@
+#include "app/host_options.h"
+
+#include <getopt.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <charconv>
+#include <string_view>
+
+namespace app {
+
+namespace {
+
+enum Option { kCom1 = 256, kDrive, kPauseStep, kPollBudget, kHelp, kVersion };
+
+constexpr long kMaxPauseStepUs = 1'000'000;
+constexpr long kMaxPollBudgetMs = 3'600'000;
+
+const option kOptions[] = {
+    {"com1", required_argument, nullptr, kCom1},
+    {"drive", required_argument, nullptr, kDrive},
+    {"pause-step-us", required_argument, nullptr, kPauseStep},
+    {"poll-budget-ms", required_argument, nullptr, kPollBudget},
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+long number(std::string_view name, std::string_view text, long low, long high) {
+    long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value < low ||
+        value > high) {
+        throw OptionError{"--" + std::string(name) + " wants a whole number from " +
+                          std::to_string(low) + " to " + std::to_string(high) + ", not '" +
+                          std::string(text) + "'"};
+    }
+    return value;
+}
+
+void addDrive(std::map<char, std::string>& drives, std::string_view text) {
+    if (text.size() < 3 || text[1] != '=' || !std::isalpha(static_cast<unsigned char>(text[0]))) {
+        throw OptionError{"--drive wants LETTER=DIRECTORY, not '" + std::string(text) + "'"};
+    }
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    const std::string directory(text.substr(2));
+    struct stat info {};
+    if (::stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        throw OptionError{"--drive " + std::string(1, letter) + ": '" + directory +
+                          "' is not a directory"};
+    }
+    if (!drives.emplace(letter, directory).second) {
+        throw OptionError{"--drive " + std::string(1, letter) + " is given twice"};
+    }
+}
+
+}  // namespace
+
+HostOptions parseHostOptions(int argc, char** argv) {
+    HostOptions options;
+    optind = 0;  // start afresh, whoever parsed before
+    opterr = 0;
+    for (;;) {
+        const int current = optind == 0 ? 1 : optind;
+        const int option = ::getopt_long(argc, argv, "+:", kOptions, nullptr);
+        if (option == -1) {
+            break;
+        }
+        const std::string_view value = optarg != nullptr ? optarg : "";
+        switch (option) {
+            case kCom1:
+                if (value.empty()) {
+                    throw OptionError{"--com1 wants a device"};
+                }
+                options.com1 = value;
+                break;
+            case kDrive:
+                addDrive(options.drives, value);
+                break;
+            case kPauseStep:
+                options.pauseStepUs = number("pause-step-us", value, 0, kMaxPauseStepUs);
+                break;
+            case kPollBudget:
+                options.pollBudgetMs = number("poll-budget-ms", value, 1, kMaxPollBudgetMs);
+                break;
+            case kHelp:
+                options.request = HostOptions::Request::Help;
+                break;
+            case kVersion:
+                options.request = HostOptions::Request::Version;
+                break;
+            case ':':
+                throw OptionError{"option '" + std::string(argv[current]) + "' wants a value"};
+            default:
+                throw OptionError{"unknown option '" + std::string(argv[current]) +
+                                  "' (try --help)"};
+        }
+    }
+    if (optind < argc) {
+        throw OptionError{"unexpected argument '" + std::string(argv[optind]) + "' (try --help)"};
+    }
+    return options;
+}
+
+std::string usageText() {
+    return "usage: tavren [--com1 DEVICE] [--drive L=DIR]... [--pause-step-us N] "
+           "[--poll-budget-ms N]\n"
+           "\n"
+           "  --com1 DEVICE        the serial line: a tty such as /dev/ttyUSB0, 'pty' for a new\n"
+           "                       pseudo-terminal, or tcp:HOST:PORT (default /dev/ttyS0)\n"
+           "  --drive L=DIR        drive letter L is the directory DIR (A: is the working\n"
+           "                       directory unless given); may be repeated\n"
+           "  --pause-step-us N    length of one pause step in microseconds (default 20; 0 makes\n"
+           "                       pauses instant)\n"
+           "  --poll-budget-ms N   how long the receiving end waits for each byte of a frame\n"
+           "                       (default 3000)\n"
+           "  --help               this text\n"
+           "  --version            the program's version\n";
+}
+
+}  // namespace app

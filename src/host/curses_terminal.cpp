@@ -1,0 +1,268 @@
+#include "host/curses_terminal.h"
+
+#define NCURSES_NOMACROS
+#include <curses.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+namespace host {
+
+namespace {
+
+using console::extendedKey;
+using console::Key;
+
+constexpr int kEscapeDelayMs = 50;
+constexpr int kMaxBellsPerShow = 3;
+
+struct ScanCode {
+    int curses;
+    std::uint8_t scan;
+};
+
+// PC scan codes of the cursor and editing keys.
+constexpr ScanCode kEditingKeys[] = {
+    {KEY_UP, 0x48},   {KEY_DOWN, 0x50}, {KEY_LEFT, 0x4B},  {KEY_RIGHT, 0x4D},
+    {KEY_HOME, 0x47}, {KEY_END, 0x4F},  {KEY_PPAGE, 0x49}, {KEY_NPAGE, 0x51},
+    {KEY_IC, 0x52},   {KEY_DC, 0x53},   {KEY_A1, 0x47},    {KEY_A3, 0x49},
+    {KEY_B2, 0x4C},   {KEY_C1, 0x4F},   {KEY_C3, 0x51},    {KEY_BTAB, 0x0F},
+};
+
+// F1..F12 plain, then shifted (F13..F24) and with Ctrl (F25..F36), as terminfo numbers them.
+std::optional<std::uint8_t> functionScan(int n) {
+    constexpr std::uint8_t kElevenTwelve[3][2] = {{0x85, 0x86}, {0x87, 0x88}, {0x89, 0x8A}};
+    constexpr std::uint8_t kFirstTen[3] = {0x3B, 0x54, 0x5E};
+    if (n < 1 || n > 36) {
+        return std::nullopt;
+    }
+    const int group = (n - 1) / 12;
+    const int key = (n - 1) % 12;
+    if (key < 10) {
+        return static_cast<std::uint8_t>(kFirstTen[group] + key);
+    }
+    return kElevenTwelve[group][key - 10];
+}
+
+bool titleTerminal() {
+    const char* term = std::getenv("TERM");
+    if (term == nullptr) {
+        return false;
+    }
+    const std::string_view name = term;
+    for (std::string_view family :
+         {"xterm", "screen", "tmux", "rxvt", "alacritty", "kitty", "foot"}) {
+        if (name.starts_with(family)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void writeRaw(std::string_view bytes) {
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    std::fflush(stdout);
+}
+
+chtype shown(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte < 0x7F ? byte : '?';
+}
+
+}  // namespace
+
+CursesTerminal::CursesTerminal(Waiter& waiter) : waiter_(waiter) {
+    if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO) ||
+        ::tcgetattr(STDIN_FILENO, &saved_) != 0) {
+        throw TerminalError{"the standard input and output must be a terminal"};
+    }
+    curses_ = ::newterm(nullptr, stdout, stdin);
+    if (curses_ == nullptr) {
+        throw TerminalError{"cannot use this terminal (is TERM set?)"};
+    }
+    ::set_term(curses_);
+    ::cbreak();  // keeps ISIG, so Ctrl-C still raises SIGINT
+    ::noecho();
+    ::nonl();
+    ::keypad(stdscr, TRUE);
+    ::nodelay(stdscr, TRUE);
+    ::meta(stdscr, TRUE);
+    ::set_escdelay(kEscapeDelayMs);
+    termios mode{};
+    if (::tcgetattr(STDIN_FILENO, &mode) == 0) {
+        mode.c_iflag &= ~(IXON | IXOFF);  // Ctrl-S must not freeze the screen
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+        ::def_prog_mode();
+    }
+    titleStack_ = titleTerminal();
+    if (titleStack_) {
+        writeRaw("\033[22;0t");  // keep the window title to give it back
+    }
+    waiter_.addInput(STDIN_FILENO);
+    self_ = std::make_shared<CursesTerminal*>(this);
+    waiter_.addBeforeBlock([self = self_] {
+        if (*self != nullptr && (*self)->pending()) {
+            (*self)->draw();
+        }
+    });
+}
+
+CursesTerminal::~CursesTerminal() {
+    *self_ = nullptr;
+    waiter_.removeInput(STDIN_FILENO);
+    ::endwin();
+    ::delscreen(curses_);
+    if (titleStack_) {
+        writeRaw("\033[23;0t");
+    }
+    ::tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
+}
+
+void CursesTerminal::setStatus(const std::string& status) {
+    status_ = status;
+    stale_ = true;
+    setTitle(status.empty() ? "tavren" : "tavren - " + status);
+}
+
+void CursesTerminal::setTitle(const std::string& title) {
+    if (titleStack_) {
+        writeRaw("\033]0;" + title + "\007");
+    }
+}
+
+bool CursesTerminal::pending() const {
+    return model_ != nullptr &&
+           (stale_ || model_->generation() != drawnGeneration_ || model_->bells() != rungBells_);
+}
+
+// Called for every poll of a transfer loop too, so drawing is held back to one frame per
+// interval; the before-block hook draws what is still pending.
+void CursesTerminal::show(const console::Screen& screen) {
+    if (model_ != &screen) {
+        model_ = &screen;
+        stale_ = true;
+    }
+    if (!pending()) {
+        return;
+    }
+    if (std::chrono::steady_clock::now() - lastDraw_ >= kDrawInterval) {
+        draw();
+    }
+}
+
+void CursesTerminal::draw() {
+    if (LINES < console::kRows || COLS < console::kCols) {
+        drawTooSmall();
+    } else {
+        drawModel();
+    }
+    ringNewBells();
+    drawnGeneration_ = model_->generation();
+    stale_ = false;
+    lastDraw_ = std::chrono::steady_clock::now();
+}
+
+void CursesTerminal::drawModel() {
+    for (int r = 1; r <= console::kRows; ++r) {
+        ::move(r - 1, 0);
+        for (char c : model_->rowText(r)) {
+            ::addch(shown(c));  // the very last cell reports ERR but is drawn
+        }
+    }
+    if (LINES > console::kRows) {
+        ::move(console::kRows, 0);
+        ::clrtobot();
+        ::addnstr(status_.c_str(), std::min<int>(COLS, static_cast<int>(status_.size())));
+    }
+    ::move(model_->row() - 1, std::min(model_->col(), console::kCols) - 1);
+    ::curs_set(1);
+    ::refresh();
+}
+
+void CursesTerminal::drawTooSmall() {
+    ::erase();
+    ::curs_set(0);
+    const std::string lines[] = {
+        "tavren needs a terminal of 80 columns and 25 rows.",
+        "This one has " + std::to_string(COLS) + " x " + std::to_string(LINES) +
+            ": please enlarge it.",
+    };
+    for (int i = 0; i < 2 && i < LINES; ++i) {
+        ::mvaddnstr(i, 0, lines[i].c_str(), COLS);
+    }
+    ::refresh();
+}
+
+void CursesTerminal::ringNewBells() {
+    const int fresh = std::min(model_->bells() - rungBells_, kMaxBellsPerShow);
+    for (int i = 0; i < fresh; ++i) {
+        ::beep();
+    }
+    rungBells_ = model_->bells();
+}
+
+std::optional<console::Key> CursesTerminal::pollKey() {
+    const int ch = ::getch();
+    if (ch == ERR) {
+        waiter_.emptyPoll();
+        return std::nullopt;
+    }
+    if (ch == KEY_RESIZE) {
+        stale_ = true;
+        ::clearok(curscr, TRUE);
+        if (model_ != nullptr) {
+            draw();
+        }
+        waiter_.emptyPoll();
+        return std::nullopt;
+    }
+    waiter_.gotInput();
+    return translate(ch);
+}
+
+std::optional<console::Key> CursesTerminal::translate(int ch) {
+    switch (ch) {
+        case '\r':
+        case '\n':
+        case KEY_ENTER:
+            return console::charKey(static_cast<char>(console::kEnter));
+        case KEY_BACKSPACE:
+        case 127:
+        case 8:
+            return console::charKey(static_cast<char>(console::kBackspace));
+        default:
+            break;
+    }
+    if (ch >= 0xC0 && ch < 0xF8) {
+        // One UTF-8 character is one key press: its continuation bytes go with it.
+        const int continuations = ch >= 0xF0 ? 3 : ch >= 0xE0 ? 2 : 1;
+        for (int i = 0; i < continuations; ++i) {
+            const int next = ::getch();
+            if (next < 0x80 || next > 0xBF) {
+                if (next != ERR) {
+                    ::ungetch(next);
+                }
+                break;
+            }
+        }
+    }
+    if (ch >= 0 && ch < 256) {
+        return Key{static_cast<std::uint8_t>(ch), 0};
+    }
+    if (ch >= KEY_F(1) && ch <= KEY_F(36)) {
+        if (auto scan = functionScan(ch - KEY_F(0))) {
+            return extendedKey(*scan);
+        }
+    }
+    for (const ScanCode& key : kEditingKeys) {
+        if (key.curses == ch) {
+            return extendedKey(key.scan);
+        }
+    }
+    return extendedKey(0);  // some other special key: still a key the menus answer
+}
+
+}  // namespace host

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <termios.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "console/terminal.h"
+#include "host/waiter.h"
+
+struct screen;  // ncurses' SCREEN
+
+namespace host {
+
+// Why the terminal could not be taken over, in one line.
+struct TerminalError {
+    std::string message;
+};
+
+// Shows the screen model in the terminal the program runs in, through ncurses, and reads its
+// keys raw as PC keys. Destroying it leaves the terminal exactly as it was found.
+class CursesTerminal : public console::Terminal {
+  public:
+    // Throws TerminalError when standard input and output are not a terminal.
+    explicit CursesTerminal(Waiter& waiter);
+    ~CursesTerminal() override;
+    CursesTerminal(const CursesTerminal&) = delete;
+    CursesTerminal& operator=(const CursesTerminal&) = delete;
+
+    void show(const console::Screen& screen) override;
+    std::optional<console::Key> pollKey() override;
+
+    // A line below the 80x25 screen (when the terminal has room for it) and the window title.
+    void setStatus(const std::string& status);
+
+  private:
+    static constexpr std::chrono::milliseconds kDrawInterval{30};
+
+    bool pending() const;
+    void draw();
+    void drawModel();
+    void drawTooSmall();
+    void ringNewBells();
+    void setTitle(const std::string& title);
+    std::optional<console::Key> translate(int ch);
+
+    Waiter& waiter_;
+    termios saved_{};
+    ::screen* curses_ = nullptr;
+    // What the before-block hook draws through; cleared when this terminal goes.
+    std::shared_ptr<CursesTerminal*> self_;
+    bool titleStack_ = false;
+
+    const console::Screen* model_ = nullptr;
+    std::uint64_t drawnGeneration_ = 0;
+    int rungBells_ = 0;
+    bool stale_ = true;  // layout or status changed: draw even when the model did not
+    std::chrono::steady_clock::time_point lastDraw_{};
+    std::string status_;
+};
+
+}  // namespace host
