@@ -30,6 +30,7 @@ EmulatedUart::EmulatedUart(HostLine& line, Waiter& waiter)
     waiter_.addBeforeBlock([target = std::weak_ptr<EmulatedUart*>(hookTarget_)] {
         if (const auto uart = target.lock()) {
             (*uart)->flush();
+            (*uart)->blocked_ = true;
         }
     });
     followInputFd();
@@ -50,6 +51,8 @@ std::uint8_t EmulatedUart::in(std::uint16_t port) {
         flush();
     }
     readSinceWrite_ = true;
+    const bool quietBefore = quietStatus_;
+    quietStatus_ = false;
     switch (port) {
         case serial::kData:
             return dlab() ? divisorLow_ : receiveBuffer();
@@ -60,7 +63,7 @@ std::uint8_t EmulatedUart::in(std::uint16_t port) {
         case serial::kMcr:
             return mcr_;
         case serial::kLsr:
-            return lineStatus(waiting);
+            return lineStatus(waiting, quietBefore);
         default:
             return 0xFF;
     }
@@ -68,6 +71,7 @@ std::uint8_t EmulatedUart::in(std::uint16_t port) {
 
 void EmulatedUart::out(std::uint16_t port, std::uint8_t value) {
     readSinceWrite_ = false;
+    quietStatus_ = false;
     switch (port) {
         case serial::kData:
             if (dlab()) {
@@ -114,12 +118,16 @@ std::uint16_t EmulatedUart::divisor() const {
     return static_cast<std::uint16_t>(divisorHigh_ << 8 | divisorLow_);
 }
 
-std::uint8_t EmulatedUart::lineStatus(bool waiting) {
-    if (received_.empty()) {
+std::uint8_t EmulatedUart::lineStatus(bool waiting, bool quietBefore) {
+    // In a run of empty status reads the line is looked at once, then again after each block
+    // of the waiter, whose poll() returns as soon as a byte arrives: the byte is seen as early,
+    // and an idle wait costs one read() per block instead of one per poll.
+    if (received_.empty() && (!quietBefore || blocked_)) {
         fetch();
     }
     std::uint8_t status = serial::kLsrTransmitEmpty | serial::kLsrTransmitterIdle;
     if (received_.empty()) {
+        quietStatus_ = true;
         if (waiting) {
             waiter_.emptyPoll();
         }
@@ -145,6 +153,7 @@ std::uint8_t EmulatedUart::receiveBuffer() {
 }
 
 void EmulatedUart::fetch() {
+    blocked_ = false;
     line_.receive(received_);
     followInputFd();
 }

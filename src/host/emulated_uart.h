@@ -34,7 +34,7 @@ class EmulatedUart final : public serial::IoPort {
   private:
     bool dlab() const { return (lcr_ & serial::kLcrDlab) != 0; }
     std::uint16_t divisor() const;
-    std::uint8_t lineStatus(bool waiting);
+    std::uint8_t lineStatus(bool waiting, bool quietBefore);
     std::uint8_t receiveBuffer();
     void fetch();
     void followInputFd();
@@ -55,6 +55,10 @@ class EmulatedUart final : public serial::IoPort {
     std::vector<std::uint8_t> transmit_;
     // A register was read after the last write (or nothing was written yet).
     bool readSinceWrite_ = true;
+    // The last access was a status read that found nothing.
+    bool quietStatus_ = false;
+    // The waiter blocked since the line was last looked at.
+    bool blocked_ = false;
     int waitedFd_ = -1;
     // The waiter's flush hook holds this weakly, so it does nothing once the UART is gone.
     std::shared_ptr<EmulatedUart*> hookTarget_;

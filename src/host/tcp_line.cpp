@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
 
 #include "host/com1.h"
+#include "host/signals.h"
 
 namespace host {
 
@@ -59,6 +61,7 @@ int connectWithin(int fd, const addrinfo& target, int timeoutMs) {
         if (ready < 0 && errno != EINTR) {
             return errno;
         }
+        throwIfInterrupted();
     }
 }
 
@@ -69,12 +72,13 @@ TcpLine::TcpLine(const std::string& address) : address_(address) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (const int status = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found); status != 0) {
+    addrinfo* list = nullptr;
+    if (const int status = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &list); status != 0) {
         throw Com1Error{"cannot connect to tcp:" + address + ": " + ::gai_strerror(status)};
     }
+    const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> found(list, ::freeaddrinfo);
     int error = EADDRNOTAVAIL;
-    for (const addrinfo* target = found; target != nullptr; target = target->ai_next) {
+    for (const addrinfo* target = found.get(); target != nullptr; target = target->ai_next) {
         UniqueFd candidate(::socket(target->ai_family,
                                     target->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
                                     target->ai_protocol));
@@ -88,7 +92,6 @@ TcpLine::TcpLine(const std::string& address) : address_(address) {
             break;
         }
     }
-    ::freeaddrinfo(found);
     if (!socket_) {
         throw Com1Error{"cannot connect to tcp:" + address + ": " + std::strerror(error)};
     }

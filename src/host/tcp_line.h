@@ -13,7 +13,8 @@ class TcpLine final : public HostLine {
   public:
     static constexpr int kConnectTimeoutMs = 10'000;
 
-    // "HOST:PORT" (an IPv6 address in brackets). Throws Com1Error.
+    // "HOST:PORT" (an IPv6 address in brackets). Throws Com1Error, or Interrupted when a signal
+    // comes while it waits for the connection.
     explicit TcpLine(const std::string& address);
 
     LineFormat initialFormat() const override { return {}; }

@@ -28,6 +28,7 @@ class RecordingLine : public host::HostLine {
     std::vector<ModemLines> modemLines;
     std::vector<Bytes> writes;
     std::size_t writesBeforeLastFormat = 0;
+    int receives = 0;
 
     LineFormat initialFormat() const override { return found; }
     std::optional<ModemLines> initialModemLines() const override { return foundModemLines; }
@@ -37,6 +38,7 @@ class RecordingLine : public host::HostLine {
     }
     void setModemLines(ModemLines lines) noexcept override { modemLines.push_back(lines); }
     void receive(std::deque<RxByte>& into) override {
+        ++receives;
         into.insert(into.end(), incoming.begin(), incoming.end());
         incoming.clear();
     }
@@ -154,16 +156,29 @@ TEST_F(UartFixture, LineErrorsShowInOneStatusReadAndTheByteStays) {
     EXPECT_EQ(uart->in(serial::kData), 0x42) << "an empty receive buffer keeps the last byte";
 }
 
-TEST_F(UartFixture, EmptyPollsReachTheWaiterAndABytePutsThemBack) {
+TEST_F(UartFixture, AnIdleWaitLooksAtTheLineOncePerBlockOfTheWaiter) {
     int blocks = 0;
     waiter.addBeforeBlock([&blocks] { ++blocks; });
-    host_tests::pollSilently(*uart, 2 * host::Waiter::kSpinPolls);
-    EXPECT_EQ(blocks, 2);
+    line.receives = 0;
+    host_tests::pollSilently(*uart, 4 * host::Waiter::kSpinPolls);
+    EXPECT_EQ(blocks, 4) << "every empty status read is an empty poll";
+    EXPECT_LE(line.receives, blocks + 1);
+}
 
-    host_tests::pollSilently(*uart, host::Waiter::kSpinPolls - 1);
+TEST_F(UartFixture, AByteArrivingInARunOfEmptyPollsIsSeenRightAfterTheNextBlock) {
+    int blocks = 0;
+    waiter.addBeforeBlock([&blocks] { ++blocks; });
+    host_tests::pollSilently(*uart, host::Waiter::kSpinPolls + 10);
+    ASSERT_EQ(blocks, 1);
     line.incoming = {{0x15}};
-    EXPECT_NE(uart->in(serial::kLsr)&serial::kLsrDataReady, 0);
-    uart->in(serial::kData);
+    int reads = 1;
+    while ((uart->in(serial::kLsr)&serial::kLsrDataReady) == 0 && reads < 1000) {
+        ++reads;
+    }
+    EXPECT_EQ(blocks, 2);
+    EXPECT_LE(reads, host::Waiter::kSpinPolls);
+    EXPECT_EQ(uart->in(serial::kData), 0x15);
+
     host_tests::pollSilently(*uart, host::Waiter::kSpinPolls - 1);
     EXPECT_EQ(blocks, 2) << "a byte seen starts the run of empty polls again";
 }
