@@ -205,6 +205,11 @@ void CursesTerminal::ringNewBells() {
 }
 
 std::optional<console::Key> CursesTerminal::pollKey() {
+    if (++sinceLook_ < kLookEvery) {
+        waiter_.emptyPoll();
+        return std::nullopt;
+    }
+    sinceLook_ = 0;
     const int ch = ::getch();
     if (ch == ERR) {
         waiter_.emptyPoll();
@@ -220,6 +225,7 @@ std::optional<console::Key> CursesTerminal::pollKey() {
         return std::nullopt;
     }
     waiter_.gotInput();
+    sinceLook_ = kLookEvery - 1;  // keys typed ahead come one per poll
     return translate(ch);
 }
 

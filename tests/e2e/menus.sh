@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# The real program in a real terminal emulator: the title line, the main menu's cells, the bell
+# for a bad key, a machine menu, the completion screen at exit, Ctrl-C, and a terminal left as
+# it was found.
+set -euo pipefail
+
+build=${1:?usage: menus.sh BUILD_DIR}
+binary=$(cd "$build" && pwd)/tavren
+[[ -x $binary ]] || { echo "no program at $binary" >&2; exit 1; }
+command -v tmux >/dev/null || { echo "tmux is needed" >&2; exit 1; }
+
+work=$(mktemp -d)
+socket=tavren-menus-$$-$RANDOM
+failures=0
+
+tm() { tmux -L "$socket" "$@"; }
+cleanup() {
+    tm kill-server 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# One pane of exactly 80x25 per run; every bell the pane rings adds a line to its bell file.
+# The program runs inside a shell that records the terminal settings around it.
+start() {
+    local name=$1
+    shift
+    mkdir -p "$work/$name"
+    : >"$work/$name/bells"
+    tm set-hook -g alert-bell "run-shell 'echo bell >> $work/\#{session_name}/bells'"
+    tm new-session -d -x 80 -y 25 -s "$name" -c "$work/$name" \
+        "stty -g >before; '$binary' --com1 pty $*; echo \$? >status; stty -g >after; exec sleep 600"
+}
+
+screen() { tm capture-pane -p -t "$1"; }
+row() { screen "$1" | sed -n "${2}p"; }
+bells() { wc -l <"$work/$1/bells"; }
+
+wait_for() {
+    local name=$1 text=$2
+    for _ in $(seq 200); do
+        screen "$name" | grep -qF -- "$text" && return 0
+        sleep 0.05
+    done
+    fail "$name: '$text' never appeared"
+    screen "$name" >&2
+    return 1
+}
+
+wait_bells() {
+    local name=$1 count=$2
+    for _ in $(seq 100); do
+        [[ $(bells "$name") -ge $count ]] && break
+        sleep 0.05
+    done
+    sleep 0.2  # and no more than that
+    [[ $(bells "$name") -eq $count ]] || fail "$name: $(bells "$name") bells, expected $count"
+}
+
+wait_end() {
+    local name=$1 expected=$2
+    for _ in $(seq 200); do
+        [[ -s $work/$name/after ]] && break
+        sleep 0.05
+    done
+    [[ -s $work/$name/after ]] || { fail "$name: the program did not end"; return 1; }
+    local status
+    status=$(cat "$work/$name/status")
+    [[ $status == "$expected" ]] || fail "$name: exit status $status, expected $expected"
+    cmp -s "$work/$name/before" "$work/$name/after" || fail "$name: terminal settings changed"
+    local modes
+    modes=$(tm display -p -t "$name" '#{alternate_on} #{cursor_flag} #{keypad_cursor_flag}')
+    [[ $modes == "0 1 0" ]] || fail "$name: alternate screen, cursor, keypad left as '$modes'"
+}
+
+expect_row() {
+    local name=$1 r=$2 expected=$3
+    local actual
+    actual=$(row "$name" "$r")
+    [[ $actual == "$expected" ]] || fail "$name row $r: '$actual', expected '$expected'"
+}
+
+pad() { printf "%*s%s" $(($1 - 1)) "" "$2"; }
+
+tm -f /dev/null start-server \; set -g exit-empty off \; set -g status off \; set -g bell-action any \; \
+    set -g monitor-bell on \; set -g default-terminal screen
+
+title="$(pad 16 "        TAVREN FILE TRANSFER SYSTEM         ")          VB1.1"
+
+# The main menu, bad keys, the APPLE ][/][e menu and the exit, with instant pauses.
+start menus --pause-step-us 0
+wait_for menus "Enter Selection _"
+wait_bells menus 1
+expect_row menus 1 "$title"
+[[ $(row menus 1 | cut -c70-74) == VB1.1 ]] || fail "version not in columns 70 to 74"
+expected_menu=(
+    "$title" "" "" "" ""
+    "$(pad 20 " 1 ) KAL TAMBREL Communications")" ""
+    "$(pad 20 " 2 ) KAL VOLANT 1 Communications")" ""
+    "$(pad 20 " 3 ) IBM Personal Computer Communications")" ""
+    "$(pad 20 " 4 ) APPLE ][/][e Communications")" ""
+    "$(pad 20 " 5 ) Change Line Speed Settings")" ""
+    "$(pad 20 " 6 ) Exit to system")" ""
+    "$(pad 30 "Enter Selection _")"
+    "" "" "" "" "" "" ""
+)
+mapfile -t shown < <(screen menus)
+for r in $(seq 25); do
+    [[ ${shown[r - 1]:-} == "${expected_menu[r - 1]}" ]] ||
+        fail "main menu row $r: '${shown[r - 1]:-}', expected '${expected_menu[r - 1]}'"
+done
+cursor=$(tm display -p -t menus '#{cursor_y},#{cursor_x}')
+[[ $cursor == "17,46" ]] || fail "cursor at $cursor, expected row 18 column 47"
+
+before=$(screen menus)
+tm send-keys -t menus 7
+wait_bells menus 2
+tm send-keys -t menus x
+wait_bells menus 3
+tm send-keys -t menus F1
+wait_bells menus 4
+tm send-keys -t menus Escape
+wait_bells menus 5
+[[ $(screen menus) == "$before" ]] || fail "a bad key changed the main menu"
+
+tm send-keys -t menus 4
+wait_for menus "APPLE ][/][e Communications"
+wait_bells menus 6
+expect_row menus 4 "APPLE ][/][e Communications"
+expect_row menus 8 "$(pad 20 " 1 ) Receive file from APPLE ][/][e")"
+expect_row menus 10 "$(pad 20 " 2 ) Return to main menu")"
+expect_row menus 12 ""
+expect_row menus 14 "$(pad 30 "Enter Selection _")"
+tm send-keys -t menus 3
+wait_bells menus 7
+tm send-keys -t menus 2
+wait_for menus "Exit to system"
+wait_bells menus 8
+tm send-keys -t menus 6
+wait_end menus 0
+
+# The completion screen stands for the exit pause at the real pause length.
+start completion
+wait_for completion "Enter Selection _"
+tm send-keys -t completion 6
+if wait_for completion "COMPLETED"; then
+    mapfile -t shown < <(screen completion)
+    for r in $(seq 25); do
+        expected=""
+        [[ $r == 12 ]] && expected=$(pad 20 "    TAVREN FILE TRANSFER SYSTEM COMPLETED")
+        [[ ${shown[r - 1]:-} == "$expected" ]] ||
+            fail "completion row $r: '${shown[r - 1]:-}', expected '$expected'"
+    done
+fi
+wait_end completion 0
+
+# Ctrl-C at a menu ends the program at once, the terminal given back.
+start interrupt --pause-step-us 0
+wait_for interrupt "Enter Selection _"
+tm send-keys -t interrupt C-c
+wait_end interrupt 130
+
+if ((failures > 0)); then
+    echo "$failures check(s) failed" >&2
+    exit 1
+fi
+echo "menus: all checks passed"
