@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real program in a real terminal emulator: the title line, the main menu's cells, the bell
-# for a bad key, a machine menu, the completion screen at exit, Ctrl-C, and a terminal left as
-# it was found.
+# for a bad key, a machine menu, the completion screen at exit, and Ctrl-C, SIGTERM and SIGHUP,
+# each leaving the terminal as it was found.
 set -euo pipefail
 
 build=${1:?usage: menus.sh BUILD_DIR}
@@ -164,6 +164,26 @@ start interrupt --pause-step-us 0
 wait_for interrupt "Enter Selection _"
 tm send-keys -t interrupt C-c
 wait_end interrupt 130
+
+# SIGTERM at a menu, SIGHUP in the middle of the start-up pause: the same clean end.
+program_pid() {
+    local shell
+    shell=$(tm display -p -t "$1" '#{pane_pid}')
+    for _ in $(seq 100); do
+        pgrep -P "$shell" -x tavren && return 0
+        sleep 0.05
+    done
+    return 1
+}
+start terminate --pause-step-us 0
+wait_for terminate "Enter Selection _"
+kill -TERM "$(program_pid terminate)"
+wait_end terminate 143
+
+start hangup
+wait_for hangup "DEFAULTS SET AS FOLLOWS"
+kill -HUP "$(program_pid hangup)"
+wait_end hangup 129
 
 if ((failures > 0)); then
     echo "$failures check(s) failed" >&2
