@@ -13,7 +13,7 @@ namespace host {
 class Waiter {
 public:
     static constexpr int kSpinPolls = 32;
-    static constexpr std::chrono::milliseconds kMaxBlock{5};
+    static constexpr std::chrono::milliseconds kMaxBlock{20};
 
     void addInput(int fd);
     void removeInput(int fd);
