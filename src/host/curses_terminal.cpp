@@ -205,11 +205,12 @@ void CursesTerminal::ringNewBells() {
 }
 
 std::optional<console::Key> CursesTerminal::pollKey() {
-    if (++sinceLook_ < kLookEvery) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastLook_ < kLookInterval) {
         waiter_.emptyPoll();
         return std::nullopt;
     }
-    sinceLook_ = 0;
+    lastLook_ = now;
     const int ch = ::getch();
     if (ch == ERR) {
         waiter_.emptyPoll();
@@ -225,7 +226,7 @@ std::optional<console::Key> CursesTerminal::pollKey() {
         return std::nullopt;
     }
     waiter_.gotInput();
-    sinceLook_ = kLookEvery - 1;  // keys typed ahead come one per poll
+    lastLook_ = {};  // keys typed ahead come one per poll
     return translate(ch);
 }
 

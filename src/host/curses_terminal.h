@@ -38,9 +38,9 @@ class CursesTerminal : public console::Terminal {
 
   private:
     static constexpr std::chrono::milliseconds kDrawInterval{30};
-    // Each look at the keyboard is a system call. Between the waiter's blocking waits, which
-    // return at once on input, every few polls is enough.
-    static constexpr int kLookEvery = 8;
+    // Each look at the keyboard is a system call; the waiter's spin between its blocking
+    // waits (which return at once on input) needs no more than one look in this time.
+    static constexpr std::chrono::microseconds kLookInterval{1000};
 
     bool pending() const;
     void draw();
@@ -60,7 +60,7 @@ class CursesTerminal : public console::Terminal {
     const console::Screen* model_ = nullptr;
     std::uint64_t drawnGeneration_ = 0;
     int rungBells_ = 0;
-    int sinceLook_ = 0;
+    std::chrono::steady_clock::time_point lastLook_{};
     bool stale_ = true;  // layout or status changed: draw even when the model did not
     std::chrono::steady_clock::time_point lastDraw_{};
     std::string status_;
