@@ -7,6 +7,8 @@
 #include "serial/uart.h"
 #include "settings/line_speed_menu.h"
 #include "settings/startup_load.h"
+#include "transfer/receive.h"
+#include "transfer/transmit.h"
 
 namespace app {
 
@@ -28,7 +30,10 @@ void machineLoop(protocol::Station& station, int machine) {
     for (;;) {
         switch (takeChoice(machineMenu(machine), station).action) {
             case Action::Transmit:
+                transfer::transmitOperation(station);
+                break;
             case Action::Receive:
+                transfer::receiveOperation(station);
                 break;
             case Action::MainMenu:
             case Action::MachineMenu:

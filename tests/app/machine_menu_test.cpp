@@ -79,6 +79,7 @@ TEST_P(MachineMenu, AfterATransferItemTheSameMenuIsDrawnAgainWithItsBell) {
     Seen again;
     press(GetParam().mainKey);
     press('1', &first);  // receive for the APPLE ][/][e, transmit for the others
+    press('\r');         // an empty name goes back to the machine menu
     press(returnKey(), &again);
     press('6');
     run();

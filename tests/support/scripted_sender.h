@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -68,8 +69,11 @@ class ScriptedSender {
     Bytes after;
 
     static Bytes block(std::uint8_t n, const Block& data) {
-        Bytes frame = {protocol::kSoh, n, static_cast<std::uint8_t>(255 - n)};
-        frame.insert(frame.end(), data.begin(), data.end());
+        Bytes frame(3 + data.size());
+        frame[0] = protocol::kSoh;
+        frame[1] = n;
+        frame[2] = static_cast<std::uint8_t>(255 - n);
+        std::copy(data.begin(), data.end(), frame.begin() + 3);
         frame.push_back(sum(data.begin(), data.end()));
         frame.push_back(protocol::kNak);
         return frame;
@@ -84,8 +88,13 @@ class ScriptedSender {
     }
     // `nameBytes`: the 11 name bytes.
     static Bytes nameFrame(std::string_view nameBytes) {
-        Bytes frame = {protocol::kStx, protocol::kNameMark};
-        frame.insert(frame.end(), nameBytes.begin(), nameBytes.end());
+        Bytes frame;
+        frame.reserve(nameBytes.size() + 4);
+        frame.push_back(protocol::kStx);
+        frame.push_back(protocol::kNameMark);
+        for (char c : nameBytes) {
+            frame.push_back(static_cast<std::uint8_t>(c));
+        }
         frame.push_back(sum(nameBytes.begin(), nameBytes.end()));
         frame.push_back(protocol::kEot);
         return frame;
