@@ -13,9 +13,10 @@ build: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# Without COM1: two stations joined by the line simulator, in one tmux session.
 run: build
 ifeq ($(COM1),)
-	$(BUILD)/tavren --com1 pty
+	@scripts/two-stations $(BUILD)
 else
 	$(BUILD)/tavren --com1 $(COM1)
 endif
