@@ -356,7 +356,7 @@ void Dos::replace(std::string_view source, std::string_view target) {
     }
 }
 
-void Dos::listMatching(std::string_view pattern, console::Console& console) {
+void Dos::listMatching(std::string_view pattern, console::Console& console, std::size_t limit) {
     const DosPattern wanted = parsePattern(pattern);
     const std::string directory = driveDirectory(wanted.drive);
     std::vector<std::string> hostNames;
@@ -376,6 +376,9 @@ void Dos::listMatching(std::string_view pattern, console::Console& console) {
     // One line per DOS name, in name order, so the listing is the same on every run.
     std::sort(forms.begin(), forms.end());
     forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
+    if (forms.size() > limit) {
+        forms.resize(limit);
+    }
     writeListing(console, forms);
 }
 

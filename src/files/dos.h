@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -62,8 +63,10 @@ class Dos {
     // `target` is always either the old file or the new one, whole.
     void replace(std::string_view source, std::string_view target);
 
-    // Writes the names matching the pattern at the cursor in the listing format; 53 when none.
-    void listMatching(std::string_view pattern, console::Console& console);
+    // Writes the names matching the pattern at the cursor in the listing format, the first
+    // `limit` of them in name order; 53 when none.
+    void listMatching(std::string_view pattern, console::Console& console,
+                      std::size_t limit = std::numeric_limits<std::size_t>::max());
 
   private:
     struct OpenFile;

@@ -8,7 +8,6 @@
 #include "files/error.h"
 #include "protocol/sender.h"
 #include "transfer/selection.h"
-#include "transfer/transmit_pattern.h"
 #include "transfer/transmit_reports.h"
 #include "transfer/transmit_screen.h"
 
@@ -62,7 +61,9 @@ Confirmation confirmPattern(protocol::Station& station, std::string_view pattern
     con.write("The following files have been selected:", true);
     con.endLine();
     try {
-        listPattern(station, pattern);
+        // At most a selection's worth of names: 100 take 17 rows, so from row 5 they end by
+        // row 21 and the empty row and the question below stay on the screen.
+        station.dos.listMatching(pattern, con, kSelectionSize);
         con.endLine();
     } catch (const files::FileError& error) {
         listingReport(con, error.code);

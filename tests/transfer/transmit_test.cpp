@@ -137,7 +137,7 @@ TEST_F(TransmitTest, PatternListingIsConfirmedAndReadBackFromTheScreen) {
 }
 
 TEST_F(TransmitTest, PatternOfMoreThanAHundredNamesOffersTheFirstHundred) {
-    for (int i = 1; i <= 105; ++i) {
+    for (int i = 1; i <= 200; ++i) {
         f.driveA.write("N" +
                            std::string(i < 10    ? "00"
                                        : i < 100 ? "0"
