@@ -10,6 +10,9 @@ void abortTransfer(Station& station, AbortKind kind, std::optional<files::Handle
         station.dos.close(*transferFile);
     }
     auto& con = station.console;
+    // Row 20 is blank here but after an end message, which a silent partner's Escape follows.
+    con.place(20, 1);
+    con.writeBlankLine();
     con.place(20, 1);
     con.write(kind == AbortKind::Local ? "Local ABORT detected" : "Remote ABORT detected");
     con.bell();

@@ -341,8 +341,8 @@ TEST_F(SenderTest, EscapeLeavesASilentReplyWaitOnlyAfterTheSilence) {
         EXPECT_LT(waited, std::chrono::milliseconds(10'010));
         EXPECT_EQ(receiver.frames.size(), c.frames + 1);
         EXPECT_EQ(receiver.frames.back(), Bytes{kCan});
-        // Written over the end message of the file, if there is one.
-        EXPECT_EQ(g.row(20).substr(0, 20), "Local ABORT detected");
+        // The end message of the file, if there is one, is wiped first.
+        EXPECT_EQ(g.row(20), "Local ABORT detected" + std::string(60, ' '));
         EXPECT_TRUE(batchFlags.abort);
     }
 }
