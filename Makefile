@@ -4,7 +4,7 @@ SANBUILD ?= build-san
 JOBS ?= $(shell nproc)
 COM1 ?=
 
-.PHONY: deps build run test unit-san format
+.PHONY: deps build run test unit-san format fuzz
 
 deps:
 	@scripts/install-deps
@@ -29,6 +29,11 @@ unit-san: deps
 	@cmake -S . -B $(SANBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVREN_SANITIZE=ON >/dev/null
 	@cmake --build $(SANBUILD) -j $(JOBS)
 	cd $(SANBUILD) && ctest --output-on-failure -j $(JOBS) -LE e2e
+
+# Every fuzz target for about a minute (FUZZ_SECONDS=N to change) under ASan and UBSan, in its
+# own clang build; not part of `make test`. Fails on any finding.
+fuzz: deps
+	@fuzz/run-fuzzers build-fuzz
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')
