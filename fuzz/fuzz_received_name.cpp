@@ -37,16 +37,24 @@ using NameBytes = std::array<std::uint8_t, 11>;
 constexpr std::string_view kEveryName = "********.***";
 constexpr std::size_t kEntryMax = 40;
 
-// An operator who answers "y" to the overwrite question and has nothing else to say.
+// An operator who answers "y" to the overwrite question and has nothing else to say, and
+// notes the error message on row 6 when the screen is shown (the report wipes it afterwards).
 class YesOperator : public console::Terminal {
   public:
-    void show(const console::Screen&) override {}
+    void show(const console::Screen& screen) override {
+        const std::string row = screen.rowText(6);
+        if (row.starts_with("ERROR : ")) {
+            error = row.substr(0, row.find_last_not_of(' ') + 1);
+        }
+    }
     std::optional<console::Key> pollKey() override {
         if (++polls_ > kPatience) {
             throw fuzzing::OperatorGone{};
         }
         return console::charKey('y');
     }
+
+    std::string error;
 
   private:
     static constexpr int kPatience = 1000;
@@ -139,6 +147,9 @@ void checkOpen(fuzzing::DriveSandbox& sandbox, const std::string& name, std::str
         FUZZ_CHECK(line.sent() == std::vector<std::uint8_t>{protocol::kCan},
                    "a refused name not answered with one CAN");
         FUZZ_CHECK(sandbox.files().empty(), "a refused name made a file");
+        FUZZ_CHECK(keyboard.error ==
+                       (refused ? "ERROR : INVALID FILENAME" : "ERROR : DISK DRIVE NOT READY"),
+                   "a refused name reported with another message");
         return;
     }
     FUZZ_CHECK(opened.outcome == protocol::NameWaitOutcome::Continue && opened.name == name,
