@@ -11,19 +11,13 @@ command -v tmux >/dev/null || { echo "tmux is needed" >&2; exit 1; }
 
 work=$(mktemp -d)
 socket=tavren-menus-$$-$RANDOM
-failures=0
+source "$(dirname "$0")/lib/tmux.sh"
 
-tm() { tmux -L "$socket" "$@"; }
 cleanup() {
     tm kill-server 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
 
 # One pane of exactly 80x25 per run; every bell the pane rings adds a line to its bell file.
 # The program runs inside a shell that records the terminal settings around it.
@@ -32,34 +26,8 @@ start() {
     shift
     mkdir -p "$work/$name"
     : >"$work/$name/bells"
-    tm set-hook -g alert-bell "run-shell 'echo bell >> $work/\#{session_name}/bells'"
     tm new-session -d -x 80 -y 25 -s "$name" -c "$work/$name" \
         "stty -g >before; '$binary' --com1 pty $*; echo \$? >status; stty -g >after; exec sleep 600"
-}
-
-screen() { tm capture-pane -p -t "$1"; }
-row() { screen "$1" | sed -n "${2}p"; }
-bells() { wc -l <"$work/$1/bells"; }
-
-wait_for() {
-    local name=$1 text=$2
-    for _ in $(seq 200); do
-        screen "$name" | grep -qF -- "$text" && return 0
-        sleep 0.05
-    done
-    fail "$name: '$text' never appeared"
-    screen "$name" >&2
-    return 1
-}
-
-wait_bells() {
-    local name=$1 count=$2
-    for _ in $(seq 100); do
-        [[ $(bells "$name") -ge $count ]] && break
-        sleep 0.05
-    done
-    sleep 0.2  # and no more than that
-    [[ $(bells "$name") -eq $count ]] || fail "$name: $(bells "$name") bells, expected $count"
 }
 
 wait_end() {
@@ -78,17 +46,7 @@ wait_end() {
     [[ $modes == "0 1 0" ]] || fail "$name: alternate screen, cursor, keypad left as '$modes'"
 }
 
-expect_row() {
-    local name=$1 r=$2 expected=$3
-    local actual
-    actual=$(row "$name" "$r")
-    [[ $actual == "$expected" ]] || fail "$name row $r: '$actual', expected '$expected'"
-}
-
-pad() { printf "%*s%s" $(($1 - 1)) "" "$2"; }
-
-tm -f /dev/null start-server \; set -g exit-empty off \; set -g status off \; set -g bell-action any \; \
-    set -g monitor-bell on \; set -g default-terminal screen
+start_tmux_server
 
 title="$(pad 16 "        TAVREN FILE TRANSFER SYSTEM         ")          VB1.1"
 
@@ -185,8 +143,4 @@ wait_for hangup "DEFAULTS SET AS FOLLOWS"
 kill -HUP "$(program_pid hangup)"
 wait_end hangup 129
 
-if ((failures > 0)); then
-    echo "$failures check(s) failed" >&2
-    exit 1
-fi
-echo "menus: all checks passed"
+finish menus

@@ -1,0 +1,154 @@
+# shellcheck shell=bash
+# Two stations joined by the line simulator, each in its own tmux pane and working directory.
+# The sourcing script sets `build` and `script_name` and then calls stations_init.
+
+source "$(dirname "${BASH_SOURCE[0]}")/tmux.sh"
+
+stations_init() {
+    binary=$(cd "$build" && pwd)/tavren
+    linesim=$(cd "$build" && pwd)/linesim
+    [[ -x $binary ]] || { echo "no program at $binary" >&2; exit 1; }
+    [[ -x $linesim ]] || { echo "no line simulator at $linesim" >&2; exit 1; }
+    command -v tmux >/dev/null || { echo "tmux is needed" >&2; exit 1; }
+    work=$(mktemp -d)
+    socket=tavren-$script_name-$$-$RANDOM
+    line_pid=
+    line_count=0
+    trap stations_cleanup EXIT
+    start_tmux_server
+}
+
+stations_cleanup() {
+    tm kill-server 2>/dev/null || true
+    stop_line
+    rm -rf "$work"
+}
+
+# start_line LINESIM-OPTION...: a fresh cable; its ends are $line_a and $line_b. The link names
+# carry the run's socket name and the shell's process id, so that cables side by side, in one
+# run or in several, never share a device name.
+start_line() {
+    stop_line
+    local id=$BASHPID-$((++line_count))
+    local dir=$work/line.$id
+    mkdir -p "$dir"
+    line_a=$dir/$socket-$id-a
+    line_b=$dir/$socket-$id-b
+    line_stats=$dir/stats
+    "$linesim" --a "pty:$line_a" --b "pty:$line_b" --ready-file "$dir/ready" --stats "$line_stats" \
+        "$@" >"$dir/log" 2>&1 &
+    line_pid=$!
+    for _ in $(seq 200); do
+        [[ -s $dir/ready ]] && return 0
+        sleep 0.05
+    done
+    fail "the line simulator did not start: $(cat "$dir/log")"
+    finish "$script_name"
+}
+
+stop_line() {
+    [[ -n ${line_pid:-} ]] || return 0
+    kill -TERM "$line_pid" 2>/dev/null || true
+    wait "$line_pid" 2>/dev/null || true
+    line_pid=
+}
+
+# Pulls one end of the cable: nothing passes any more, garbage included.
+pull_line() { kill -"$([[ $1 == a ]] && echo USR1 || echo USR2)" "$line_pid"; }
+
+settings_file() { printf ' 10 \r\n 10 \r\n 10 \r\n 10 \r\n\032' >"$1/BAUDRATE.DAT"; }
+
+# start_station NAME LINE TAVREN-OPTION...: the program in an 80x25 pane whose working
+# directory $work/NAME (its drive A:) holds BAUDRATE.DAT; it waits at the main menu.
+start_station() {
+    local name=$1 line=$2
+    shift 2
+    mkdir -p "$work/$name"
+    rm -f "$work/$name/status"
+    : >"$work/$name/bells"
+    [[ -e $work/$name/BAUDRATE.DAT ]] || settings_file "$work/$name"
+    tm new-session -d -x 80 -y 25 -s "$name" -c "$work/$name" \
+        "'$binary' --com1 '$line' $*; echo \$? >status; exec sleep 600"
+    wait_for "$name" "Enter Selection _" 15
+}
+
+key() { tm send-keys -t "$1" "$2"; }
+type_line() { tm send-keys -t "$1" -l "$2" && tm send-keys -t "$1" Enter; }
+
+machine_names=("" "KAL TAMBREL" "KAL VOLANT 1" "IBM PC" "APPLE ][/][e")
+
+# machine_menu NAME N: from the main menu into the menu of machine N.
+machine_menu() {
+    key "$1" "$2"
+    wait_seen 10 "$1:4:${machine_names[$2]} Communications" "$1:0:Enter Selection _"
+}
+
+# at_machine_menu SECONDS NAME...: each station shows a machine menu again.
+at_machine_menu() {
+    local seconds=$1
+    shift
+    local -a specs=()
+    local name
+    for name in "$@"; do
+        specs+=("$name:4:" "$name:0: Communications" "$name:0:Enter Selection _")
+    done
+    wait_seen "$seconds" "${specs[@]}"
+}
+
+# exit_station NAME: from a machine menu back to the main menu and out; the exit status is 0.
+exit_station() {
+    local name=$1
+    key "$name" 3
+    wait_for "$name" "Exit to system" || return 1
+    key "$name" 6
+    for _ in $(seq 200); do
+        [[ -s $work/$name/status ]] && break
+        sleep 0.05
+    done
+    [[ $(cat "$work/$name/status" 2>/dev/null) == 0 ]] ||
+        fail "$name: exit status '$(cat "$work/$name/status" 2>/dev/null)', expected 0"
+}
+
+# A file of N bytes: printable lines for a text file, random bytes otherwise.
+make_file() {
+    local path=$1 size=$2
+    case $path in
+    *.TXT | *.txt)
+        local text="" line
+        line="line of text for $(basename "$path")"$'\r\n'
+        while ((${#text} < size)); do text+=$line; done
+        printf '%s' "${text:0:size}" >"$path"
+        ;;
+    *) head -c "$size" /dev/urandom >"$path" ;;
+    esac
+}
+
+# The copy holds the source's bytes, then 00h up to a whole number of 128-byte blocks; if not,
+# `mismatch` says how it differs.
+is_padded_copy() {
+    local source=$1 copy=$2
+    [[ -f $copy ]] || { mismatch="$copy was not stored"; return 1; }
+    local size length
+    size=$(stat -c %s "$source")
+    length=$(stat -c %s "$copy")
+    ((length == (size + 127) / 128 * 128)) ||
+        { mismatch="$copy: $length bytes, expected $(((size + 127) / 128 * 128))"; return 1; }
+    cmp -s -n "$size" "$source" "$copy" || { mismatch="$copy differs from $source"; return 1; }
+    [[ $(tail -c +$((size + 1)) "$copy" | tr -d '\0' | wc -c) == 0 ]] ||
+        { mismatch="$copy: the bytes after the file's end are not all 00h"; return 1; }
+}
+
+same_padded() { is_padded_copy "$@" || fail "$mismatch"; }
+
+# The copy is the source's first whole blocks: what a cancelled transfer keeps.
+prefix_blocks() {
+    local source=$1 copy=$2
+    [[ -f $copy ]] || { fail "$copy was not kept"; return 1; }
+    local length
+    length=$(stat -c %s "$copy")
+    ((length % 128 == 0)) || { fail "$copy: $length bytes, not whole blocks"; return 1; }
+    cmp -s -n "$length" "$source" "$copy" || { fail "$copy is not the start of $source"; return 1; }
+}
+
+# A transfer screen's counter row as shown: LABEL at column 20, the number at column 42.
+counter_row() { printf '%-41s %d' "$(pad 20 "$1")" "$2"; }
