@@ -4,7 +4,7 @@ SANBUILD ?= build-san
 JOBS ?= $(shell nproc)
 COM1 ?=
 
-.PHONY: deps build run test unit-san format fuzz
+.PHONY: deps build run test unit-san format fuzz soak bench
 
 deps:
 	@scripts/install-deps
@@ -37,3 +37,10 @@ fuzz: deps
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+# Figures, not tests: the fault soak and the benchmarks print what they measured.
+soak: build
+	@bench/soak $(BUILD)
+
+bench: build
+	@bench/bench $(BUILD)
