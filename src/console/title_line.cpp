@@ -16,4 +16,11 @@ void writeTitleLine(Console& console) {
     console.write(kVersion, true);
 }
 
+void startScreen(Console& console, std::string_view heading) {
+    console.clear();
+    writeTitleLine(console);
+    console.place(4, 1);
+    console.write(heading, true);
+}
+
 }  // namespace console

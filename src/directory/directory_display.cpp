@@ -46,10 +46,7 @@ void listDrive(console::Console& con, files::Dos& dos, char drive) {
 
 void directoryDisplay(console::Console& con, files::Dos& dos) {
     for (;;) {
-        con.clear();
-        console::writeTitleLine(con);
-        con.place(4, 1);
-        con.write("IBM Personal Computer Directory Display", true);
+        console::startScreen(con, "IBM Personal Computer Directory Display");
         con.endLine();
         con.write("Enter Drive Letter(A - B): ");
         const auto drive = readDrive(con);

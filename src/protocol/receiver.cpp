@@ -39,14 +39,6 @@ FrameStatus exchange(Station& station, serial::ReplyBuffer& buffer, std::uint8_t
     return serial::exchange(station.port, station.console.clock(), station.pollBudget, buffer);
 }
 
-void drawHeading(Station& station, const std::string& heading) {
-    auto& con = station.console;
-    con.clear();
-    console::writeTitleLine(con);
-    con.place(4, 1);
-    con.write(heading, true);
-}
-
 enum class FileEnd { EndOfFile, LocalAbort, RemoteAbort, SyncLost };
 
 // Where the block loop goes after an exchange: straight to the next one with ACK, to the key
@@ -199,7 +191,7 @@ void FileReceiver::endOfFile() {
 }
 
 void FileReceiver::syncLoss() {
-    drawHeading(station_, receiveHeading(station_.machine));
+    console::startScreen(station_.console, receiveHeading(station_.machine));
     con_.place(kRowMessage, 1);
     con_.write("Block synchronization lost - ABORTING");
     con_.bell();
@@ -237,7 +229,7 @@ bool endFile(Station& station, FileReceiver& receiver, FileEnd end) {
 ReceivedFile nameWait(Station& station, std::string_view drivePrefix, std::string_view pattern,
                       ReceivedFileOpener& opener) {
     auto& con = station.console;
-    drawHeading(station, receiveHeading(station.machine));
+    console::startScreen(station.console, receiveHeading(station.machine));
     con.place(kRowMessage, 1);
     con.write("Waiting for filename .....");
     serial::ReplyBuffer buffer{};
@@ -281,7 +273,7 @@ ReceivedFile nameWait(Station& station, std::string_view drivePrefix, std::strin
 
 void receiveSingleFile(Station& station, const std::string& fileName) {
     const files::Handle file = station.dos.openRecords(fileName);
-    drawHeading(station, singleFileHeading(station.machine));
+    console::startScreen(station.console, singleFileHeading(station.machine));
     station.console.place(kRowMessage, 1);
     FileReceiver receiver(station, fileName, file);
     endFile(station, receiver, receiver.run());
@@ -310,7 +302,7 @@ BatchEnd receiveBatch(Station& station, std::string_view drivePrefix, std::strin
         if (!endFile(station, receiver, receiver.run())) {
             return BatchEnd::MachineMenu;
         }
-        drawHeading(station, receiveHeading(station.machine));
+        console::startScreen(station.console, receiveHeading(station.machine));
     }
 }
 

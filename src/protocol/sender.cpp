@@ -11,7 +11,6 @@
 #include "protocol/sender_texts.h"
 #include "protocol/sender_waits.h"
 #include "serial/uart.h"
-#include "settings/line_speeds.h"
 
 namespace protocol {
 
@@ -69,10 +68,7 @@ void blankRow6(console::Console& con) {
 
 Stage nameStage(Station& station, const Outgoing& outgoing, TransferFlags& flags) {
     auto& con = station.console;
-    con.clear();
-    console::writeTitleLine(con);
-    con.place(4, 1);
-    con.write(transmitHeading(station.machine), true);
+    console::startScreen(con, transmitHeading(station.machine));
     if (outgoing.position == 1) {
         serial::drain(station.port);
     }
@@ -193,9 +189,7 @@ Stage endOfFile(Station& station, TransferFlags& flags) {
 void sendOneFile(Station& station, const Outgoing& outgoing, TransferFlags& flags,
                  ReadFailureReport readFailure) {
     auto& con = station.console;
-    serial::lineSetup(
-        station.port,
-        settings::roundIndex(station.speeds.at(static_cast<std::size_t>(station.machine - 1))));
+    setUpLine(station);
     if (!flags.batch || outgoing.position == 1) {
         serial::drain(station.port);
     }

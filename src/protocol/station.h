@@ -26,4 +26,11 @@ struct Station {
     serial::UartSnapshot snapshot{};
 };
 
+// Programs COM1 for the current machine's line speed.
+inline void setUpLine(Station& station) {
+    serial::lineSetup(
+        station.port,
+        settings::roundIndex(station.speeds.at(static_cast<std::size_t>(station.machine - 1))));
+}
+
 }  // namespace protocol

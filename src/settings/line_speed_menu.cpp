@@ -44,10 +44,7 @@ constexpr int kEntryRow = 24;
 constexpr int kHighestIndex = 10;
 
 int chooseMachine(console::Console& console) {
-    console.clear();
-    console::writeTitleLine(console);
-    console.place(4, 1);
-    console.write(kQuestion, true);
+    console::startScreen(console, kQuestion);
     for (std::size_t m = 0; m < kMachines.size(); ++m) {
         console.place(8 + 2 * static_cast<int>(m), kItemColumn);
         console.write(kMachines[m].item, true);
@@ -62,10 +59,7 @@ int markerRow(float setting) {
 }
 
 void drawRateScreen(console::Console& console, int machine, float setting) {
-    console.clear();
-    console::writeTitleLine(console);
-    console.place(4, 1);
-    console.write(kMachines[static_cast<std::size_t>(machine - 1)].heading, true);
+    console::startScreen(console, kMachines[static_cast<std::size_t>(machine - 1)].heading);
     for (int i = 1; i <= kHighestIndex; ++i) {
         // Ten is one digit wider, so it starts a column earlier to line its last digit up.
         console.place(2 * i + 2, i == kHighestIndex ? kRateColumn - 1 : kRateColumn);

@@ -7,8 +7,6 @@
 #include "files/error.h"
 #include "protocol/receive_texts.h"
 #include "protocol/receiver.h"
-#include "serial/uart.h"
-#include "settings/line_speeds.h"
 #include "transfer/receive_naming.h"
 #include "transfer/receive_pattern.h"
 #include "transfer/receive_reports.h"
@@ -21,14 +19,9 @@ namespace {
 enum class Naming { MachineMenu, StartOver, AskAgain };
 
 void drawReceiveScreen(protocol::Station& station) {
-    auto& con = station.console;
-    con.clear();
-    serial::lineSetup(
-        station.port,
-        settings::roundIndex(station.speeds.at(static_cast<std::size_t>(station.machine - 1))));
-    console::writeTitleLine(con);
-    con.place(4, 1);
-    con.write(protocol::receiveHeading(station.machine), true);
+    station.console.clear();
+    protocol::setUpLine(station);
+    console::startScreen(station.console, protocol::receiveHeading(station.machine));
 }
 
 // Asks before the typed file is replaced; false when the operator keeps it. Fails with 53 when

@@ -95,10 +95,7 @@ bool BatchFileOpener::settleExisting(std::string& name) {
 
 void BatchFileOpener::drawReadyScreen() {
     auto& con = station_.console;
-    con.clear();
-    console::writeTitleLine(con);
-    con.place(4, 1);
-    con.write(protocol::receiveHeading(station_.machine), true);
+    console::startScreen(con, protocol::receiveHeading(station_.machine));
     con.place(6, 1);
 }
 

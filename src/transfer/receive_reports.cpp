@@ -57,10 +57,7 @@ ReportOutcome receivedNameReport(protocol::Station& station, int code) {
 
 void receiveNameDisplay(protocol::Station& station, std::string_view message) {
     auto& con = station.console;
-    con.clear();
-    console::writeTitleLine(con);
-    con.place(4, 1);
-    con.write(protocol::receiveHeading(station.machine), true);
+    console::startScreen(con, protocol::receiveHeading(station.machine));
     con.place(6, 1);
     con.write("ERROR : " + std::string(message));
     con.bell();

@@ -6,11 +6,7 @@
 namespace transfer {
 
 void drawTransmitHeading(protocol::Station& station) {
-    auto& con = station.console;
-    con.clear();
-    console::writeTitleLine(con);
-    con.place(4, 1);
-    con.write(protocol::transmitHeading(station.machine), true);
+    console::startScreen(station.console, protocol::transmitHeading(station.machine));
 }
 
 }  // namespace transfer
