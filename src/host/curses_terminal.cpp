@@ -101,7 +101,6 @@ CursesTerminal::CursesTerminal(Waiter& waiter) : waiter_(waiter) {
     if (titleStack_) {
         writeRaw("\033[22;0t");  // keep the window title to give it back
     }
-    waiter_.addInput(STDIN_FILENO);
     self_ = std::make_shared<CursesTerminal*>(this);
     waiter_.addBeforeBlock([self = self_] {
         if (*self != nullptr && (*self)->pending()) {
@@ -112,7 +111,6 @@ CursesTerminal::CursesTerminal(Waiter& waiter) : waiter_(waiter) {
 
 CursesTerminal::~CursesTerminal() {
     *self_ = nullptr;
-    waiter_.removeInput(STDIN_FILENO);
     ::endwin();
     ::delscreen(curses_);
     if (titleStack_) {
@@ -207,13 +205,13 @@ void CursesTerminal::ringNewBells() {
 std::optional<console::Key> CursesTerminal::pollKey() {
     const auto now = std::chrono::steady_clock::now();
     if (now - lastLook_ < kLookInterval) {
-        waiter_.emptyPoll();
+        waiter_.emptyPoll(STDIN_FILENO);
         return std::nullopt;
     }
     lastLook_ = now;
     const int ch = ::getch();
     if (ch == ERR) {
-        waiter_.emptyPoll();
+        waiter_.emptyPoll(STDIN_FILENO);
         return std::nullopt;
     }
     if (ch == KEY_RESIZE) {
@@ -222,7 +220,7 @@ std::optional<console::Key> CursesTerminal::pollKey() {
         if (model_ != nullptr) {
             draw();
         }
-        waiter_.emptyPoll();
+        waiter_.emptyPoll(STDIN_FILENO);
         return std::nullopt;
     }
     waiter_.gotInput();

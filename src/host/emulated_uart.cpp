@@ -33,14 +33,10 @@ EmulatedUart::EmulatedUart(HostLine& line, Waiter& waiter)
             (*uart)->blocked_ = true;
         }
     });
-    followInputFd();
 }
 
 EmulatedUart::~EmulatedUart() {
     flush();
-    if (waitedFd_ >= 0) {
-        waiter_.removeInput(waitedFd_);
-    }
 }
 
 std::uint8_t EmulatedUart::in(std::uint16_t port) {
@@ -129,7 +125,9 @@ std::uint8_t EmulatedUart::lineStatus(bool waiting, bool quietBefore) {
     if (received_.empty()) {
         quietStatus_ = true;
         if (waiting) {
-            waiter_.emptyPoll();
+            // A line that died, or a pseudo-terminal without a partner, has no descriptor to
+            // wait on.
+            waiter_.emptyPoll(line_.inputFd());
         }
         return status;
     }
@@ -155,21 +153,6 @@ std::uint8_t EmulatedUart::receiveBuffer() {
 void EmulatedUart::fetch() {
     blocked_ = false;
     line_.receive(received_);
-    followInputFd();
-}
-
-void EmulatedUart::followInputFd() {
-    // A line that died, or a pseudo-terminal without a partner, is not waited on.
-    const int fd = line_.inputFd();
-    if (fd != waitedFd_) {
-        if (waitedFd_ >= 0) {
-            waiter_.removeInput(waitedFd_);
-        }
-        if (fd >= 0) {
-            waiter_.addInput(fd);
-        }
-        waitedFd_ = fd;
-    }
 }
 
 void EmulatedUart::applyFormat() {

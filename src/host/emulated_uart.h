@@ -37,7 +37,6 @@ class EmulatedUart final : public serial::IoPort {
     std::uint8_t lineStatus(bool waiting, bool quietBefore);
     std::uint8_t receiveBuffer();
     void fetch();
-    void followInputFd();
     void applyFormat();
     void setModemControl(std::uint8_t value);
 
@@ -59,7 +58,6 @@ class EmulatedUart final : public serial::IoPort {
     bool quietStatus_ = false;
     // The waiter blocked since the line was last looked at.
     bool blocked_ = false;
-    int waitedFd_ = -1;
     // The waiter's flush hook holds this weakly, so it does nothing once the UART is gone.
     std::shared_ptr<EmulatedUart*> hookTarget_;
 };

@@ -8,11 +8,9 @@
 
 namespace host {
 
-void Waiter::addInput(int fd) { inputs_.push_back(fd); }
-
-void Waiter::removeInput(int fd) { std::erase(inputs_, fd); }
-
-void Waiter::addBeforeBlock(std::function<void()> hook) { beforeBlock_.push_back(std::move(hook)); }
+void Waiter::addBeforeBlock(std::function<void()> hook) {
+    beforeBlock_.push_back(std::move(hook));
+}
 
 void Waiter::runBeforeBlock() {
     for (auto& hook : beforeBlock_) {
@@ -20,8 +18,11 @@ void Waiter::runBeforeBlock() {
     }
 }
 
-void Waiter::emptyPoll() {
+void Waiter::emptyPoll(int fd) {
     throwIfInterrupted();
+    if (fd >= 0 && std::find(polled_.begin(), polled_.end(), fd) == polled_.end()) {
+        polled_.push_back(fd);
+    }
     if (++emptyRun_ < kSpinPolls) {
         return;
     }
@@ -47,10 +48,11 @@ void Waiter::sleep(std::chrono::microseconds duration) {
 
 void Waiter::block(int timeoutMs) {
     std::vector<pollfd> fds;
-    fds.reserve(inputs_.size() + 1);
-    for (int fd : inputs_) {
+    fds.reserve(polled_.size() + 1);
+    for (int fd : polled_) {
         fds.push_back({fd, POLLIN, 0});
     }
+    polled_.clear();
     if (signalFd() >= 0) {
         fds.push_back({signalFd(), POLLIN, 0});
     }

@@ -7,31 +7,32 @@
 namespace host {
 
 // Makes the program's polling loops cheap. The loops stay as they are; every empty poll of the
-// keyboard or the line is reported here, and after a short run of them the process blocks in
-// one poll() on all inputs (and the signal pipe) for a few milliseconds, returning at once
-// when any has input.
+// keyboard or the line is reported here with the descriptor it looked at, and after a short run
+// of them the process blocks in one poll() on those descriptors (and the signal pipe) for a few
+// milliseconds, returning at once when any has input. Only what the program polled since the
+// last block is waited on: a line nobody reads at a menu, with a byte pending or hung up, never
+// wakes the process.
 class Waiter {
-public:
+  public:
     static constexpr int kSpinPolls = 32;
     static constexpr std::chrono::milliseconds kMaxBlock{20};
 
-    void addInput(int fd);
-    void removeInput(int fd);
     // Run before the process blocks or sleeps: flush pending line output, draw the screen.
     void addBeforeBlock(std::function<void()> hook);
 
-    // An empty poll; blocks now and then. Throws Interrupted after a signal.
-    void emptyPoll();
+    // An empty poll of `fd` (-1: nothing to wait on, such as a dead line); blocks now and then.
+    // Throws Interrupted after a signal.
+    void emptyPoll(int fd);
     // Input was seen: the run of empty polls starts again.
     void gotInput() { emptyRun_ = 0; }
     // Sleeps for the duration, woken early only by a signal (which throws Interrupted).
     void sleep(std::chrono::microseconds duration);
     void runBeforeBlock();
 
-private:
+  private:
     void block(int timeoutMs);
 
-    std::vector<int> inputs_;
+    std::vector<int> polled_;  // since the last block
     std::vector<std::function<void()>> beforeBlock_;
     int emptyRun_ = 0;
 };
