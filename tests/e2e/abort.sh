@@ -18,8 +18,8 @@ start_station B "$line_b" --pause-step-us 10 --poll-budget-ms 1000
 machine_menu A 3
 machine_menu B 3
 
-make_file "$work/A/BIG.BIN" 30000
-make_file "$work/A/NEXT.BIN" 1000
+make_file "$work/A/a/BIG.BIN" 30000
+make_file "$work/A/a/NEXT.BIN" 1000
 
 # wait_counter SESSION ROW AT-LEAST: the counter at column 42 of ROW reaches AT-LEAST.
 wait_counter() {
@@ -81,7 +81,7 @@ cancel_with() {
     # The message's bell, then the machine menu's.
     wait_bells "$presser" $((rung_presser + 2))
     wait_bells "$other" $((rung_other + 2))
-    prefix_blocks "$work/A/BIG.BIN" "$copy"
+    prefix_blocks "$work/A/a/BIG.BIN" "$copy"
     local kept=$(($(stat -c %s "$copy") / 128))
     ((kept == received)) || fail "$copy: $kept blocks kept, the receiver counted $received"
     ((kept >= sent - 1)) || fail "$copy: $kept blocks kept, the sender was sending block $sent"
@@ -91,19 +91,19 @@ cancel_with() {
 # Escape at the receiving end.
 start_transfer BIG.BIN CUT1.BIN
 transferring BIG.BIN CUT1.BIN
-cancel_with B A "$work/B/CUT1.BIN"
+cancel_with B A "$work/B/a/CUT1.BIN"
 
 # Escape at the sending end.
 start_transfer BIG.BIN CUT2.BIN
 transferring BIG.BIN CUT2.BIN
-cancel_with A B "$work/B/CUT2.BIN"
+cancel_with A B "$work/B/a/CUT2.BIN"
 
 # Escape at the receiving end during the first file of a batch: the sender sends no further
 # file and no end-of-batch frame, the receiver waits for no further name.
 start_transfer "*.BIN" "*.CUT"
 transferring "BIG     .BIN" "BIG     .CUT"
-cancel_with B A "$work/B/BIG.CUT"
-[[ ! -e $work/B/NEXT.CUT ]] || fail "the batch went on after its cancel"
+cancel_with B A "$work/B/a/BIG.CUT"
+[[ ! -e $work/B/a/NEXT.CUT ]] || fail "the batch went on after its cancel"
 
 exit_station A
 exit_station B

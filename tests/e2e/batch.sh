@@ -16,10 +16,10 @@ mkdir -p "$work/B-drive"
 start_station A "$line_a" --pause-step-us 10 --poll-budget-ms 1000
 start_station B "$line_b" --pause-step-us 10 --poll-budget-ms 1000 --drive "B=$work/B-drive"
 
-make_file "$work/A/ALPHA.TXT" 1000
-make_file "$work/A/BRAVO.TXT" 129
-make_file "$work/A/CHARLIE.TXT" 5000
-make_file "$work/A/DATA.BIN" 2000
+make_file "$work/A/a/ALPHA.TXT" 1000
+make_file "$work/A/a/BRAVO.TXT" 129
+make_file "$work/A/a/CHARLIE.TXT" 5000
+make_file "$work/A/a/DATA.BIN" 2000
 
 # transmit SENDER-MACHINE ENTRY: the transmit question answered with ENTRY.
 transmit() {
@@ -90,24 +90,24 @@ expect_row A 7 "Is this selection correct(Y/N):"
 receive 3 "*.*"
 wait_seen 10 "B:4=:Receive file from IBM PC" "B:6=:Waiting for filename ....."
 key A y
-one_file "ALPHA   .TXT" "ALPHA   .TXT" "$work/A/ALPHA.TXT" "$work/B/ALPHA.TXT"
-one_file "BRAVO   .TXT" "BRAVO   .TXT" "$work/A/BRAVO.TXT" "$work/B/BRAVO.TXT"
-one_file "CHARLIE .TXT" "CHARLIE .TXT" "$work/A/CHARLIE.TXT" "$work/B/CHARLIE.TXT" last
+one_file "ALPHA   .TXT" "ALPHA   .TXT" "$work/A/a/ALPHA.TXT" "$work/B/a/ALPHA.TXT"
+one_file "BRAVO   .TXT" "BRAVO   .TXT" "$work/A/a/BRAVO.TXT" "$work/B/a/BRAVO.TXT"
+one_file "CHARLIE .TXT" "CHARLIE .TXT" "$work/A/a/CHARLIE.TXT" "$work/B/a/CHARLIE.TXT" last
 end_batch
-[[ ! -e $work/B/DATA.BIN ]] || fail "DATA.BIN was sent, though *.TXT does not match it"
+[[ ! -e $work/B/a/DATA.BIN ]] || fail "DATA.BIN was sent, though *.TXT does not match it"
 
 # By list file, from the KAL TAMBREL menu to the KAL VOLANT 1 menu, stored on drive B: the
 # missing entry is reported on the sender's screen and skipped, the batch goes on; an item in
 # lower case travels and is stored as it was written.
-printf 'DATA.BIN, CHARLIE.TXT\r\nMISSING.TXT\r\nbravo.txt\r\n' >"$work/A/LIST.LST"
+printf 'DATA.BIN, CHARLIE.TXT\r\nMISSING.TXT\r\nbravo.txt\r\n' >"$work/A/a/LIST.LST"
 sender_machine=1 receiver_machine=2
 transmit 1 "@LIST.LST"
 wait_seen 10 "A:6:Sending filename ...."
 receive 2 "B:*.*"
-one_file "DATA    .BIN" "B:DATA    .BIN" "$work/A/DATA.BIN" "$work/B-drive/DATA.BIN"
-one_file "CHARLIE .TXT" "B:CHARLIE .TXT" "$work/A/CHARLIE.TXT" "$work/B-drive/CHARLIE.TXT" \
+one_file "DATA    .BIN" "B:DATA    .BIN" "$work/A/a/DATA.BIN" "$work/B-drive/DATA.BIN"
+one_file "CHARLIE .TXT" "B:CHARLIE .TXT" "$work/A/a/CHARLIE.TXT" "$work/B-drive/CHARLIE.TXT" \
     "A:6=:ERROR : SPECIFIED FILE DOES NOT EXIST (MISSING .TXT)"
-one_file "bravo   .txt" "B:bravo   .txt" "$work/A/BRAVO.TXT" "$work/B-drive/bravo.txt" last
+one_file "bravo   .txt" "B:bravo   .txt" "$work/A/a/BRAVO.TXT" "$work/B-drive/bravo.txt" last
 end_batch
 
 # A receive pattern that changes the names: "*.OUT"; the sender's pattern names drive A:.
@@ -116,16 +116,16 @@ transmit 2 "A:*.TXT"
 wait_seen 10 "A:5=:ALPHA   .TXT BRAVO   .TXT CHARLIE .TXT" "A:7=:Is this selection correct(Y/N): "
 key A Y
 receive 4 "*.OUT"
-one_file "A:ALPHA   .TXT" "ALPHA   .OUT" "$work/A/ALPHA.TXT" "$work/B/ALPHA.OUT"
-one_file "A:BRAVO   .TXT" "BRAVO   .OUT" "$work/A/BRAVO.TXT" "$work/B/BRAVO.OUT"
-one_file "A:CHARLIE .TXT" "CHARLIE .OUT" "$work/A/CHARLIE.TXT" "$work/B/CHARLIE.OUT" last
+one_file "A:ALPHA   .TXT" "ALPHA   .OUT" "$work/A/a/ALPHA.TXT" "$work/B/a/ALPHA.OUT"
+one_file "A:BRAVO   .TXT" "BRAVO   .OUT" "$work/A/a/BRAVO.TXT" "$work/B/a/BRAVO.OUT"
+one_file "A:CHARLIE .TXT" "CHARLIE .OUT" "$work/A/a/CHARLIE.TXT" "$work/B/a/CHARLIE.OUT" last
 end_batch
 
 # The same batch again into names that exist: Y replaces ALPHA.TXT, N and a replacement name
 # store BRAVO.TXT as NEWNAME.TXT, Y replaces CHARLIE.TXT. The old files are first made
 # longer than the new ones, so a tail left behind would show.
-make_file "$work/B/ALPHA.TXT" 3000
-make_file "$work/B/BRAVO.TXT" 3000
+make_file "$work/B/a/ALPHA.TXT" 3000
+make_file "$work/B/a/BRAVO.TXT" 3000
 sender_machine=3 receiver_machine=3
 transmit 3 "*.TXT"
 wait_seen 10 "A:7=:Is this selection correct(Y/N): "
@@ -133,25 +133,20 @@ key A Y
 receive 3 "*.*"
 wait_seen 10 "B:6=:File ALPHA   .TXT already exists - overwrite (Y/N) : "
 key B Y
-one_file "ALPHA   .TXT" "ALPHA   .TXT" "$work/A/ALPHA.TXT" "$work/B/ALPHA.TXT"
+one_file "ALPHA   .TXT" "ALPHA   .TXT" "$work/A/a/ALPHA.TXT" "$work/B/a/ALPHA.TXT"
 wait_seen 10 "B:6=:File BRAVO   .TXT already exists - overwrite (Y/N) : "
 key B n
 wait_seen 10 "B:7=:Enter name for receive file: ?"
 type_line B NEWNAME.TXT
-one_file "BRAVO   .TXT" "NEWNAME.TXT" "$work/A/BRAVO.TXT" "$work/B/NEWNAME.TXT"
+one_file "BRAVO   .TXT" "NEWNAME.TXT" "$work/A/a/BRAVO.TXT" "$work/B/a/NEWNAME.TXT"
 wait_seen 10 "B:6=:File CHARLIE .TXT already exists - overwrite (Y/N) : "
 key B Y
-one_file "CHARLIE .TXT" "CHARLIE .TXT" "$work/A/CHARLIE.TXT" "$work/B/CHARLIE.TXT" last
+one_file "CHARLIE .TXT" "CHARLIE .TXT" "$work/A/a/CHARLIE.TXT" "$work/B/a/CHARLIE.TXT" last
 end_batch
-[[ $(stat -c %s "$work/B/BRAVO.TXT") == 3000 ]] || fail "the refused BRAVO.TXT was changed"
+[[ $(stat -c %s "$work/B/a/BRAVO.TXT") == 3000 ]] || fail "the refused BRAVO.TXT was changed"
 
 key A 6
 key B 6
-for name in A B; do
-    for _ in $(seq 200); do
-        [[ -s $work/$name/status ]] && break
-        sleep 0.05
-    done
-    [[ $(cat "$work/$name/status" 2>/dev/null) == 0 ]] || fail "$name did not exit with status 0"
-done
+wait_exit A
+wait_exit B
 finish "$script_name"

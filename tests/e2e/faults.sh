@@ -132,7 +132,7 @@ one_run() {
     local i
     for i in "${!sizes[@]}"; do
         names+=("F$1-$i.BIN")
-        make_file "$work/$snd/${names[i]}" "${sizes[i]}"
+        make_file "$work/$snd/a/${names[i]}" "${sizes[i]}"
     done
 
     machine_menu "$snd" 3
@@ -156,21 +156,21 @@ one_run() {
     # passes only where its sum is the same: damage the additive check byte cannot see.
     local -a others=()
     local other
-    for other in "$work/$rcv"/*; do
+    for other in "$work/$rcv/a"/*; do
         name=$(basename "$other")
-        [[ $name == @(BAUDRATE.DAT|bells|status) || " ${names[*]} " == *" $name "* ]] ||
+        [[ $name == BAUDRATE.DAT || " ${names[*]} " == *" $name "* ]] ||
             others+=("$name")
     done
     local delivered=0 cut=0 missing=0 name copy source unseen
     for name in "${names[@]}"; do
-        source=$work/$snd/$name
-        copy=$work/$rcv/$name
+        source=$work/$snd/a/$name
+        copy=$work/$rcv/a/$name
         if is_padded_copy "$source" "$copy"; then
             delivered=$((delivered + 1))
             continue
         fi
         for other in "${others[@]}"; do
-            if is_padded_copy "$source" "$work/$rcv/$other"; then
+            if is_padded_copy "$source" "$work/$rcv/a/$other"; then
                 echo "NOTE: $label: $name stored as $other, its name damaged on the line"
                 copy=""
                 delivered=$((delivered + 1))
@@ -196,7 +196,7 @@ one_run() {
         [[ -n $other ]] || continue
         local start=no
         for name in "${names[@]}"; do
-            cmp -s -n "$(stat -c %s "$work/$rcv/$other")" "$work/$snd/$name" "$work/$rcv/$other" &&
+            cmp -s -n "$(stat -c %s "$work/$rcv/a/$other")" "$work/$snd/a/$name" "$work/$rcv/a/$other" &&
                 start=yes
         done
         [[ $start == yes ]] || fail "$label: $other stored, and it is the start of no source"

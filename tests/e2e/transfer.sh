@@ -22,7 +22,7 @@ machine_menu B 3
 send_one() {
     local source=$1 size=$2 typed=$3 copy=$4
     local blocks=$(((size + 127) / 128))
-    make_file "$work/A/$source" "$size"
+    make_file "$work/A/a/$source" "$size"
 
     key A 1
     wait_seen 10 "A:4=:Transmit file to IBM PC" "A:6=:Enter name of file(s) to transmit: ?"
@@ -30,7 +30,7 @@ send_one() {
     wait_seen 10 "A:6=:File $typed open .... ready to transmit"
 
     local older=no
-    [[ -e $work/B/$copy ]] && older=yes
+    [[ -e $work/B/a/$copy ]] && older=yes
     key B 2
     wait_seen 10 "B:4=:Receive file from IBM PC" "B:6=:Enter name for receive file(s): ?"
     type_line B "$copy"
@@ -59,7 +59,7 @@ send_one() {
     fi
     wait_seen 30 "${sender[@]}" "${receiver[@]}"
     at_machine_menu 10 A B
-    same_padded "$work/A/$source" "$work/B/$copy"
+    same_padded "$work/A/a/$source" "$work/B/a/$copy"
 }
 
 send_one ONE.BIN 1000 ONE.BIN COPY.BIN

@@ -58,17 +58,18 @@ pull_line() { kill -"$([[ $1 == a ]] && echo USR1 || echo USR2)" "$line_pid"; }
 
 settings_file() { printf ' 10 \r\n 10 \r\n 10 \r\n 10 \r\n\032' >"$1/BAUDRATE.DAT"; }
 
-# start_station NAME LINE TAVREN-OPTION...: the program in an 80x25 pane whose working
-# directory $work/NAME (its drive A:) holds BAUDRATE.DAT; it waits at the main menu.
+# start_station NAME LINE TAVREN-OPTION...: the program in an 80x25 pane; its drive A: is its
+# working directory $work/NAME/a, which holds BAUDRATE.DAT (the pane's bells and the program's
+# exit status stay outside it, in $work/NAME). It waits at the main menu.
 start_station() {
     local name=$1 line=$2
     shift 2
-    mkdir -p "$work/$name"
+    mkdir -p "$work/$name/a"
     rm -f "$work/$name/status"
     : >"$work/$name/bells"
-    [[ -e $work/$name/BAUDRATE.DAT ]] || settings_file "$work/$name"
-    tm new-session -d -x 80 -y 25 -s "$name" -c "$work/$name" \
-        "'$binary' --com1 '$line' $*; echo \$? >status; exec sleep 600"
+    [[ -e $work/$name/a/BAUDRATE.DAT ]] || settings_file "$work/$name/a"
+    tm new-session -d -x 80 -y 25 -s "$name" -c "$work/$name/a" \
+        "'$binary' --com1 '$line' $*; echo \$? >'$work/$name/status'; exec sleep 600"
     wait_for "$name" "Enter Selection _" 15
 }
 
@@ -95,18 +96,22 @@ at_machine_menu() {
     wait_seen "$seconds" "${specs[@]}"
 }
 
-# exit_station NAME: from a machine menu back to the main menu and out; the exit status is 0.
+# exit_station NAME: from a machine menu back to the main menu and out.
 exit_station() {
-    local name=$1
-    key "$name" 3
-    wait_for "$name" "Exit to system" || return 1
-    key "$name" 6
+    key "$1" 3
+    wait_for "$1" "Exit to system" || return 1
+    key "$1" 6
+    wait_exit "$1"
+}
+
+# wait_exit NAME: the program ends with status 0.
+wait_exit() {
     for _ in $(seq 200); do
-        [[ -s $work/$name/status ]] && break
+        [[ -s $work/$1/status ]] && break
         sleep 0.05
     done
-    [[ $(cat "$work/$name/status" 2>/dev/null) == 0 ]] ||
-        fail "$name: exit status '$(cat "$work/$name/status" 2>/dev/null)', expected 0"
+    [[ $(cat "$work/$1/status" 2>/dev/null) == 0 ]] ||
+        fail "$1: exit status '$(cat "$work/$1/status" 2>/dev/null)', expected 0"
 }
 
 # A file of N bytes: printable lines for a text file, random bytes otherwise.
