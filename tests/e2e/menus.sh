@@ -14,7 +14,7 @@ socket=tavren-menus-$$-$RANDOM
 source "$(dirname "$0")/lib/tmux.sh"
 
 cleanup() {
-    tm kill-server 2>/dev/null || true
+    stop_tmux_server
     rm -rf "$work"
 }
 trap cleanup EXIT

@@ -19,7 +19,7 @@ stations_init() {
 }
 
 stations_cleanup() {
-    tm kill-server 2>/dev/null || true
+    stop_tmux_server
     stop_line
     rm -rf "$work"
 }

@@ -17,6 +17,13 @@ start_tmux_server() {
     tm -f /dev/null start-server \; set -g exit-empty off \; set -g status off \; \
         set -g bell-action any \; set -g monitor-bell on \; set -g default-terminal screen
     tm set-hook -g alert-bell "run-shell 'echo bell >> $work/\#{session_name}/bells'"
+    socket_path=$(tm display-message -p '#{socket_path}')
+}
+
+# The server ends, and its socket file, which kill-server leaves behind, goes too.
+stop_tmux_server() {
+    tm kill-server 2>/dev/null || true
+    [[ -z ${socket_path:-} ]] || rm -f "$socket_path"
 }
 
 # With E2E_TRACE=DIR, every screen captured is kept in DIR/SESSION.log when it changed.
