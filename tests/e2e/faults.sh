@@ -4,9 +4,10 @@
 # flipped and duplicated bytes and bursts of garbage), unpaced and paced, each with a fixed
 # seed. Every file is either stored identical to its source (up to the 00h bytes that complete
 # its last block) or the transfer ends with an abort or an error shown on both screens; no
-# file is stored with a block the check byte would have refused, and nothing waits for ever.
+# file is stored with a block the check byte would have refused, and nothing waits for ever:
+# where the protocol leaves an end waiting (a receiver that lost block sync sends nothing), its
+# operator steps in, as the user would, within a bounded time.
 set -euo pipefail
-shopt -s extglob
 
 build=${1:?usage: faults.sh BUILD_DIR}
 script_name="faults"
