@@ -64,6 +64,14 @@ std::filesystem::path writeTemporary(const std::filesystem::path& directory,
     return path;
 }
 
+// The lock is named after the device itself, not after a link to it: two links named alike
+// may lead to different devices, two links with other names to the same one.
+std::string lockName(const std::string& device) {
+    std::error_code unresolved;
+    const auto real = std::filesystem::canonical(device, unresolved);
+    return "LCK.." + (unresolved ? std::filesystem::path(device) : real).filename().string();
+}
+
 }  // namespace
 
 std::string inUseMessage(const std::string& device, std::optional<pid_t> holder) {
@@ -74,7 +82,7 @@ std::string inUseMessage(const std::string& device, std::optional<pid_t> holder)
 }
 
 UucpLock::UucpLock(const std::filesystem::path& directory, const std::string& device)
-    : path_(directory / ("LCK.." + std::filesystem::path(device).filename().string())) {
+    : path_(directory / lockName(device)) {
     for (int attempt = 0;; ++attempt) {
         const auto temporary = writeTemporary(directory, device);
         const int linked = ::link(temporary.c_str(), path_.c_str());

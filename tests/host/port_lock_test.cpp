@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 
 #include "host/com1.h"
@@ -100,6 +101,28 @@ TEST(FlockHolder, IsFoundInProcLocks) {
     EXPECT_EQ(host::flockHolder(path), ::getpid());
     ::close(fd);
     EXPECT_EQ(host::flockHolder(path), std::nullopt);
+}
+
+}  // namespace
+
+namespace {
+
+// Links named alike that lead to different devices must not share a lock, and a link is
+// locked under its device's name.
+TEST(UucpLockName, IsTheDeviceALinkLeadsTo) {
+    testing_support::TempDir locks;
+    testing_support::TempDir links;
+    std::filesystem::create_directories(links / "one");
+    std::filesystem::create_directories(links / "two");
+    links.write("ttyX1", std::string{});
+    links.write("ttyX2", std::string{});
+    std::filesystem::create_symlink(links / "ttyX1", links / "one" / "line");
+    std::filesystem::create_symlink(links / "ttyX2", links / "two" / "line");
+
+    host::UucpLock first(locks.path(), (links / "one" / "line").string());
+    host::UucpLock second(locks.path(), (links / "two" / "line").string());
+    EXPECT_EQ(first.path(), locks / "LCK..ttyX1");
+    EXPECT_EQ(second.path(), locks / "LCK..ttyX2");
 }
 
 }  // namespace
