@@ -250,9 +250,13 @@ ReceivedFile nameWait(Station& station, std::string_view drivePrefix, std::strin
                 continue;
             case FrameStatus::Cancelled:
                 return ReceivedFile::without(NameWaitOutcome::RemoteAbort);
+            case FrameStatus::EndOfFile:
+                // The last file's EOT again: its ACK was lost on the way. Asked with NAK, the
+                // sender would repeat EOT for ever and the batch could never go on.
+                serial::sendDirect(station.port, kAck);
+                continue;
             case FrameStatus::LineError:
             case FrameStatus::CutShort:
-            case FrameStatus::EndOfFile:
             case FrameStatus::Unexpected:
                 continue;
         }

@@ -130,7 +130,6 @@ TEST(BatchReceiver, AnythingButAFrameWithStxIsAskedForAgain) {
     const std::vector<Case> cases = {
         {"silence", {}, 0},
         {"a block frame", block, 0},
-        {"EOT", {kEot}, 0},
         {"an unexpected byte with more behind it", {0x41, 0x42, 0x43}, 0},
         {"a name frame that stops short", Bytes(name.begin(), name.begin() + 9), 0},
         {"a name frame with a parity error", name, 0x04},
@@ -143,6 +142,20 @@ TEST(BatchReceiver, AnythingButAFrameWithStxIsAskedForAgain) {
         EXPECT_EQ(b.opener.names, std::vector<std::string>{"DATA    .TXT"}) << c.what;
         EXPECT_EQ(b.f.port.pending(), 0u) << c.what;
     }
+}
+
+TEST(BatchReceiver, AnEndOfFileRepeatedAfterItsAckWasLostIsAcknowledgedAgain) {
+    Batch b;
+    const Bytes contents = ScriptedSender::contents(200);
+    b.sender.namedFile("DATA    TXT", contents)
+        .on(kNak, {kEot})  // the sender never saw the ACK to its EOT
+        .on(kAck)
+        .namedFile("MORE    TXT", {7})
+        .endOfBatch();
+    EXPECT_EQ(b.receive(), BatchEnd::MachineMenu);
+    EXPECT_TRUE(b.sender.done());
+    EXPECT_EQ(b.f.driveA.read("DATA.TXT"), wholeBlocks(contents));
+    EXPECT_TRUE(b.f.driveA.exists("MORE.TXT"));
 }
 
 TEST(BatchReceiver, CanWhileWaitingForANameIsARemoteAbort) {
