@@ -6,7 +6,7 @@ namespace console {
 
 // Time is an input: pauses and the receiver's poll budget read this, tests step a fake one.
 class Clock {
-public:
+  public:
     using time_point = std::chrono::steady_clock::time_point;
     virtual ~Clock() = default;
     virtual time_point now() = 0;

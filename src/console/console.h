@@ -19,7 +19,7 @@ inline constexpr long kExitPause = 60'000;
 // The console services every screen is drawn with: the screen model, the keyboard and the
 // counted pauses.
 class Console {
-public:
+  public:
     Console(Terminal& terminal, Clock& clock, std::chrono::microseconds pauseStep);
 
     void clear() { screen_.clear(); }
@@ -49,7 +49,7 @@ public:
     Terminal& terminal() { return terminal_; }
     Clock& clock() { return clock_; }
 
-private:
+  private:
     std::string editLine();
     void eraseBack();
 

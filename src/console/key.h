@@ -17,7 +17,11 @@ inline constexpr std::uint8_t kEnter = 13;
 inline constexpr std::uint8_t kEscape = 0x1B;
 inline constexpr std::uint8_t kBackspace = 8;
 
-inline Key charKey(char c) { return Key{static_cast<std::uint8_t>(c), 0}; }
-inline Key extendedKey(std::uint8_t scan) { return Key{0, scan}; }
+inline Key charKey(char c) {
+    return Key{static_cast<std::uint8_t>(c), 0};
+}
+inline Key extendedKey(std::uint8_t scan) {
+    return Key{0, scan};
+}
 
 }  // namespace console

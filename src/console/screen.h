@@ -13,7 +13,7 @@ inline constexpr int kCols = 80;
 // The 80x25 text screen as data: what was written is what cell() gives back.
 // Rows and columns count from 1. Drawing it somewhere is another component's job.
 class Screen {
-public:
+  public:
     Screen();
 
     void clear();
@@ -33,7 +33,7 @@ public:
     // Changes whenever a cell or the cursor changes, so a viewer redraws only when needed.
     std::uint64_t generation() const { return generation_; }
 
-private:
+  private:
     void put(char c);
 
     std::array<std::array<char, kCols>, kRows> cells_{};

@@ -9,7 +9,7 @@ namespace console {
 
 // Where the screen model is shown and keys come from: ncurses in the program, a script in tests.
 class Terminal {
-public:
+  public:
     virtual ~Terminal() = default;
     // Called whenever the program is about to wait for a key or pause; shows the model
     // if it changed since it was last shown (and rings the bells written since).

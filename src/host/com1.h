@@ -16,7 +16,7 @@ struct Com1Error {
 // The serial line given with --com1, opened for this program alone and driven through an
 // emulated 8250. Destroying it restores the line's original settings and releases its locks.
 class Com1 {
-public:
+  public:
     virtual ~Com1() = default;
     virtual serial::IoPort& port() = 0;
     // What a user needs to know to connect to it, e.g. "COM1: /dev/pts/7".

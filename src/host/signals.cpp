@@ -36,7 +36,9 @@ void installSignalHandlers() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
-int pendingSignal() { return gSignal; }
+int pendingSignal() {
+    return gSignal;
+}
 
 void throwIfInterrupted() {
     if (gSignal != 0) {
@@ -44,6 +46,8 @@ void throwIfInterrupted() {
     }
 }
 
-int signalFd() { return gPipe[0]; }
+int signalFd() {
+    return gPipe[0];
+}
 
 }  // namespace host

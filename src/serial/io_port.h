@@ -25,7 +25,7 @@ inline constexpr std::uint8_t kMcrRts = 0x02;
 
 // Reading and writing one I/O port, as the PC gave it.
 class IoPort {
-public:
+  public:
     virtual ~IoPort() = default;
     virtual std::uint8_t in(std::uint16_t port) = 0;
     virtual void out(std::uint16_t port, std::uint8_t value) = 0;

@@ -8,7 +8,7 @@ namespace testing_support {
 
 // A clock that moves only when told to: by sleep(), advance(), or a tick on every now().
 class FakeClock : public console::Clock {
-public:
+  public:
     time_point now() override {
         current_ += tick_;
         return current_;
@@ -22,7 +22,7 @@ public:
     void setTick(std::chrono::microseconds tick) { tick_ = tick; }
     std::chrono::microseconds slept() const { return slept_; }
 
-private:
+  private:
     time_point current_{};
     std::chrono::microseconds tick_{0};
     std::chrono::microseconds slept_{0};

@@ -18,7 +18,7 @@ struct LineExhausted {};
 // to the transmit register goes to `sent` and to the partner; the partner answers with
 // receive(). Empty polls of the line status move the fake clock on by `pollTick`.
 class MemoryPort : public serial::IoPort {
-public:
+  public:
     static constexpr long kPatience = 5'000'000;
 
     explicit MemoryPort(FakeClock* clock = nullptr) : clock_(clock) {}
@@ -44,7 +44,7 @@ public:
     // Register contents, as the last writes left them.
     std::uint8_t lcr = 0x03, mcr = 0x00, ier = 0x00, divisorLow = 0x0C, divisorHigh = 0x00;
 
-private:
+  private:
     struct RxByte {
         std::uint8_t value;
         std::uint8_t errors;

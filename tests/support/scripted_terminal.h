@@ -16,7 +16,7 @@ struct ScriptExhausted {};
 // A keyboard that plays a script of keys and shows nothing. A key may wait for a condition
 // (for example, for a text to appear on the screen) before it is handed out.
 class ScriptedTerminal : public console::Terminal {
-public:
+  public:
     static constexpr long kPatience = 2'000'000;
 
     void show(const console::Screen& screen) override {
@@ -37,7 +37,7 @@ public:
     // Sees the screen each time the program shows it, e.g. at the start of a pause.
     std::function<void(const console::Screen&)> onShow;
 
-private:
+  private:
     struct Step {
         console::Key key;
         std::function<bool()> when;

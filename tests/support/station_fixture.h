@@ -23,7 +23,8 @@ struct StationFixture {
     ScriptedTerminal terminal;
     console::Console console{terminal, clock, std::chrono::microseconds{0}};
     files::PosixDisk disk;
-    files::Dos dos{disk, files::DriveMap{{'A', driveA.path().string()}, {'B', driveB.path().string()}}};
+    files::Dos dos{disk,
+                   files::DriveMap{{'A', driveA.path().string()}, {'B', driveB.path().string()}}};
     MemoryPort port{&clock};
     protocol::Station station{console, dos, port};
 
