@@ -4,17 +4,20 @@ SANBUILD ?= build-san
 JOBS ?= $(shell nproc)
 COM1 ?=
 
-.PHONY: deps build run test unit-san format fuzz soak bench
+.PHONY: deps configure build run test unit-san format fuzz soak bench
 
 deps:
 	@scripts/install-deps
 
-build: deps
+configure: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # Without COM1: two stations joined by the line simulator, in one tmux session.
-run: build
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target tavren linesim
 ifeq ($(COM1),)
 	@scripts/two-stations $(BUILD)
 else
