@@ -28,14 +28,15 @@ start_tmux_server() {
 settings_file() { printf ' %s \r\n %s \r\n %s \r\n %s \r\n\032' "$2" "$2" "$2" "$2" >"$1/BAUDRATE.DAT"; }
 
 # start_line DIR LINESIM-OPTION...: a cable whose ends are $DIR/NAME-a and $DIR/NAME-b, with
-# NAME unique to the run (a station's device lock is named after its device's last component).
+# NAME unique to the run and the cable (a station's device lock is named after the last
+# component of its device's path, so two cables must never share one).
 # Sets line_pid, line_a, line_b, line_stats.
 start_line() {
     local dir=$1
     shift
     mkdir -p "$dir"
-    line_a=$dir/${socket}-a
-    line_b=$dir/${socket}-b
+    line_a=$dir/${socket}-$(basename "$dir")-a
+    line_b=$dir/${socket}-$(basename "$dir")-b
     line_stats=$dir/stats
     rm -f "$dir/ready" "$line_stats"
     "$linesim" --a "pty:$line_a" --b "pty:$line_b" --ready-file "$dir/ready" \
