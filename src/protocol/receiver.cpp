@@ -87,6 +87,9 @@ FileEnd FileReceiver::run() {
     blocksReceived_ = 0;
     Next next = Next::Drain;
     std::uint8_t reply = kNak;
+    // A lone 04h can be a byte of a damaged frame that fell where a frame begins; the file
+    // ends only on a second EOT in a row. A sender repeats EOT until it is acknowledged.
+    bool endAsked = false;
     for (;;) {
         if (next == Next::Drain) {
             serial::drain(station_.port);
@@ -97,7 +100,10 @@ FileEnd FileReceiver::run() {
             }
             reply = kNak;
         }
-        switch (exchange(station_, buffer_, reply)) {
+        const FrameStatus status = exchange(station_, buffer_, reply);
+        const bool endConfirmed = endAsked;
+        endAsked = false;
+        switch (status) {
             case FrameStatus::Complete:
                 break;
             case FrameStatus::Cancelled:
@@ -109,7 +115,12 @@ FileEnd FileReceiver::run() {
                 next = Next::Ask;
                 continue;
             case FrameStatus::EndOfFile:
-                return FileEnd::EndOfFile;
+                if (endConfirmed) {
+                    return FileEnd::EndOfFile;
+                }
+                endAsked = true;
+                next = Next::Ask;
+                continue;
             case FrameStatus::LineError:
             case FrameStatus::Unexpected:
                 next = Next::Drain;

@@ -112,6 +112,7 @@ TEST(FileReceiver, BlockSentAgainIsAcknowledgedAndNotStored) {
             EXPECT_EQ(r.counter(12), " 0 ");
         })
         .on(kAck, {kEot})
+        .on(kNak, {kEot})
         .on(kAck);
     r.receive();
     EXPECT_TRUE(r.sender.done());
@@ -141,6 +142,7 @@ TEST(FileReceiver, DamagedBlockIsAskedForAgainAndCounted) {
             .on(kNak, blockFrame(contents, 2))
             .on(kAck, blockFrame(contents, 3))
             .on(kAck, {kEot})
+            .on(kNak, {kEot})
             .on(kAck);
         r.receive();
         EXPECT_TRUE(r.sender.done()) << c.what;
@@ -148,6 +150,23 @@ TEST(FileReceiver, DamagedBlockIsAskedForAgainAndCounted) {
         EXPECT_EQ(r.counter(10), " 3 ") << c.what;
         EXPECT_EQ(r.counter(12), " 1 ") << c.what;
     }
+}
+
+TEST(FileReceiver, ALoneEotIsAskedAboutBeforeTheFileEnds) {
+    // A damaged frame can leave a single 04h where a frame begins; taken as the end, it would
+    // cut the file short with nothing shown on either end.
+    Receiving r;
+    const Bytes contents = ScriptedSender::contents(256);
+    r.sender.on(kNak, blockFrame(contents, 1))
+        .on(kAck, {kEot})
+        .on(kNak, blockFrame(contents, 2))
+        .on(kAck, {kEot})
+        .on(kNak, {kEot})
+        .on(kAck);
+    r.receive();
+    EXPECT_TRUE(r.sender.done());
+    EXPECT_EQ(r.stored(), contents);
+    EXPECT_EQ(r.counter(10), " 2 ");
 }
 
 TEST(FileReceiver, DamagedFirstBlockCountsUntilTheNextFrameSetsUpAgain) {
@@ -159,6 +178,7 @@ TEST(FileReceiver, DamagedFirstBlockCountsUntilTheNextFrameSetsUpAgain) {
         .on(kNak, blockFrame(contents, 1))
         .look([&] { EXPECT_EQ(r.counter(12), " 1 "); })
         .on(kAck, {kEot})
+        .on(kNak, {kEot})
         .look([&] { EXPECT_EQ(r.counter(12), " 0 "); })
         .on(kAck);
     r.receive();
@@ -192,6 +212,7 @@ TEST(FileReceiver, WhatGoesWrongOnTheLineIsAnsweredWithNak) {
             .on(kNak, first)
             .on(kAck, second)
             .on(kAck, {kEot})
+            .on(kNak, {kEot})
             .on(kAck);
         r.receive();
         EXPECT_TRUE(r.sender.done()) << c.what;
@@ -207,6 +228,7 @@ TEST(FileReceiver, SilenceAfterAnAckIsAskedForWithNak) {
         .on(kAck)
         .on(kNak, blockFrame(contents, 2))
         .on(kAck, {kEot})
+        .on(kNak, {kEot})
         .on(kAck);
     r.receive();
     EXPECT_TRUE(r.sender.done());
@@ -219,6 +241,7 @@ TEST(FileReceiver, FirstBlockZeroIsARepeat) {
     r.sender.on(kNak, ScriptedSender::block(0, ScriptedSender::blockOf(contents, 1)))
         .on(kAck, blockFrame(contents, 1))
         .on(kAck, {kEot})
+        .on(kNak, {kEot})
         .on(kAck);
     r.receive();
     EXPECT_TRUE(r.sender.done());
@@ -238,6 +261,7 @@ TEST(FileReceiver, Block255SentAgainAfterItWasStoredIsARepeat) {
         .on(kAck, blockFrame(contents, 257))
         .on(kAck, blockFrame(contents, 258))
         .on(kAck, {kEot})
+        .on(kNak, {kEot})
         .on(kAck);
     r.receive();
     EXPECT_TRUE(r.sender.done());
@@ -385,7 +409,7 @@ TEST(FileReceiver, FileIsOnTheDiskBeforeItsEotIsAcknowledged) {
     const Bytes contents = ScriptedSender::contents(300);
     r.sender.file(contents);
     r.f.port.partner = [&, next = r.f.port.partner](std::uint8_t byte) {
-        if (r.sender.stepsTaken() == 4) {  // the reply to EOT
+        if (r.sender.stepsTaken() == 5) {  // the reply to the second EOT
             EXPECT_EQ(byte, kAck);
             EXPECT_EQ(r.disk.syncs, 1);
             EXPECT_EQ(r.f.driveA.read("DATA.TXT"), wholeBlocks(contents));
