@@ -4,7 +4,7 @@ SANBUILD ?= build-san
 JOBS ?= $(shell nproc)
 COM1 ?=
 
-.PHONY: deps configure build run test unit-san format fuzz soak bench
+.PHONY: deps configure build run test unit-san format format-check fuzz soak bench
 
 deps:
 	@scripts/install-deps
@@ -25,7 +25,7 @@ else
 endif
 
 # Every test on the normal build, then the unit tests again under AddressSanitizer and UBSan.
-test: build unit-san
+test: format-check build unit-san
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 unit-san: deps
@@ -40,6 +40,9 @@ fuzz: deps
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+format-check:
+	@clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 
 # Figures, not tests: the fault soak and the benchmarks print what they measured.
 soak: build
