@@ -102,7 +102,15 @@ CursesTerminal::CursesTerminal(Waiter& waiter) : waiter_(waiter) {
         writeRaw("\033[22;0t");  // keep the window title to give it back
     }
     self_ = std::make_shared<CursesTerminal*>(this);
+    // A transfer blocks for every reply: the screen is drawn then only as often as show()
+    // draws it, and the blocks that follow bring the last change within a few tens of ms.
     waiter_.addBeforeBlock([self = self_] {
+        if (*self != nullptr && (*self)->pending() &&
+            std::chrono::steady_clock::now() - (*self)->lastDraw_ >= kDrawInterval) {
+            (*self)->draw();
+        }
+    });
+    waiter_.addBeforeSleep([self = self_] {
         if (*self != nullptr && (*self)->pending()) {
             (*self)->draw();
         }

@@ -40,7 +40,7 @@ class CursesTerminal : public console::Terminal {
     static constexpr std::chrono::milliseconds kDrawInterval{30};
     // Each look at the keyboard is a system call; the waiter's spin between its blocking
     // waits (which return at once on input) needs no more than one look in this time.
-    static constexpr std::chrono::microseconds kLookInterval{1000};
+    static constexpr std::chrono::microseconds kLookInterval{5000};
 
     bool pending() const;
     void draw();

@@ -47,6 +47,8 @@ std::uint8_t EmulatedUart::in(std::uint16_t port) {
         flush();
     }
     readSinceWrite_ = true;
+    const bool afterTransmit = afterTransmit_;
+    afterTransmit_ = false;
     const bool quietBefore = quietStatus_;
     quietStatus_ = false;
     switch (port) {
@@ -59,7 +61,7 @@ std::uint8_t EmulatedUart::in(std::uint16_t port) {
         case serial::kMcr:
             return mcr_;
         case serial::kLsr:
-            return lineStatus(waiting, quietBefore);
+            return lineStatus(waiting, quietBefore, afterTransmit);
         default:
             return 0xFF;
     }
@@ -68,12 +70,14 @@ std::uint8_t EmulatedUart::in(std::uint16_t port) {
 void EmulatedUart::out(std::uint16_t port, std::uint8_t value) {
     readSinceWrite_ = false;
     quietStatus_ = false;
+    afterTransmit_ = false;
     switch (port) {
         case serial::kData:
             if (dlab()) {
                 divisorLow_ = value;
                 return;
             }
+            afterTransmit_ = true;
             transmit_.push_back(value);
             if (transmit_.size() >= kMaxBatch) {
                 flush();
@@ -114,16 +118,19 @@ std::uint16_t EmulatedUart::divisor() const {
     return static_cast<std::uint16_t>(divisorHigh_ << 8 | divisorLow_);
 }
 
-std::uint8_t EmulatedUart::lineStatus(bool waiting, bool quietBefore) {
+std::uint8_t EmulatedUart::lineStatus(bool waiting, bool quietBefore, bool afterTransmit) {
     // In a run of empty status reads the line is looked at once, then again after each block
     // of the waiter, whose poll() returns as soon as a byte arrives: the byte is seen as early,
     // and an idle wait costs one read() per block instead of one per poll.
-    if (received_.empty() && (!quietBefore || blocked_)) {
+    // Between the bytes of a frame, send directly only looks at the transmitter: the line is
+    // not read for it, so a frame costs no system call per byte.
+    const bool look = !afterTransmit && (!quietBefore || blocked_);
+    if (received_.empty() && look) {
         fetch();
     }
     std::uint8_t status = serial::kLsrTransmitEmpty | serial::kLsrTransmitterIdle;
     if (received_.empty()) {
-        quietStatus_ = true;
+        quietStatus_ = !afterTransmit;
         if (waiting) {
             // A line that died, or a pseudo-terminal without a partner, has no descriptor to
             // wait on.

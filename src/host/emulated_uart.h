@@ -34,7 +34,7 @@ class EmulatedUart final : public serial::IoPort {
   private:
     bool dlab() const { return (lcr_ & serial::kLcrDlab) != 0; }
     std::uint16_t divisor() const;
-    std::uint8_t lineStatus(bool waiting, bool quietBefore);
+    std::uint8_t lineStatus(bool waiting, bool quietBefore, bool afterTransmit);
     std::uint8_t receiveBuffer();
     void fetch();
     void applyFormat();
@@ -54,6 +54,7 @@ class EmulatedUart final : public serial::IoPort {
     std::vector<std::uint8_t> transmit_;
     // A register was read after the last write (or nothing was written yet).
     bool readSinceWrite_ = true;
+    bool afterTransmit_ = false;  // the last access wrote the transmit register
     // The last access was a status read that found nothing.
     bool quietStatus_ = false;
     // The waiter blocked since the line was last looked at.

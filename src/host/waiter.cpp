@@ -12,6 +12,10 @@ void Waiter::addBeforeBlock(std::function<void()> hook) {
     beforeBlock_.push_back(std::move(hook));
 }
 
+void Waiter::addBeforeSleep(std::function<void()> hook) {
+    beforeSleep_.push_back(std::move(hook));
+}
+
 void Waiter::runBeforeBlock() {
     for (auto& hook : beforeBlock_) {
         hook();
@@ -33,6 +37,9 @@ void Waiter::emptyPoll(int fd) {
 
 void Waiter::sleep(std::chrono::microseconds duration) {
     runBeforeBlock();
+    for (auto& hook : beforeSleep_) {
+        hook();
+    }
     const auto end = std::chrono::steady_clock::now() + duration;
     for (;;) {
         throwIfInterrupted();

@@ -19,6 +19,8 @@ class Waiter {
 
     // Run before the process blocks or sleeps: flush pending line output, draw the screen.
     void addBeforeBlock(std::function<void()> hook);
+    // Run before a sleep only (after the before-block hooks): a pause shows its screen at once.
+    void addBeforeSleep(std::function<void()> hook);
 
     // An empty poll of `fd` (-1: nothing to wait on, such as a dead line); blocks now and then.
     // Throws Interrupted after a signal.
@@ -34,6 +36,7 @@ class Waiter {
 
     std::vector<int> polled_;  // since the last block
     std::vector<std::function<void()>> beforeBlock_;
+    std::vector<std::function<void()>> beforeSleep_;
     int emptyRun_ = 0;
 };
 

@@ -183,4 +183,19 @@ TEST_F(UartFixture, AByteArrivingInARunOfEmptyPollsIsSeenRightAfterTheNextBlock)
     EXPECT_EQ(blocks, 2) << "a byte seen starts the run of empty polls again";
 }
 
+TEST_F(UartFixture, AFrameSentDirectlyReadsTheLineOnceNotOncePerByte) {
+    line.receives = 0;
+    for (int i = 0; i < 133; ++i) {
+        serial::sendDirect(*uart, static_cast<std::uint8_t>(i));
+    }
+    EXPECT_LE(line.receives, 1);
+    // The wait for the reply that follows looks at the line at once.
+    line.incoming = {{0x06}};
+    EXPECT_EQ(uart->in(serial::kLsr)&serial::kLsrDataReady, 0) << "still the transmitter's look";
+    EXPECT_NE(uart->in(serial::kLsr)&serial::kLsrDataReady, 0);
+    EXPECT_EQ(uart->in(serial::kData), 0x06);
+    ASSERT_EQ(line.writes.size(), 1u);
+    EXPECT_EQ(line.writes[0].size(), 133u);
+}
+
 }  // namespace

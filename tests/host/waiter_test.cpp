@@ -44,14 +44,18 @@ TEST(Waiter, InputThatWasNotPolledNeverWakesTheWait) {
     EXPECT_GE(elapsed, 3 * host::Waiter::kMaxBlock - std::chrono::milliseconds(2));
 }
 
-TEST(Waiter, BeforeBlockHooksRunAtEachBlockAndSleep) {
+TEST(Waiter, BeforeBlockHooksRunAtEachBlockAndSleepBeforeSleepHooksAtSleepsOnly) {
     host::Waiter waiter;
-    int runs = 0;
-    waiter.addBeforeBlock([&] { ++runs; });
+    int blocks = 0;
+    int sleeps = 0;
+    waiter.addBeforeBlock([&] { ++blocks; });
+    waiter.addBeforeSleep([&] { ++sleeps; });
     emptyPolls(waiter, -1, 2 * host::Waiter::kSpinPolls);
-    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(blocks, 2);
+    EXPECT_EQ(sleeps, 0);
     waiter.sleep(std::chrono::microseconds(100));
-    EXPECT_EQ(runs, 3);
+    EXPECT_EQ(blocks, 3);
+    EXPECT_EQ(sleeps, 1);
 }
 
 }  // namespace
