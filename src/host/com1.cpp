@@ -26,30 +26,30 @@ class LineCom1 final : public Com1 {
     EmulatedUart uart_;
 };
 
-std::unique_ptr<HostLine> openLine(const std::string& spec) {
-    if (spec.empty()) {
+std::unique_ptr<HostLine> openLine(const std::string& address) {
+    if (address.empty()) {
         throw Com1Error{"no serial line given"};
     }
-    if (spec == "pty") {
+    if (address == "pty") {
         return std::make_unique<PtyLine>();
     }
-    if (spec.starts_with("pty:")) {
-        const std::filesystem::path link = spec.substr(4);
+    if (address.starts_with("pty:")) {
+        const std::filesystem::path link = address.substr(4);
         if (link.empty()) {
             throw Com1Error{"pty: give the link as pty:LINK"};
         }
         return std::make_unique<PtyLine>(link);
     }
-    if (spec.starts_with("tcp:")) {
-        return std::make_unique<TcpLine>(spec.substr(4));
+    if (address.starts_with("tcp:")) {
+        return std::make_unique<TcpLine>(address.substr(4));
     }
-    return std::make_unique<TtyLine>(spec);
+    return std::make_unique<TtyLine>(address);
 }
 
 }  // namespace
 
-std::unique_ptr<Com1> openCom1(const std::string& spec, Waiter& waiter) {
-    return std::make_unique<LineCom1>(openLine(spec), waiter);
+std::unique_ptr<Com1> openCom1(const std::string& address, Waiter& waiter) {
+    return std::make_unique<LineCom1>(openLine(address), waiter);
 }
 
 }  // namespace host

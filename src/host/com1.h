@@ -23,8 +23,8 @@ class Com1 {
     virtual std::string description() const = 0;
 };
 
-// spec: a tty device path, "pty", "pty:LINK" (LINK becomes a symbolic link to the new
+// address: a tty device path, "pty", "pty:LINK" (LINK becomes a symbolic link to the new
 // pseudo-terminal) or "tcp:HOST:PORT". Throws Com1Error.
-std::unique_ptr<Com1> openCom1(const std::string& spec, Waiter& waiter);
+std::unique_ptr<Com1> openCom1(const std::string& address, Waiter& waiter);
 
 }  // namespace host

@@ -39,10 +39,10 @@ receive() {
     type_line B "$2"
 }
 
-# one_file SENT-NAME STORED-NAME SOURCE COPY [last | SENDER-SPEC]: one file of a batch as both
+# one_file SENT-NAME STORED-NAME SOURCE COPY [last | SENDER-TEXT]: one file of a batch as both
 # screens show it during the receiver's pause after the file. Meanwhile the sender shows its
 # transfer screen only after the last file; after any other it has gone on to the next name
-# stage, or shows SENDER-SPEC (the report on an entry that failed to open).
+# stage, or shows SENDER-TEXT (the report on an entry that failed to open).
 one_file() {
     local sent=$1 stored=$2 source=$3 copy=$4 meanwhile=${5:-"A:6=:Sending filename ...."}
     local blocks=$((($(stat -c %s "$source") + 127) / 128))

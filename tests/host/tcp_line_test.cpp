@@ -36,7 +36,7 @@ class Listener {
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;
 
-    std::string spec() const { return "tcp:127.0.0.1:" + std::to_string(port_); }
+    std::string address() const { return "tcp:127.0.0.1:" + std::to_string(port_); }
     int accept() const { return ::accept(fd_, nullptr, nullptr); }
     void close() {
         ::close(fd_);
@@ -51,7 +51,7 @@ class Listener {
 struct TcpFixture : ::testing::Test {
     Listener server;
     host::Waiter waiter;
-    std::unique_ptr<host::Com1> com1 = host::openCom1(server.spec(), waiter);
+    std::unique_ptr<host::Com1> com1 = host::openCom1(server.address(), waiter);
     int peer = server.accept();
 
     void TearDown() override {
@@ -63,7 +63,7 @@ struct TcpFixture : ::testing::Test {
 
 TEST_F(TcpFixture, BytesTravelBothWaysAndSettingsStayInTheRegisters) {
     ASSERT_GE(peer, 0);
-    EXPECT_EQ(com1->description(), "COM1: " + server.spec());
+    EXPECT_EQ(com1->description(), "COM1: " + server.address());
     auto& port = com1->port();
     serial::lineSetup(port, 7);
     EXPECT_EQ(serial::takeSnapshot(port).divisorLow, 96);
@@ -92,11 +92,11 @@ TEST_F(TcpFixture, APeerThatWentAwayLeavesASilentLine) {
 
 TEST(TcpOpen, FailuresNameTheLine) {
     Listener closed;
-    const std::string spec = closed.spec();
+    const std::string address = closed.address();
     closed.close();
     host::Waiter waiter;
     for (const auto& [line, message] :
-         {std::pair{spec, "cannot connect to " + spec + ": Connection refused"},
+         {std::pair{address, "cannot connect to " + address + ": Connection refused"},
           std::pair{std::string("tcp:nohost"),
                     std::string("tcp:nohost: give the line as tcp:HOST:PORT")},
           std::pair{std::string("tcp:127.0.0.1:"),

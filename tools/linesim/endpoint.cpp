@@ -6,16 +6,16 @@
 
 namespace linesim {
 
-std::unique_ptr<Endpoint> openEndpoint(const EndSpec& spec) {
-    switch (spec.kind) {
+std::unique_ptr<Endpoint> openEndpoint(const EndSpec& address) {
+    switch (address.kind) {
         case EndKind::Pty:
-            return std::make_unique<PtyEndpoint>(spec.path);
+            return std::make_unique<PtyEndpoint>(address.path);
         case EndKind::Tty:
-            return std::make_unique<TtyEndpoint>(spec.path, spec.bitsPerSecond);
+            return std::make_unique<TtyEndpoint>(address.path, address.bitsPerSecond);
         case EndKind::TcpListen:
-            return std::make_unique<TcpListenEndpoint>(spec.host, spec.port);
+            return std::make_unique<TcpListenEndpoint>(address.host, address.port);
         case EndKind::TcpConnect:
-            return std::make_unique<TcpConnectEndpoint>(spec.host, spec.port);
+            return std::make_unique<TcpConnectEndpoint>(address.host, address.port);
     }
     throw HostError{"unknown kind of end"};
 }

@@ -33,6 +33,6 @@ class Endpoint {
 };
 
 // Opens the end and makes it ready for a station. Throws HostError.
-std::unique_ptr<Endpoint> openEndpoint(const EndSpec& spec);
+std::unique_ptr<Endpoint> openEndpoint(const EndSpec& address);
 
 }  // namespace linesim

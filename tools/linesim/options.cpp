@@ -67,39 +67,39 @@ bool startsWith(const std::string& text, const std::string& prefix) {
 }  // namespace
 
 EndSpec parseEnd(const std::string& text) {
-    EndSpec spec;
+    EndSpec address;
     if (text == "pty") {
-        spec.kind = EndKind::Pty;
+        address.kind = EndKind::Pty;
     } else if (startsWith(text, "pty:")) {
-        spec.kind = EndKind::Pty;
-        spec.path = text.substr(4);
-        if (spec.path.empty()) {
+        address.kind = EndKind::Pty;
+        address.path = text.substr(4);
+        if (address.path.empty()) {
             throw UsageError{"pty:LINK needs a link path: '" + text + "'"};
         }
     } else if (startsWith(text, "tcp-listen:")) {
-        spec.kind = EndKind::TcpListen;
+        address.kind = EndKind::TcpListen;
         const std::string rest = text.substr(11);
         const auto [host, portText] = split(rest, ':');
         const bool hostGiven = rest.find(':') != std::string::npos;
-        spec.host = hostGiven ? host : "127.0.0.1";
-        spec.port = port(hostGiven ? portText : rest, text);
+        address.host = hostGiven ? host : "127.0.0.1";
+        address.port = port(hostGiven ? portText : rest, text);
     } else if (startsWith(text, "tcp:")) {
-        spec.kind = EndKind::TcpConnect;
+        address.kind = EndKind::TcpConnect;
         const auto [host, portText] = split(text.substr(4), ':');
         if (host.empty() || text.substr(4).find(':') == std::string::npos) {
             throw UsageError{"tcp:HOST:PORT expected: '" + text + "'"};
         }
-        spec.host = host;
-        spec.port = port(portText, text);
-        if (spec.port == 0) {
+        address.host = host;
+        address.port = port(portText, text);
+        if (address.port == 0) {
             throw UsageError{"tcp: port 0 cannot be connected to: '" + text + "'"};
         }
     } else if (startsWith(text, "/")) {
-        spec.kind = EndKind::Tty;
+        address.kind = EndKind::Tty;
         const auto at = text.rfind('@');
-        spec.path = text.substr(0, at);
+        address.path = text.substr(0, at);
         if (at != std::string::npos) {
-            spec.bitsPerSecond =
+            address.bitsPerSecond =
                 number<std::uint32_t>("rate in '" + text + "'", text.substr(at + 1));
         }
     } else {
@@ -107,7 +107,7 @@ EndSpec parseEnd(const std::string& text) {
                          "' (pty, pty:LINK, /dev/DEVICE[@BPS], tcp-listen:[HOST:]PORT, "
                          "tcp:HOST:PORT)"};
     }
-    return spec;
+    return address;
 }
 
 Options parseOptions(const std::vector<std::string>& args) {

@@ -88,12 +88,12 @@ machine_menu() {
 at_machine_menu() {
     local seconds=$1
     shift
-    local -a specs=()
+    local -a wants=()
     local name
     for name in "$@"; do
-        specs+=("$name:4:" "$name:0: Communications" "$name:0:Enter Selection _")
+        wants+=("$name:4:" "$name:0: Communications" "$name:0:Enter Selection _")
     done
-    wait_seen "$seconds" "${specs[@]}"
+    wait_seen "$seconds" "${wants[@]}"
 }
 
 # exit_station NAME: from a machine menu back to the main menu and out.

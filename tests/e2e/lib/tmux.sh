@@ -66,11 +66,11 @@ wait_for() {
     return 1
 }
 
-# wait_seen SECONDS SPEC...: every SPEC must be seen at least once, all of them watched
+# wait_seen SECONDS WANT...: every WANT must be seen at least once, all of them watched
 # together, so that texts standing only for a pause on two screens at once are caught on both.
 # SESSION:ROW:TEXT: row ROW begins with TEXT (ROW 0: TEXT anywhere on the screen);
 # SESSION:ROW=:TEXT: row ROW is exactly TEXT (trailing blanks aside).
-# The screen of each session on which its last pending SPEC was seen stays in seen_screen.
+# The screen of each session on which its last pending WANT was seen stays in seen_screen.
 declare -A seen_screen
 wait_seen() {
     local deadline=$(($(now_ms) + $1 * 1000))
@@ -80,12 +80,12 @@ wait_seen() {
     while ((${#pending[@]} > 0)); do
         shown=()
         local -a still=()
-        local spec name r text actual
-        for spec in "${pending[@]}"; do
-            name=${spec%%:*}
-            r=${spec#*:}
+        local want name r text actual
+        for want in "${pending[@]}"; do
+            name=${want%%:*}
+            r=${want#*:}
             r=${r%%:*}
-            text=${spec#*:*:}
+            text=${want#*:*:}
             [[ -v shown[$name] ]] || shown[$name]=$(screen "$name")
             if [[ $r == *= ]]; then
                 text=${text%"${text##*[! ]}"}
@@ -98,14 +98,14 @@ wait_seen() {
                 actual=$(sed -n "${r}p" <<<"${shown[$name]}")
                 [[ $actual == "$text"* ]] && seen_screen[$name]=${shown[$name]} && continue
             fi
-            still+=("$spec")
+            still+=("$want")
         done
         pending=("${still[@]}")
         ((${#pending[@]} == 0)) && return 0
         if (($(now_ms) >= deadline)); then
-            for spec in "${pending[@]}"; do
-                fail "never seen: '$spec'"
-                screen "${spec%%:*}" >&2
+            for want in "${pending[@]}"; do
+                fail "never seen: '$want'"
+                screen "${want%%:*}" >&2
             done
             return 1
         fi
