@@ -90,6 +90,17 @@ wait_for() {
     return 1
 }
 
+# wait_gone NAME TEXT [SECONDS]: until TEXT has left the screen (a typed answer is drawn a
+# moment after it was taken).
+wait_gone() {
+    local name=$1 text=$2 deadline=$(($(now_ms) + ${3:-10} * 1000))
+    while (($(now_ms) < deadline)); do
+        screen "$name" | grep -qF -- "$text" || return 0
+        sleep 0.03
+    done
+    return 1
+}
+
 # The number after a counter's label on the screen, e.g. counter NAME "Blocks received"; found
 # by its label, since a dead pane's screen may have moved up a row.
 counter() { screen "$1" | awk -v label="$2" 'index($0, label) { n = $NF + 0 } END { print n + 0 }'; }
