@@ -72,10 +72,8 @@ start_station() {
 }
 
 station_pid() { tm display -p -t "$1" '#{pane_pid}'; }
-pane_dead() { [[ $(tm display -p -t "$1" '#{pane_dead}') == 1 ]]; }
 
 screen() { tm capture-pane -p -t "$1"; }
-row() { screen "$1" | sed -n "${2}p"; }
 
 key() { tm send-keys -t "$1" "$2"; }
 type_line() { tm send-keys -t "$1" -l "$2" && tm send-keys -t "$1" Enter; }
