@@ -1,6 +1,7 @@
 #include "linesim/simulator.h"
 
 #include <poll.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -68,6 +69,11 @@ void Simulator::announce() {
 }
 
 RunReport Simulator::run() {
+    // A byte is due at an exact time; the kernel's default 50 us of timer slack would add to
+    // every reply's round trip on a paced line.
+    if (::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) != 0) {
+        std::cerr << "linesim: " << systemError("timer slack") << " (timing less exact)\n";
+    }
     announce();
     Time t = now();
     while (ended_.empty()) {
