@@ -11,7 +11,9 @@
 #include "protocol/receive_texts.h"
 #include "protocol/received_name.h"
 #include "serial/frame_reader.h"
+#include "serial/line_quiet.h"
 #include "serial/uart.h"
+#include "settings/line_speeds.h"
 
 namespace protocol {
 
@@ -25,6 +27,16 @@ constexpr int kRowReceived = 10;
 constexpr int kRowRepeated = 12;
 constexpr int kColLabel = 20;
 constexpr int kColCount = 42;
+
+// How long the line must stay quiet after an EOT: a few byte times at the line's speed, and
+// long enough for a USB adapter that hands on what it received every 16 ms.
+std::chrono::microseconds endQuietWindow(const Station& station) {
+    constexpr std::chrono::microseconds kLeast{40'000};
+    constexpr long long kBitsInWindow = 4 * 10;
+    const int bps = settings::bitsPerSecond(
+        settings::roundIndex(station.speeds.at(static_cast<std::size_t>(station.machine - 1))));
+    return std::max(kLeast, std::chrono::microseconds{kBitsInWindow * 1'000'000 / bps});
+}
 
 // The key check: Escape asks for the local abort; any other key is dropped.
 bool escapePressed(console::Console& con) {
@@ -87,9 +99,6 @@ FileEnd FileReceiver::run() {
     blocksReceived_ = 0;
     Next next = Next::Drain;
     std::uint8_t reply = kNak;
-    // A lone 04h can be a byte of a damaged frame that fell where a frame begins; the file
-    // ends only on a second EOT in a row. A sender repeats EOT until it is acknowledged.
-    bool endAsked = false;
     for (;;) {
         if (next == Next::Drain) {
             serial::drain(station_.port);
@@ -101,8 +110,6 @@ FileEnd FileReceiver::run() {
             reply = kNak;
         }
         const FrameStatus status = exchange(station_, buffer_, reply);
-        const bool endConfirmed = endAsked;
-        endAsked = false;
         switch (status) {
             case FrameStatus::Complete:
                 break;
@@ -115,11 +122,12 @@ FileEnd FileReceiver::run() {
                 next = Next::Ask;
                 continue;
             case FrameStatus::EndOfFile:
-                if (endConfirmed) {
+                // A sender waits for the reply to its EOT. A 04h that more bytes follow is a
+                // byte of a damaged frame that fell where a frame begins.
+                if (serial::staysQuiet(station_.port, con_.clock(), endQuietWindow(station_))) {
                     return FileEnd::EndOfFile;
                 }
-                endAsked = true;
-                next = Next::Ask;
+                next = Next::Drain;
                 continue;
             case FrameStatus::LineError:
             case FrameStatus::Unexpected:

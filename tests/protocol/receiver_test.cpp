@@ -112,7 +112,6 @@ TEST(FileReceiver, BlockSentAgainIsAcknowledgedAndNotStored) {
             EXPECT_EQ(r.counter(12), " 0 ");
         })
         .on(kAck, {kEot})
-        .on(kNak, {kEot})
         .on(kAck);
     r.receive();
     EXPECT_TRUE(r.sender.done());
@@ -142,7 +141,6 @@ TEST(FileReceiver, DamagedBlockIsAskedForAgainAndCounted) {
             .on(kNak, blockFrame(contents, 2))
             .on(kAck, blockFrame(contents, 3))
             .on(kAck, {kEot})
-            .on(kNak, {kEot})
             .on(kAck);
         r.receive();
         EXPECT_TRUE(r.sender.done()) << c.what;
@@ -152,16 +150,17 @@ TEST(FileReceiver, DamagedBlockIsAskedForAgainAndCounted) {
     }
 }
 
-TEST(FileReceiver, ALoneEotIsAskedAboutBeforeTheFileEnds) {
+TEST(FileReceiver, AnEotThatMoreBytesFollowIsNotTheEnd) {
     // A damaged frame can leave a single 04h where a frame begins; taken as the end, it would
-    // cut the file short with nothing shown on either end.
+    // cut the file short with nothing shown on either end. A sender's EOT is followed by quiet.
     Receiving r;
     const Bytes contents = ScriptedSender::contents(256);
+    Bytes rest = blockFrame(contents, 2);
+    rest.insert(rest.begin(), kEot);
     r.sender.on(kNak, blockFrame(contents, 1))
-        .on(kAck, {kEot})
+        .on(kAck, Bytes(rest.begin(), rest.begin() + 40))
         .on(kNak, blockFrame(contents, 2))
         .on(kAck, {kEot})
-        .on(kNak, {kEot})
         .on(kAck);
     r.receive();
     EXPECT_TRUE(r.sender.done());
@@ -178,9 +177,8 @@ TEST(FileReceiver, DamagedFirstBlockCountsUntilTheNextFrameSetsUpAgain) {
         .on(kNak, blockFrame(contents, 1))
         .look([&] { EXPECT_EQ(r.counter(12), " 1 "); })
         .on(kAck, {kEot})
-        .on(kNak, {kEot})
-        .look([&] { EXPECT_EQ(r.counter(12), " 0 "); })
-        .on(kAck);
+        .on(kAck)
+        .look([&] { EXPECT_EQ(r.counter(12), " 0 "); });
     r.receive();
     EXPECT_TRUE(r.sender.done());
     EXPECT_EQ(r.stored(), wholeBlocks(contents));
@@ -212,7 +210,6 @@ TEST(FileReceiver, WhatGoesWrongOnTheLineIsAnsweredWithNak) {
             .on(kNak, first)
             .on(kAck, second)
             .on(kAck, {kEot})
-            .on(kNak, {kEot})
             .on(kAck);
         r.receive();
         EXPECT_TRUE(r.sender.done()) << c.what;
@@ -228,7 +225,6 @@ TEST(FileReceiver, SilenceAfterAnAckIsAskedForWithNak) {
         .on(kAck)
         .on(kNak, blockFrame(contents, 2))
         .on(kAck, {kEot})
-        .on(kNak, {kEot})
         .on(kAck);
     r.receive();
     EXPECT_TRUE(r.sender.done());
@@ -241,7 +237,6 @@ TEST(FileReceiver, FirstBlockZeroIsARepeat) {
     r.sender.on(kNak, ScriptedSender::block(0, ScriptedSender::blockOf(contents, 1)))
         .on(kAck, blockFrame(contents, 1))
         .on(kAck, {kEot})
-        .on(kNak, {kEot})
         .on(kAck);
     r.receive();
     EXPECT_TRUE(r.sender.done());
@@ -261,7 +256,6 @@ TEST(FileReceiver, Block255SentAgainAfterItWasStoredIsARepeat) {
         .on(kAck, blockFrame(contents, 257))
         .on(kAck, blockFrame(contents, 258))
         .on(kAck, {kEot})
-        .on(kNak, {kEot})
         .on(kAck);
     r.receive();
     EXPECT_TRUE(r.sender.done());
@@ -409,7 +403,7 @@ TEST(FileReceiver, FileIsOnTheDiskBeforeItsEotIsAcknowledged) {
     const Bytes contents = ScriptedSender::contents(300);
     r.sender.file(contents);
     r.f.port.partner = [&, next = r.f.port.partner](std::uint8_t byte) {
-        if (r.sender.stepsTaken() == 5) {  // the reply to the second EOT
+        if (r.sender.stepsTaken() == 4) {  // the reply to EOT
             EXPECT_EQ(byte, kAck);
             EXPECT_EQ(r.disk.syncs, 1);
             EXPECT_EQ(r.f.driveA.read("DATA.TXT"), wholeBlocks(contents));

@@ -46,8 +46,7 @@ class ScriptedSender {
         return *this;
     }
     // One whole file as a willing sender gives it: block k after the reply to block k-1
-    // (`first` asks for block 1), EOT after the last one, EOT again on the NAK that asks
-    // whether it was meant, and the ACK to the second EOT.
+    // (`first` asks for block 1), EOT after the last one, and the ACK to it.
     ScriptedSender& file(const Bytes& contents, std::uint8_t first = protocol::kNak) {
         std::uint8_t reply = first;
         const std::size_t blocks = (contents.size() + 127) / 128;
@@ -55,7 +54,7 @@ class ScriptedSender {
             on(reply, block(static_cast<std::uint8_t>(k % 256), blockOf(contents, k)));
             reply = protocol::kAck;
         }
-        return on(reply, {protocol::kEot}).on(protocol::kNak, {protocol::kEot}).on(protocol::kAck);
+        return on(reply, {protocol::kEot}).on(protocol::kAck);
     }
     // A name frame, its ACK, then the file.
     ScriptedSender& namedFile(std::string_view nameBytes, const Bytes& contents) {

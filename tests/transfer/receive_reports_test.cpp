@@ -90,7 +90,7 @@ TEST(ReceiveReports, FailureIsShownAnsweredWithCanAndNamingCarriesOn) {
          CarriesOn::QuestionOnRowSix, "a/DATA.TXT", 0},
         {"single file, write-through fails: EOT is not acknowledged", "DATA.TXT",
          [](FaultyDisk& d) { d.syncErrno = EIO; },
-         [](ScriptedSender& s) { s.on(kNak, block(1)).on(kAck, {kEot}).on(kNak, {kEot}); },
+         [](ScriptedSender& s) { s.on(kNak, block(1)).on(kAck, {kEot}); },
          "ERROR : DISK MEDIA ERROR", CarriesOn::QuestionOnRowSix, "a/DATA.TXT", 128},
         {"batch, directory full while the received file is opened", "*.*",
          [](FaultyDisk& d) { createFails(d, EMFILE); },

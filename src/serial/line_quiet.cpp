@@ -1,0 +1,17 @@
+#include "serial/line_quiet.h"
+
+#include "serial/io_port.h"
+
+namespace serial {
+
+bool staysQuiet(IoPort& port, console::Clock& clock, std::chrono::microseconds window) {
+    const auto end = clock.now() + window;
+    while ((port.in(kLsr) & kLsrDataReady) == 0) {
+        if (clock.now() >= end) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace serial
