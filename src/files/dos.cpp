@@ -44,6 +44,10 @@ struct Dos::OpenFile {
     long written = 0;                 // a text file open for writing: its length so far
     std::optional<std::string> text;  // a text file open for reading: read on first use
     std::size_t pos = 0;
+    // Records read ahead: the file's bytes from `aheadAt` on, so that sending a file costs one
+    // host read per 32 records rather than one per record.
+    std::vector<std::uint8_t> ahead;
+    long aheadAt = 0;
 };
 
 // Where a name lives on the host: its drive's directory, and the host name of the file when
@@ -239,11 +243,39 @@ Handle Dos::openRecords(std::string_view name) {
     return adopt(fd, Mode::Records, writable);
 }
 
+namespace {
+
+constexpr std::size_t kReadAhead = 32 * kRecordSize;
+
+}  // namespace
+
+bool Dos::readAhead(OpenFile& open, long offset) {
+    const auto held = [&] {
+        return offset >= open.aheadAt && offset + static_cast<long>(kRecordSize) <=
+                                             open.aheadAt + static_cast<long>(open.ahead.size());
+    };
+    if (held()) {
+        return true;
+    }
+    open.ahead.resize(kReadAhead);
+    const long read = disk_.pread(open.fd, open.ahead.data(), kReadAhead, offset);
+    // A failure is left to the record's own read, which reports it at the record it concerns.
+    open.ahead.resize(read > 0 ? static_cast<std::size_t>(read) : 0);
+    open.aheadAt = offset;
+    return held();
+}
+
 RecordRead Dos::readRecord(Handle handle, long n) {
     checkRecordNumber(n);
-    const OpenFile& open = file(handle, Mode::Records);
+    OpenFile& open = file(handle, Mode::Records);
     RecordRead result;
     const long offset = (n - 1) * kRecordSize;
+    if (readAhead(open, offset)) {
+        std::copy_n(open.ahead.begin() + (offset - open.aheadAt), kRecordSize,
+                    result.bytes.begin());
+        result.end = false;
+        return result;
+    }
     std::size_t got = 0;
     while (got < result.bytes.size()) {
         const long read = disk_.pread(open.fd, result.bytes.data() + got, result.bytes.size() - got,
@@ -262,10 +294,11 @@ RecordRead Dos::readRecord(Handle handle, long n) {
 
 void Dos::writeRecord(Handle handle, long n, const RecordBytes& bytes) {
     checkRecordNumber(n);
-    const OpenFile& open = file(handle, Mode::Records);
+    OpenFile& open = file(handle, Mode::Records);
     if (!open.writable) {
         fail(kWriteProtected);
     }
+    open.ahead.clear();
     try {
         writeAll(open, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                  (n - 1) * kRecordSize);

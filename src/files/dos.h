@@ -80,6 +80,8 @@ class Dos {
     OpenFile& file(Handle handle, Mode mode);
     const std::string& text(OpenFile& file);
     void writeAll(const OpenFile& file, std::string_view bytes, long offset);
+    // True when the record at `offset` is held read ahead, reading ahead from there if not.
+    bool readAhead(OpenFile& file, long offset);
     int release(Handle handle);
 
     Disk& disk_;

@@ -43,9 +43,7 @@ std::uint8_t EmulatedUart::in(std::uint16_t port) {
     // Two reads in a row: the program has stopped writing and waits for the line. A status
     // read right after a write is send directly looking at the transmitter.
     const bool waiting = readSinceWrite_;
-    if (waiting) {
-        flush();
-    }
+    const bool justSent = waiting && flush();
     readSinceWrite_ = true;
     const bool afterTransmit = afterTransmit_;
     afterTransmit_ = false;
@@ -61,7 +59,7 @@ std::uint8_t EmulatedUart::in(std::uint16_t port) {
         case serial::kMcr:
             return mcr_;
         case serial::kLsr:
-            return lineStatus(waiting, quietBefore, afterTransmit);
+            return lineStatus(waiting, quietBefore, afterTransmit, justSent);
         default:
             return 0xFF;
     }
@@ -106,34 +104,40 @@ void EmulatedUart::out(std::uint16_t port, std::uint8_t value) {
     }
 }
 
-void EmulatedUart::flush() noexcept {
+bool EmulatedUart::flush() noexcept {
     if (transmit_.empty()) {
-        return;
+        return false;
     }
     line_.send(transmit_);
     transmit_.clear();
+    return true;
 }
 
 std::uint16_t EmulatedUart::divisor() const {
     return static_cast<std::uint16_t>(divisorHigh_ << 8 | divisorLow_);
 }
 
-std::uint8_t EmulatedUart::lineStatus(bool waiting, bool quietBefore, bool afterTransmit) {
+std::uint8_t EmulatedUart::lineStatus(bool waiting, bool quietBefore, bool afterTransmit,
+                                      bool justSent) {
     // In a run of empty status reads the line is looked at once, then again after each block
     // of the waiter, whose poll() returns as soon as a byte arrives: the byte is seen as early,
     // and an idle wait costs one read() per block instead of one per poll.
     // Between the bytes of a frame, send directly only looks at the transmitter: the line is
     // not read for it, so a frame costs no system call per byte.
-    const bool look = !afterTransmit && (!quietBefore || blocked_);
+    // Right after the program's bytes went out it waits for the partner's answer, which cannot
+    // be there yet: the waiter blocks at once, and the line is read when poll() says so.
+    const bool look = !afterTransmit && !justSent && (!quietBefore || blocked_);
     if (received_.empty() && look) {
         fetch();
     }
     std::uint8_t status = serial::kLsrTransmitEmpty | serial::kLsrTransmitterIdle;
     if (received_.empty()) {
         quietStatus_ = !afterTransmit;
-        if (waiting) {
-            // A line that died, or a pseudo-terminal without a partner, has no descriptor to
-            // wait on.
+        // A line that died, or a pseudo-terminal without a partner, has no descriptor to wait
+        // on.
+        if (justSent) {
+            waiter_.blockNow(line_.inputFd());
+        } else if (waiting) {
             waiter_.emptyPoll(line_.inputFd());
         }
         return status;

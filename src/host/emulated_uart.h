@@ -28,13 +28,13 @@ class EmulatedUart final : public serial::IoPort {
 
     std::uint8_t in(std::uint16_t port) override;
     void out(std::uint16_t port, std::uint8_t value) override;
-    // Sends what the transmit register collected.
-    void flush() noexcept;
+    // Sends what the transmit register collected; true when there was something.
+    bool flush() noexcept;
 
   private:
     bool dlab() const { return (lcr_ & serial::kLcrDlab) != 0; }
     std::uint16_t divisor() const;
-    std::uint8_t lineStatus(bool waiting, bool quietBefore, bool afterTransmit);
+    std::uint8_t lineStatus(bool waiting, bool quietBefore, bool afterTransmit, bool justSent);
     std::uint8_t receiveBuffer();
     void fetch();
     void applyFormat();

@@ -24,15 +24,25 @@ void Waiter::runBeforeBlock() {
 
 void Waiter::emptyPoll(int fd) {
     throwIfInterrupted();
-    if (fd >= 0 && std::find(polled_.begin(), polled_.end(), fd) == polled_.end()) {
-        polled_.push_back(fd);
-    }
+    watch(fd);
     if (++emptyRun_ < kSpinPolls) {
         return;
     }
+    blockNow(-1);
+}
+
+void Waiter::blockNow(int fd) {
+    throwIfInterrupted();
+    watch(fd);
     emptyRun_ = 0;
     runBeforeBlock();
     block(static_cast<int>(kMaxBlock.count()));
+}
+
+void Waiter::watch(int fd) {
+    if (fd >= 0 && std::find(polled_.begin(), polled_.end(), fd) == polled_.end()) {
+        polled_.push_back(fd);
+    }
 }
 
 void Waiter::sleep(std::chrono::microseconds duration) {
@@ -54,16 +64,15 @@ void Waiter::sleep(std::chrono::microseconds duration) {
 }
 
 void Waiter::block(int timeoutMs) {
-    std::vector<pollfd> fds;
-    fds.reserve(polled_.size() + 1);
+    fds_.clear();
     for (int fd : polled_) {
-        fds.push_back({fd, POLLIN, 0});
+        fds_.push_back({fd, POLLIN, 0});
     }
     polled_.clear();
     if (signalFd() >= 0) {
-        fds.push_back({signalFd(), POLLIN, 0});
+        fds_.push_back({signalFd(), POLLIN, 0});
     }
-    ::poll(fds.data(), fds.size(), timeoutMs);
+    ::poll(fds_.data(), fds_.size(), timeoutMs);
     throwIfInterrupted();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <poll.h>
+
 #include <chrono>
 #include <functional>
 #include <vector>
@@ -25,6 +27,8 @@ class Waiter {
     // An empty poll of `fd` (-1: nothing to wait on, such as a dead line); blocks now and then.
     // Throws Interrupted after a signal.
     void emptyPoll(int fd);
+    // An empty poll after which nothing can come soon: blocks at once.
+    void blockNow(int fd);
     // Input was seen: the run of empty polls starts again.
     void gotInput() { emptyRun_ = 0; }
     // Sleeps for the duration, woken early only by a signal (which throws Interrupted).
@@ -32,9 +36,11 @@ class Waiter {
     void runBeforeBlock();
 
   private:
+    void watch(int fd);
     void block(int timeoutMs);
 
     std::vector<int> polled_;  // since the last block
+    std::vector<pollfd> fds_;  // kept, so that a block allocates nothing
     std::vector<std::function<void()>> beforeBlock_;
     std::vector<std::function<void()>> beforeSleep_;
     int emptyRun_ = 0;

@@ -32,13 +32,22 @@ NakWait waitForNak(Station& station) {
 }
 
 std::optional<std::uint8_t> waitForReply(Station& station) {
+    // A reply usually comes before the clock is ever read; the silence is counted from the
+    // first reading, a few polls into the wait.
+    constexpr unsigned kPollsPerClockRead = 64;
     auto& clock = station.console.clock();
-    const auto start = clock.now();
-    for (;;) {
+    std::optional<console::Clock::time_point> start;
+    for (unsigned polls = 1;; ++polls) {
         if ((station.port.in(serial::kLsr)&serial::kLsrDataReady) != 0) {
             return station.port.in(serial::kData);
         }
-        if (clock.now() - start >= station.silentReplyEscape && escapePressed(station)) {
+        if (polls % kPollsPerClockRead != 0) {
+            continue;
+        }
+        const auto now = clock.now();
+        if (!start) {
+            start = now;
+        } else if (now - *start >= station.silentReplyEscape && escapePressed(station)) {
             return std::nullopt;
         }
     }

@@ -39,6 +39,24 @@ TEST_F(DosRecords, AThreeHundredByteFileReadsAsTwoFullRecordsAndAFilledOne) {
     dos.close(f);
 }
 
+TEST_F(DosRecords, RecordsAreReadAheadAndEveryWriteIsSeen) {
+    std::vector<std::uint8_t> content(40 * files::kRecordSize);
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        content[i] = static_cast<std::uint8_t>(i / files::kRecordSize + 1);
+    }
+    a.write("FILE.BIN", content);
+    const files::Handle f = dos.openRecords("FILE.BIN");
+    const int before = disk.calls();
+    for (long n = 1; n <= 40; ++n) {
+        EXPECT_EQ(dos.readRecord(f, n).bytes, filled(static_cast<std::uint8_t>(n))) << n;
+    }
+    EXPECT_LE(disk.calls() - before, 2) << "one host read per 32 records";
+    dos.writeRecord(f, 2, filled(0xEE));
+    EXPECT_EQ(dos.readRecord(f, 2).bytes, filled(0xEE));
+    EXPECT_EQ(dos.readRecord(f, 3).bytes, filled(3));
+    dos.close(f);
+}
+
 TEST_F(DosRecords, AnEmptyFileEndsAtOnce) {
     a.write("EMPTY", "");
     const files::Handle f = dos.openRecords("EMPTY");

@@ -189,9 +189,16 @@ TEST_F(UartFixture, AFrameSentDirectlyReadsTheLineOnceNotOncePerByte) {
         serial::sendDirect(*uart, static_cast<std::uint8_t>(i));
     }
     EXPECT_LE(line.receives, 1);
-    // The wait for the reply that follows looks at the line at once.
+    // The wait for the reply that follows sends the frame and blocks at once; the line is read
+    // after the block.
+    int blocks = 0;
+    waiter.addBeforeBlock([&blocks] { ++blocks; });
     line.incoming = {{0x06}};
+    const int receives = line.receives;
     EXPECT_EQ(uart->in(serial::kLsr)&serial::kLsrDataReady, 0) << "still the transmitter's look";
+    EXPECT_EQ(uart->in(serial::kLsr)&serial::kLsrDataReady, 0);
+    EXPECT_EQ(blocks, 1);
+    EXPECT_EQ(line.receives, receives);
     EXPECT_NE(uart->in(serial::kLsr)&serial::kLsrDataReady, 0);
     EXPECT_EQ(uart->in(serial::kData), 0x06);
     ASSERT_EQ(line.writes.size(), 1u);

@@ -100,26 +100,34 @@ struct FaultyStation {
     }
 };
 
+// Records already read ahead are sent from memory: the failure shows at the first record
+// read from the disk after the first frame went out.
+constexpr std::size_t kHeldAhead = 32;
+const Bytes kBadFile(128 * (kHeldAhead + 5), 7);
+
 TEST(BlockReadReport, SingleFileReturnsToTheMenu) {
     FaultyStation s;
-    s.f.driveA.write("BAD.DAT", Bytes(300, 7));
+    s.f.driveA.write("BAD.DAT", kBadFile);
     s.f.terminal.typeLine("BAD.DAT");
     transfer::transmitOperation(s.station);
 
-    ASSERT_EQ(s.receiver.frames.size(), 2U);
-    EXPECT_EQ(s.receiver.frames[1], Bytes{kCan});
+    ASSERT_EQ(s.receiver.frames.size(), kHeldAhead + 1);
+    EXPECT_EQ(s.receiver.frames.back(), Bytes{kCan});
     EXPECT_EQ(s.f.row(20).substr(0, 25), "ERROR : DISK MEDIA ERROR ");
-    EXPECT_EQ(s.f.row(10).substr(41, 3), " 1 ");
+    EXPECT_EQ(s.f.row(10).substr(41, 4), " 32 ");
     EXPECT_EQ(s.f.console.screen().bells(), 1);
 }
 
 TEST(BlockReadReport, BatchGoesOnWithTheNextEntry) {
     FaultyStation s;
-    s.f.driveA.write("BAD.DAT", Bytes(300, 7));
+    s.f.driveA.write("BAD.DAT", kBadFile);
     s.f.driveA.write("GOOD.DAT", Bytes(10, 8));
     s.f.driveA.write("SEND.LST", "BAD.DAT,GOOD.DAT");
     // After the CAN the partner asks for the next name.
-    s.receiver.script({{protocol::kAck, protocol::kNak}, {protocol::kAck}, {protocol::kNak}});
+    std::vector<Bytes> replies{{protocol::kAck, protocol::kNak}};
+    replies.insert(replies.end(), kHeldAhead, Bytes{protocol::kAck});
+    replies.push_back({protocol::kNak});
+    s.receiver.script(replies);
     s.f.terminal.typeLine("@SEND.LST");
     transfer::transmitOperation(s.station);
 
@@ -127,9 +135,12 @@ TEST(BlockReadReport, BatchGoesOnWithTheNextEntry) {
     for (const auto& frame : s.receiver.frames) {
         sizes.push_back(frame.size());
     }
-    // BAD: name, block 1, CAN; GOOD: name, block, EOT; the end of the batch.
-    EXPECT_EQ(sizes, (std::vector<std::size_t>{15, 133, 1, 15, 133, 1, 3}));
-    EXPECT_EQ(s.receiver.frames[2], Bytes{kCan});
+    // BAD: name, the blocks held ahead, CAN; GOOD: name, block, EOT; the end of the batch.
+    std::vector<std::size_t> expected{15};
+    expected.insert(expected.end(), kHeldAhead, 133);
+    expected.insert(expected.end(), {1, 15, 133, 1, 3});
+    EXPECT_EQ(sizes, expected);
+    EXPECT_EQ(s.receiver.frames[kHeldAhead + 1], Bytes{kCan});
     EXPECT_EQ(s.f.row(20).substr(0, 30), "File GOOD    .DAT transmitted ");
 }
 
