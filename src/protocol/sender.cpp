@@ -1,6 +1,7 @@
 #include "protocol/sender.h"
 
 #include <optional>
+#include <span>
 #include <string>
 
 #include "console/title_line.h"
@@ -60,6 +61,31 @@ Stage awaitNak(Station& station, files::Handle file, TransferFlags& flags) {
     return Stage::Stopped;
 }
 
+// Sends a frame again for every reply but ACK, counting the repeats; Stopped after a CAN or
+// when the operator left a silent line. `beforeSending` runs before every sending.
+template <typename BeforeSending>
+Stage sendUntilAccepted(Station& station, std::span<const std::uint8_t> frame,
+                        files::Handle file, TransferFlags& flags, long& repeats,
+                        BeforeSending beforeSending) {
+    for (;;) {
+        beforeSending();
+        sendBytes(station, frame);
+        switch (replyToFrame(station)) {
+            case FrameReply::Accepted:
+                return Stage::Done;
+            case FrameReply::Cancelled:
+                cancel(station, AbortKind::Remote, file, flags);
+                return Stage::Stopped;
+            case FrameReply::OperatorLeft:
+                cancel(station, AbortKind::Local, file, flags);
+                return Stage::Stopped;
+            case FrameReply::Repeat:
+                ++repeats;
+                break;
+        }
+    }
+}
+
 void blankRow6(console::Console& con) {
     con.place(6, 1);
     con.writeBlankLine();
@@ -77,22 +103,9 @@ Stage nameStage(Station& station, const Outgoing& outgoing, TransferFlags& flags
     if (awaitNak(station, outgoing.file, flags) == Stage::Stopped) {
         return Stage::Stopped;
     }
-    const NameFrame frame = buildNameFrame(outgoing.name);
-    for (;;) {
-        sendBytes(station, frame);
-        switch (replyToFrame(station)) {
-            case FrameReply::Accepted:
-                return Stage::Done;
-            case FrameReply::Cancelled:
-                cancel(station, AbortKind::Remote, outgoing.file, flags);
-                return Stage::Stopped;
-            case FrameReply::OperatorLeft:
-                cancel(station, AbortKind::Local, outgoing.file, flags);
-                return Stage::Stopped;
-            case FrameReply::Repeat:
-                break;
-        }
-    }
+    long repeats = 0;
+    return sendUntilAccepted(station, buildNameFrame(outgoing.name), outgoing.file, flags,
+                             repeats, [] {});
 }
 
 void drawTransferScreen(Station& station, std::string_view name) {
@@ -146,23 +159,10 @@ Stage sendBlocks(Station& station, const Outgoing& outgoing, TransferFlags& flag
         }
         // Built once from the record buffer: a repeat sends exactly these bytes again.
         const BlockFrame frame = buildBlockFrame(blockNumber, read.bytes);
-        for (bool accepted = false; !accepted;) {
-            showCounters(station.console, acknowledged + 1, repeated);
-            sendBytes(station, frame);
-            switch (replyToFrame(station)) {
-                case FrameReply::Accepted:
-                    accepted = true;
-                    break;
-                case FrameReply::Cancelled:
-                    cancel(station, AbortKind::Remote, outgoing.file, flags);
-                    return Stage::Stopped;
-                case FrameReply::OperatorLeft:
-                    cancel(station, AbortKind::Local, outgoing.file, flags);
-                    return Stage::Stopped;
-                case FrameReply::Repeat:
-                    ++repeated;
-                    break;
-            }
+        if (sendUntilAccepted(station, frame, outgoing.file, flags, repeated, [&] {
+                showCounters(station.console, acknowledged + 1, repeated);
+            }) == Stage::Stopped) {
+            return Stage::Stopped;
         }
         ++acknowledged;
         ++blockNumber;  // 255 wraps to 0
