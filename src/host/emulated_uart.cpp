@@ -1,5 +1,7 @@
 #include "host/emulated_uart.h"
 
+#include <algorithm>
+
 namespace host {
 
 namespace {
@@ -126,8 +128,10 @@ std::uint8_t EmulatedUart::lineStatus(bool waiting, bool quietBefore, bool after
     // not read for it, so a frame costs no system call per byte.
     // Right after the program's bytes went out it waits for the partner's answer, which cannot
     // be there yet: the waiter blocks at once, and the line is read when poll() says so.
+    // Nor is it read in the byte time after the program took the last byte it had: nothing
+    // more can have come in so soon on a real line, and the program is about to send.
     const bool look = !afterTransmit && !justSent && (!quietBefore || blocked_);
-    if (received_.empty() && look) {
+    if (received_.empty() && look && !justEmptied()) {
         fetch();
     }
     std::uint8_t status = serial::kLsrTransmitEmpty | serial::kLsrTransmitterIdle;
@@ -157,8 +161,18 @@ std::uint8_t EmulatedUart::receiveBuffer() {
     if (!received_.empty()) {
         lastReceived_ = received_.front().value;
         received_.pop_front();
+        if (received_.empty()) {
+            emptied_ = std::chrono::steady_clock::now();
+        }
     }
     return lastReceived_;
+}
+
+bool EmulatedUart::justEmptied() const {
+    constexpr long long kBitsPerByte = 10;
+    const auto byteTime =
+        std::chrono::microseconds{kBitsPerByte * 1'000'000 / std::max(applied_.bitRate, 1U)};
+    return !blocked_ && std::chrono::steady_clock::now() - emptied_ < byteTime;
 }
 
 void EmulatedUart::fetch() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -37,6 +38,7 @@ class EmulatedUart final : public serial::IoPort {
     std::uint8_t lineStatus(bool waiting, bool quietBefore, bool afterTransmit, bool justSent);
     std::uint8_t receiveBuffer();
     void fetch();
+    bool justEmptied() const;
     void applyFormat();
     void setModemControl(std::uint8_t value);
 
@@ -59,6 +61,8 @@ class EmulatedUart final : public serial::IoPort {
     bool quietStatus_ = false;
     // The waiter blocked since the line was last looked at.
     bool blocked_ = false;
+    // When the program read the last byte that had been received.
+    std::chrono::steady_clock::time_point emptied_{};
     // The waiter's flush hook holds this weakly, so it does nothing once the UART is gone.
     std::shared_ptr<EmulatedUart*> hookTarget_;
 };

@@ -64,9 +64,8 @@ Stage awaitNak(Station& station, files::Handle file, TransferFlags& flags) {
 // Sends a frame again for every reply but ACK, counting the repeats; Stopped after a CAN or
 // when the operator left a silent line. `beforeSending` runs before every sending.
 template <typename BeforeSending>
-Stage sendUntilAccepted(Station& station, std::span<const std::uint8_t> frame,
-                        files::Handle file, TransferFlags& flags, long& repeats,
-                        BeforeSending beforeSending) {
+Stage sendUntilAccepted(Station& station, std::span<const std::uint8_t> frame, files::Handle file,
+                        TransferFlags& flags, long& repeats, BeforeSending beforeSending) {
     for (;;) {
         beforeSending();
         sendBytes(station, frame);
@@ -104,8 +103,8 @@ Stage nameStage(Station& station, const Outgoing& outgoing, TransferFlags& flags
         return Stage::Stopped;
     }
     long repeats = 0;
-    return sendUntilAccepted(station, buildNameFrame(outgoing.name), outgoing.file, flags,
-                             repeats, [] {});
+    return sendUntilAccepted(station, buildNameFrame(outgoing.name), outgoing.file, flags, repeats,
+                             [] {});
 }
 
 void drawTransferScreen(Station& station, std::string_view name) {

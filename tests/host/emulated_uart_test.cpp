@@ -183,6 +183,24 @@ TEST_F(UartFixture, AByteArrivingInARunOfEmptyPollsIsSeenRightAfterTheNextBlock)
     EXPECT_EQ(blocks, 2) << "a byte seen starts the run of empty polls again";
 }
 
+TEST_F(UartFixture, TheLineIsNotReadAgainRightAfterTheLastByteWasTaken) {
+    serial::lineSetup(*uart, 1);  // 50 bit/s: a byte time of 200 ms
+    line.incoming = {{0x06}};
+    ASSERT_NE(uart->in(serial::kLsr)&serial::kLsrDataReady, 0);
+    EXPECT_EQ(uart->in(serial::kData), 0x06);
+    const int receives = line.receives;
+    line.incoming = {{0x15}};
+    EXPECT_EQ(uart->in(serial::kLsr)&serial::kLsrDataReady, 0) << "the transmitter's look";
+    EXPECT_EQ(line.receives, receives);
+    // A wait still gets the byte, once the waiter has blocked.
+    int reads = 1;
+    while ((uart->in(serial::kLsr)&serial::kLsrDataReady) == 0 && reads < 1000) {
+        ++reads;
+    }
+    EXPECT_LE(reads, host::Waiter::kSpinPolls + 1);
+    EXPECT_EQ(uart->in(serial::kData), 0x15);
+}
+
 TEST_F(UartFixture, AFrameSentDirectlyReadsTheLineOnceNotOncePerByte) {
     line.receives = 0;
     for (int i = 0; i < 133; ++i) {
