@@ -1,5 +1,7 @@
 #include "host/curses_terminal.h"
 
+#include <poll.h>
+
 #define NCURSES_NOMACROS
 #include <curses.h>
 #include <unistd.h>
@@ -144,17 +146,15 @@ bool CursesTerminal::pending() const {
            (stale_ || model_->generation() != drawnGeneration_ || model_->bells() != rungBells_);
 }
 
-// Called for every poll of a transfer loop too, so drawing is held back to one frame per
-// interval; the before-block hook draws what is still pending.
+// Called for every poll of a transfer loop too, between a frame's last byte and the answer to
+// it: the drawing is left to the waiter's hooks, which draw before the process blocks, once the
+// answer is on its way. Only a loop that has not blocked for a long time draws here.
 void CursesTerminal::show(const console::Screen& screen) {
     if (model_ != &screen) {
         model_ = &screen;
         stale_ = true;
     }
-    if (!pending()) {
-        return;
-    }
-    if (std::chrono::steady_clock::now() - lastDraw_ >= kDrawInterval) {
+    if (pending() && std::chrono::steady_clock::now() - lastDraw_ >= kBusyDrawInterval) {
         draw();
     }
 }
@@ -217,7 +217,16 @@ std::optional<console::Key> CursesTerminal::pollKey() {
         return std::nullopt;
     }
     lastLook_ = now;
+    if (!mayHoldKeys_ && now - lastCursesLook_ < kCursesLookInterval) {
+        pollfd keyboard{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&keyboard, 1, 0) == 0) {
+            waiter_.emptyPoll(STDIN_FILENO);
+            return std::nullopt;
+        }
+    }
+    lastCursesLook_ = now;
     const int ch = ::getch();
+    mayHoldKeys_ = ch != ERR;
     if (ch == ERR) {
         waiter_.emptyPoll(STDIN_FILENO);
         return std::nullopt;

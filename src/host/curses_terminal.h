@@ -38,9 +38,13 @@ class CursesTerminal : public console::Terminal {
 
   private:
     static constexpr std::chrono::milliseconds kDrawInterval{30};
+    static constexpr std::chrono::milliseconds kBusyDrawInterval{250};
     // Each look at the keyboard is a system call; the waiter's spin between its blocking
     // waits (which return at once on input) needs no more than one look in this time.
     static constexpr std::chrono::microseconds kLookInterval{5000};
+    // Between looks through curses, which also notice a resized window, the keyboard is
+    // looked at with one poll() only.
+    static constexpr std::chrono::milliseconds kCursesLookInterval{200};
 
     bool pending() const;
     void draw();
@@ -61,7 +65,9 @@ class CursesTerminal : public console::Terminal {
     std::uint64_t drawnGeneration_ = 0;
     int rungBells_ = 0;
     std::chrono::steady_clock::time_point lastLook_{};
-    bool stale_ = true;  // layout or status changed: draw even when the model did not
+    std::chrono::steady_clock::time_point lastCursesLook_{};
+    bool mayHoldKeys_ = false;  // curses may have read ahead what its last getch() left
+    bool stale_ = true;         // layout or status changed: draw even when the model did not
     std::chrono::steady_clock::time_point lastDraw_{};
     std::string status_;
 };
