@@ -38,6 +38,19 @@ std::chrono::microseconds endQuietWindow(const Station& station) {
     return std::max(kLeast, std::chrono::microseconds{kBitsInWindow * 1'000'000 / bps});
 }
 
+// What a damaged frame leaves behind, such as the last byte of a frame that a doubled byte made
+// too long, is dropped before the NAK, however it trickles in: two NAKs for one frame would
+// make the sender send it twice and run a reply ahead of the receiver.
+void purge(Station& station) {
+    constexpr std::chrono::microseconds kLeast{20'000};
+    constexpr long long kBitsInQuiet = 3 * 10;
+    const int bps = settings::bitsPerSecond(
+        settings::roundIndex(station.speeds.at(static_cast<std::size_t>(station.machine - 1))));
+    serial::purge(station.port, station.console.clock(),
+                  std::max(kLeast, std::chrono::microseconds{kBitsInQuiet * 1'000'000 / bps}),
+                  station.pollBudget);
+}
+
 // The key check: Escape asks for the local abort; any other key is dropped.
 bool escapePressed(console::Console& con) {
     const auto key = con.readKey();
@@ -101,7 +114,7 @@ FileEnd FileReceiver::run() {
     std::uint8_t reply = kNak;
     for (;;) {
         if (next == Next::Drain) {
-            serial::drain(station_.port);
+            purge(station_);
         }
         if (next != Next::Exchange) {
             if (escapePressed(con_)) {
@@ -119,7 +132,7 @@ FileEnd FileReceiver::run() {
                 next = reply == kNak ? Next::Ask : Next::Drain;
                 continue;
             case FrameStatus::CutShort:
-                next = Next::Ask;
+                next = Next::Drain;
                 continue;
             case FrameStatus::EndOfFile:
                 // A sender waits for the reply to its EOT. A 04h that more bytes follow is a
@@ -161,7 +174,7 @@ FileEnd FileReceiver::run() {
             case BlockVerdict::Bad:
                 ++blocksRepeated_;
                 showCounters();
-                next = Next::Ask;
+                next = Next::Drain;
                 break;
             case BlockVerdict::Lost:
                 return FileEnd::SyncLost;
@@ -255,7 +268,7 @@ ReceivedFile nameWait(Station& station, std::string_view drivePrefix, std::strin
     bool drain = true;
     for (;;) {
         if (drain) {
-            serial::drain(station.port);
+            purge(station);
         }
         if (escapePressed(con)) {
             return ReceivedFile::without(NameWaitOutcome::LocalAbort);

@@ -1,6 +1,7 @@
 #include "serial/line_quiet.h"
 
 #include "serial/io_port.h"
+#include "serial/uart.h"
 
 namespace serial {
 
@@ -12,6 +13,14 @@ bool staysQuiet(IoPort& port, console::Clock& clock, std::chrono::microseconds w
         }
     }
     return false;
+}
+
+void purge(IoPort& port, console::Clock& clock, std::chrono::microseconds quiet,
+           std::chrono::microseconds limit) {
+    const auto end = clock.now() + limit;
+    do {
+        drain(port);
+    } while (!staysQuiet(port, clock, quiet) && clock.now() < end);
 }
 
 }  // namespace serial

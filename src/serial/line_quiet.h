@@ -10,4 +10,9 @@ namespace serial {
 // Watches the line status for `window` without reading any byte: true when nothing arrived.
 bool staysQuiet(IoPort& port, console::Clock& clock, std::chrono::microseconds window);
 
+// Drops what is waiting and whatever follows it closely, until the line has stayed quiet for
+// `quiet`, or at most for `limit` on a line that never stops.
+void purge(IoPort& port, console::Clock& clock, std::chrono::microseconds quiet,
+           std::chrono::microseconds limit);
+
 }  // namespace serial

@@ -168,6 +168,24 @@ TEST(FileReceiver, AnEotThatMoreBytesFollowIsNotTheEnd) {
     EXPECT_EQ(r.counter(10), " 2 ");
 }
 
+TEST(FileReceiver, AFrameMadeTooLongByADoubledByteIsAskedForOnce) {
+    // Its last byte, left over, would be taken for the start of the next frame and draw a
+    // second NAK: the sender would send the block twice and run a reply ahead.
+    Receiving r;
+    const Bytes contents = ScriptedSender::contents(256);
+    Bytes doubled = blockFrame(contents, 2);
+    doubled.insert(doubled.begin() + 40, doubled[40]);
+    r.sender.on(kNak, blockFrame(contents, 1))
+        .on(kAck, doubled)
+        .on(kNak, blockFrame(contents, 2))
+        .on(kAck, {kEot})
+        .on(kAck);
+    r.receive();
+    EXPECT_TRUE(r.sender.done());
+    EXPECT_EQ(r.stored(), contents);
+    EXPECT_EQ(r.counter(12), " 1 ");
+}
+
 TEST(FileReceiver, DamagedFirstBlockCountsUntilTheNextFrameSetsUpAgain) {
     Receiving r;
     const Bytes contents = ScriptedSender::contents(100);
