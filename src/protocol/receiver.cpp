@@ -28,27 +28,26 @@ constexpr int kRowRepeated = 12;
 constexpr int kColLabel = 20;
 constexpr int kColCount = 42;
 
-// How long the line must stay quiet after an EOT: a few byte times at the line's speed, and
-// long enough for a USB adapter that hands on what it received every 16 ms.
-std::chrono::microseconds endQuietWindow(const Station& station) {
-    constexpr std::chrono::microseconds kLeast{40'000};
-    constexpr long long kBitsInWindow = 4 * 10;
+// A number of byte times at the current machine's line speed, and never less than `least`.
+std::chrono::microseconds byteTimes(const Station& station, long long bytes,
+                                    std::chrono::microseconds least) {
     const int bps = settings::bitsPerSecond(
         settings::roundIndex(station.speeds.at(static_cast<std::size_t>(station.machine - 1))));
-    return std::max(kLeast, std::chrono::microseconds{kBitsInWindow * 1'000'000 / bps});
+    return std::max(least, std::chrono::microseconds{bytes * 10 * 1'000'000 / bps});
+}
+
+// How long the line must stay quiet after an EOT: a few byte times, and long enough for a USB
+// adapter that hands on what it received every 16 ms.
+std::chrono::microseconds endQuietWindow(const Station& station) {
+    return byteTimes(station, 4, std::chrono::microseconds{20'000});
 }
 
 // What a damaged frame leaves behind, such as the last byte of a frame that a doubled byte made
 // too long, is dropped before the NAK, however it trickles in: two NAKs for one frame would
 // make the sender send it twice and run a reply ahead of the receiver.
 void purge(Station& station) {
-    constexpr std::chrono::microseconds kLeast{20'000};
-    constexpr long long kBitsInQuiet = 3 * 10;
-    const int bps = settings::bitsPerSecond(
-        settings::roundIndex(station.speeds.at(static_cast<std::size_t>(station.machine - 1))));
     serial::purge(station.port, station.console.clock(),
-                  std::max(kLeast, std::chrono::microseconds{kBitsInQuiet * 1'000'000 / bps}),
-                  station.pollBudget);
+                  byteTimes(station, 3, std::chrono::microseconds{20'000}), station.pollBudget);
 }
 
 // The key check: Escape asks for the local abort; any other key is dropped.
@@ -66,9 +65,18 @@ FrameStatus exchange(Station& station, serial::ReplyBuffer& buffer, std::uint8_t
 
 enum class FileEnd { EndOfFile, LocalAbort, RemoteAbort, SyncLost };
 
-// Where the block loop goes after an exchange: straight to the next one with ACK, to the key
-// check with NAK, or to the drain before it.
-enum class Next { Exchange, Ask, Drain };
+// Where a receiving loop goes after an exchange: straight to the next one with ACK, to the key
+// check with NAK, or before that to the drain of what is waiting, or to the purge of what a
+// damaged frame left.
+enum class Next { Exchange, Ask, Drain, Purge };
+
+void clearLine(Station& station, Next next) {
+    if (next == Next::Drain) {
+        serial::drain(station.port);
+    } else if (next == Next::Purge) {
+        purge(station);
+    }
+}
 
 // One file's block loop and its endings. Everything that allocates is done before the loop.
 class FileReceiver {
@@ -113,9 +121,7 @@ FileEnd FileReceiver::run() {
     Next next = Next::Drain;
     std::uint8_t reply = kNak;
     for (;;) {
-        if (next == Next::Drain) {
-            purge(station_);
-        }
+        clearLine(station_, next);
         if (next != Next::Exchange) {
             if (escapePressed(con_)) {
                 return FileEnd::LocalAbort;
@@ -132,7 +138,7 @@ FileEnd FileReceiver::run() {
                 next = reply == kNak ? Next::Ask : Next::Drain;
                 continue;
             case FrameStatus::CutShort:
-                next = Next::Drain;
+                next = Next::Purge;
                 continue;
             case FrameStatus::EndOfFile:
                 // A sender waits for the reply to its EOT. A 04h that more bytes follow is a
@@ -140,11 +146,11 @@ FileEnd FileReceiver::run() {
                 if (serial::staysQuiet(station_.port, con_.clock(), endQuietWindow(station_))) {
                     return FileEnd::EndOfFile;
                 }
-                next = Next::Drain;
+                next = Next::Purge;
                 continue;
             case FrameStatus::LineError:
             case FrameStatus::Unexpected:
-                next = Next::Drain;
+                next = Next::Purge;
                 continue;
         }
 
@@ -156,7 +162,7 @@ FileEnd FileReceiver::run() {
             return FileEnd::LocalAbort;
         }
         if (buffer_[0] != kSoh) {
-            next = Next::Drain;
+            next = Next::Purge;
             continue;
         }
         if (expected_ == 256) {
@@ -174,7 +180,7 @@ FileEnd FileReceiver::run() {
             case BlockVerdict::Bad:
                 ++blocksRepeated_;
                 showCounters();
-                next = Next::Drain;
+                next = Next::Purge;
                 break;
             case BlockVerdict::Lost:
                 return FileEnd::SyncLost;
@@ -265,20 +271,18 @@ ReceivedFile nameWait(Station& station, std::string_view drivePrefix, std::strin
     con.place(kRowMessage, 1);
     con.write("Waiting for filename .....");
     serial::ReplyBuffer buffer{};
-    bool drain = true;
+    Next next = Next::Drain;
     for (;;) {
-        if (drain) {
-            purge(station);
-        }
+        clearLine(station, next);
         if (escapePressed(con)) {
             return ReceivedFile::without(NameWaitOutcome::LocalAbort);
         }
-        drain = true;
+        next = Next::Purge;
         switch (exchange(station, buffer, kNak)) {
             case FrameStatus::Complete:
                 break;
             case FrameStatus::NoReply:
-                drain = false;
+                next = Next::Ask;
                 continue;
             case FrameStatus::Cancelled:
                 return ReceivedFile::without(NameWaitOutcome::RemoteAbort);
@@ -286,6 +290,7 @@ ReceivedFile nameWait(Station& station, std::string_view drivePrefix, std::strin
                 // The last file's EOT again: its ACK was lost on the way. Asked with NAK, the
                 // sender would repeat EOT for ever and the batch could never go on.
                 serial::sendDirect(station.port, kAck);
+                next = Next::Drain;
                 continue;
             case FrameStatus::LineError:
             case FrameStatus::CutShort:
