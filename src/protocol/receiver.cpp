@@ -31,8 +31,7 @@ constexpr int kColCount = 42;
 // A number of byte times at the current machine's line speed, and never less than `least`.
 std::chrono::microseconds byteTimes(const Station& station, long long bytes,
                                     std::chrono::microseconds least) {
-    const int bps = settings::bitsPerSecond(
-        settings::roundIndex(station.speeds.at(static_cast<std::size_t>(station.machine - 1))));
+    const int bps = settings::bitsPerSecond(lineSpeedIndex(station));
     return std::max(least, std::chrono::microseconds{bytes * 10 * 1'000'000 / bps});
 }
 

@@ -26,11 +26,14 @@ struct Station {
     serial::UartSnapshot snapshot{};
 };
 
+// The line-speed index of the current machine.
+inline int lineSpeedIndex(const Station& station) {
+    return settings::roundIndex(station.speeds.at(static_cast<std::size_t>(station.machine - 1)));
+}
+
 // Programs COM1 for the current machine's line speed.
 inline void setUpLine(Station& station) {
-    serial::lineSetup(
-        station.port,
-        settings::roundIndex(station.speeds.at(static_cast<std::size_t>(station.machine - 1))));
+    serial::lineSetup(station.port, lineSpeedIndex(station));
 }
 
 }  // namespace protocol

@@ -150,40 +150,40 @@ TEST(FileReceiver, DamagedBlockIsAskedForAgainAndCounted) {
     }
 }
 
-TEST(FileReceiver, AnEotThatMoreBytesFollowIsNotTheEnd) {
-    // A damaged frame can leave a single 04h where a frame begins; taken as the end, it would
-    // cut the file short with nothing shown on either end. A sender's EOT is followed by quiet.
-    Receiving r;
+TEST(FileReceiver, WhatADamagedFrameLeavesDrawsOneNak) {
+    // A second NAK for one frame would make the sender send it twice and run a reply ahead.
     const Bytes contents = ScriptedSender::contents(256);
-    Bytes rest = blockFrame(contents, 2);
-    rest.insert(rest.begin(), kEot);
-    r.sender.on(kNak, blockFrame(contents, 1))
-        .on(kAck, Bytes(rest.begin(), rest.begin() + 40))
-        .on(kNak, blockFrame(contents, 2))
-        .on(kAck, {kEot})
-        .on(kAck);
-    r.receive();
-    EXPECT_TRUE(r.sender.done());
-    EXPECT_EQ(r.stored(), contents);
-    EXPECT_EQ(r.counter(10), " 2 ");
-}
-
-TEST(FileReceiver, AFrameMadeTooLongByADoubledByteIsAskedForOnce) {
-    // Its last byte, left over, would be taken for the start of the next frame and draw a
-    // second NAK: the sender would send the block twice and run a reply ahead.
-    Receiving r;
-    const Bytes contents = ScriptedSender::contents(256);
-    Bytes doubled = blockFrame(contents, 2);
+    const Bytes second = blockFrame(contents, 2);
+    Bytes eotAhead = second;
+    eotAhead.insert(eotAhead.begin(), kEot);
+    eotAhead.resize(40);
+    Bytes doubled = second;
     doubled.insert(doubled.begin() + 40, doubled[40]);
-    r.sender.on(kNak, blockFrame(contents, 1))
-        .on(kAck, doubled)
-        .on(kNak, blockFrame(contents, 2))
-        .on(kAck, {kEot})
-        .on(kAck);
-    r.receive();
-    EXPECT_TRUE(r.sender.done());
-    EXPECT_EQ(r.stored(), contents);
-    EXPECT_EQ(r.counter(12), " 1 ");
+    struct Case {
+        const char* what;
+        Bytes damaged;         // what arrives instead of block 2
+        const char* repeated;  // the blocks-repeated counter at the end
+    };
+    const std::vector<Case> cases = {
+        // Taken as the end, it would cut the file short with nothing shown on either end; a
+        // sender's EOT is followed by quiet.
+        {"a 04h where a frame begins, with more behind it", eotAhead, " 0 "},
+        // Its last byte, left over, would be taken for the start of the next frame.
+        {"a frame made too long by a doubled byte", doubled, " 1 "},
+    };
+    for (const auto& c : cases) {
+        Receiving r;
+        r.sender.on(kNak, blockFrame(contents, 1))
+            .on(kAck, c.damaged)
+            .on(kNak, second)
+            .on(kAck, {kEot})
+            .on(kAck);
+        r.receive();
+        EXPECT_TRUE(r.sender.done()) << c.what;
+        EXPECT_EQ(r.stored(), contents) << c.what;
+        EXPECT_EQ(r.counter(10), " 2 ") << c.what;
+        EXPECT_EQ(r.counter(12), c.repeated) << c.what;
+    }
 }
 
 TEST(FileReceiver, DamagedFirstBlockCountsUntilTheNextFrameSetsUpAgain) {
