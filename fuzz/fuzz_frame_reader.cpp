@@ -167,6 +167,15 @@ bool knownStatus(FrameStatus status) {
 // The block-frame test and the order of judging, as the protocol states them; a 255 met
 // while 0 is expected is the repeat of block 255 whose ACK was lost.
 BlockVerdict verdictOf(std::span<const std::uint8_t, kBlockFrameSize> frame, int expected) {
+    unsigned sum = 0;
+    for (std::size_t i = 3; i <= 130; ++i) {
+        sum += frame[i];
+    }
+    const bool whole =
+        frame[1] + frame[2] == 255 && frame[132] == protocol::kNak && frame[131] == (sum & 0xFF);
+    if (!whole) {
+        return BlockVerdict::Bad;
+    }
     const int n = frame[1];
     if (expected == 0 && n == 255) {
         return BlockVerdict::Repeat;
@@ -174,16 +183,7 @@ BlockVerdict verdictOf(std::span<const std::uint8_t, kBlockFrameSize> frame, int
     if (n > expected) {
         return BlockVerdict::Lost;
     }
-    if (n < expected) {
-        return BlockVerdict::Repeat;
-    }
-    unsigned sum = 0;
-    for (std::size_t i = 3; i <= 130; ++i) {
-        sum += frame[i];
-    }
-    const bool passes =
-        frame[1] + frame[2] == 255 && frame[132] == protocol::kNak && frame[131] == (sum & 0xFF);
-    return passes ? BlockVerdict::Good : BlockVerdict::Bad;
+    return n < expected ? BlockVerdict::Repeat : BlockVerdict::Good;
 }
 
 // The length the frame's first bytes give it, by the frame operations.

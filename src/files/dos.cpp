@@ -266,8 +266,16 @@ bool Dos::readAhead(OpenFile& open, long offset) {
 }
 
 RecordRead Dos::readRecord(Handle handle, long n) {
-    checkRecordNumber(n);
     OpenFile& open = file(handle, Mode::Records);
+    if (n > kLastRecord) {
+        // A record number that cannot be named is an overflow only when the file goes on: a
+        // file of exactly the largest number of records ends there like any other.
+        if (!endsBefore(open, (n - 1) * kRecordSize)) {
+            fail(kOverflow);
+        }
+        return RecordRead{.bytes = {}, .end = true};
+    }
+    checkRecordNumber(n);
     RecordRead result;
     const long offset = (n - 1) * kRecordSize;
     if (readAhead(open, offset)) {
@@ -290,6 +298,15 @@ RecordRead Dos::readRecord(Handle handle, long n) {
     }
     result.end = got == 0;
     return result;
+}
+
+bool Dos::endsBefore(OpenFile& open, long offset) {
+    std::uint8_t byte = 0;
+    const long read = disk_.pread(open.fd, &byte, 1, offset);
+    if (read < 0) {
+        fail(errorCode(static_cast<int>(-read)));
+    }
+    return read == 0;
 }
 
 void Dos::writeRecord(Handle handle, long n, const RecordBytes& bytes) {

@@ -45,7 +45,8 @@ class Dos {
     bool atEnd(Handle file);
     void writeLine(Handle file, std::string_view text);  // text, CR LF
 
-    // Record files of 128-byte records, numbered from 1.
+    // Record files of 128-byte records, numbered from 1 to 32,767: a record beyond is an
+    // overflow (error 6), but a read there gives the end of a file that holds no byte there.
     Handle openRecords(std::string_view name);  // creates a missing file
     RecordRead readRecord(Handle file, long n);
     void writeRecord(Handle file, long n, const RecordBytes& bytes);
@@ -82,6 +83,8 @@ class Dos {
     void writeAll(const OpenFile& file, std::string_view bytes, long offset);
     // True when the record at `offset` is held read ahead, reading ahead from there if not.
     bool readAhead(OpenFile& file, long offset);
+    // No byte of the file at `offset`.
+    bool endsBefore(OpenFile& file, long offset);
     int release(Handle handle);
 
     Disk& disk_;

@@ -130,7 +130,10 @@ std::uint8_t EmulatedUart::lineStatus(bool waiting, bool quietBefore, bool after
     // be there yet: the waiter blocks at once, and the line is read when poll() says so.
     // Nor is it read in the byte time after the program took the last byte it had: nothing
     // more can have come in so soon on a real line, and the program is about to send.
-    const bool look = !afterTransmit && !justSent && (!quietBefore || blocked_);
+    // A status read after a write whose bytes have gone out already (the program waited in
+    // between) is no such look at the transmitter: a drain after a CAN must see the answer.
+    const bool look =
+        (!afterTransmit || transmit_.empty()) && !justSent && (!quietBefore || blocked_);
     if (received_.empty() && look && !justEmptied()) {
         fetch();
     }
@@ -177,7 +180,15 @@ bool EmulatedUart::justEmptied() const {
 
 void EmulatedUart::fetch() {
     blocked_ = false;
-    line_.receive(received_);
+    // A host line reads at most a chunk at once; while a chunk came, more may be waiting, and
+    // a drain must see all that has been received.
+    for (;;) {
+        const std::size_t before = received_.size();
+        line_.receive(received_);
+        if (received_.size() - before < kReceiveChunk / kLargestMarkGrowth) {
+            return;
+        }
+    }
 }
 
 void EmulatedUart::applyFormat() {

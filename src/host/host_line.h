@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -24,6 +25,11 @@ struct ModemLines {
 
     bool operator==(const ModemLines&) const = default;
 };
+
+// The most that one receive() reads from the host at once. The error marks of a tty take up to
+// three bytes for one received byte, so a chunk gives no fewer than a third as many bytes.
+inline constexpr std::size_t kReceiveChunk = 4096;
+inline constexpr std::size_t kLargestMarkGrowth = 3;
 
 // A byte line of the host (a tty, a pseudo-terminal, a socket) beneath the emulated UART.
 // A line that fails goes quiet: it delivers nothing, drops what is sent and stops offering a

@@ -125,7 +125,7 @@ void TtyLine::receive(std::deque<RxByte>& into) {
     if (dead_) {
         return;
     }
-    std::array<std::uint8_t, 4096> buffer;
+    std::array<std::uint8_t, kReceiveChunk> buffer;
     const auto result = readAvailable(fd_.get(), buffer);
     switch (result.outcome) {
         case ReadOutcome::Data: {

@@ -3,6 +3,9 @@
 namespace protocol {
 
 BlockVerdict judgeBlock(std::span<const std::uint8_t, kBlockFrameSize> frame, int expected) {
+    if (!testBlockFrame(frame)) {
+        return BlockVerdict::Bad;
+    }
     const int n = frame[1];
     // Expected 0 means block 255 was stored last: a 255 now is that block again, its
     // acknowledgement lost on the way, not a block from ahead.
@@ -15,7 +18,7 @@ BlockVerdict judgeBlock(std::span<const std::uint8_t, kBlockFrameSize> frame, in
     if (n < expected) {
         return BlockVerdict::Repeat;
     }
-    return testBlockFrame(frame) ? BlockVerdict::Good : BlockVerdict::Bad;
+    return BlockVerdict::Good;
 }
 
 }  // namespace protocol

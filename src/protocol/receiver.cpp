@@ -8,6 +8,7 @@
 #include "protocol/abort.h"
 #include "protocol/block_judging.h"
 #include "protocol/control.h"
+#include "protocol/name_judging.h"
 #include "protocol/receive_texts.h"
 #include "protocol/received_name.h"
 #include "serial/frame_reader.h"
@@ -47,6 +48,16 @@ std::chrono::microseconds endQuietWindow(const Station& station) {
 void purge(Station& station) {
     serial::purge(station.port, station.console.clock(),
                   byteTimes(station, 3, std::chrono::microseconds{20'000}), station.pollBudget);
+}
+
+// A CAN where a frame begins cancels, unless a block frame's complement of 18h comes right
+// behind it: then it is the number of block 24 (or 280, ...) whose SOH was lost. Any other byte
+// after it, further CANs included, leaves it a cancel.
+bool cancelled(Station& station) {
+    constexpr std::uint8_t kComplementOfCan = 0xFF - kCan;
+    const auto next =
+        serial::nextByteWithin(station.port, station.console.clock(), endQuietWindow(station));
+    return next != kComplementOfCan;
 }
 
 // The key check: Escape asks for the local abort; any other key is dropped.
@@ -132,7 +143,11 @@ FileEnd FileReceiver::run() {
             case FrameStatus::Complete:
                 break;
             case FrameStatus::Cancelled:
-                return FileEnd::RemoteAbort;
+                if (cancelled(station_)) {
+                    return FileEnd::RemoteAbort;
+                }
+                next = Next::Purge;
+                continue;
             case FrameStatus::NoReply:
                 next = reply == kNak ? Next::Ask : Next::Drain;
                 continue;
@@ -270,6 +285,7 @@ ReceivedFile nameWait(Station& station, std::string_view drivePrefix, std::strin
     con.place(kRowMessage, 1);
     con.write("Waiting for filename .....");
     serial::ReplyBuffer buffer{};
+    NameFrameJudge judge;
     Next next = Next::Drain;
     for (;;) {
         clearLine(station, next);
@@ -284,12 +300,18 @@ ReceivedFile nameWait(Station& station, std::string_view drivePrefix, std::strin
                 next = Next::Ask;
                 continue;
             case FrameStatus::Cancelled:
-                return ReceivedFile::without(NameWaitOutcome::RemoteAbort);
+                if (cancelled(station)) {
+                    return ReceivedFile::without(NameWaitOutcome::RemoteAbort);
+                }
+                continue;
             case FrameStatus::EndOfFile:
                 // The last file's EOT again: its ACK was lost on the way. Asked with NAK, the
-                // sender would repeat EOT for ever and the batch could never go on.
-                serial::sendDirect(station.port, kAck);
-                next = Next::Drain;
+                // sender would repeat EOT for ever and the batch could never go on. A 04h that
+                // more bytes follow is not that EOT: its ACK would answer a name frame.
+                if (serial::staysQuiet(station.port, con.clock(), endQuietWindow(station))) {
+                    serial::sendDirect(station.port, kAck);
+                    next = Next::Drain;
+                }
                 continue;
             case FrameStatus::LineError:
             case FrameStatus::CutShort:
@@ -299,13 +321,18 @@ ReceivedFile nameWait(Station& station, std::string_view drivePrefix, std::strin
         if (buffer[0] != kStx) {
             continue;
         }
-        // Both frames that begin with STX are acknowledged before their second byte is seen.
-        serial::sendDirect(station.port, kAck);
-        if (buffer[1] == kEndBatchMark) {
-            return ReceivedFile::without(NameWaitOutcome::EndOfBatch);
+        switch (judge.judge(buffer)) {
+            case NameVerdict::Damaged:
+                continue;
+            case NameVerdict::EndOfBatch:
+                serial::sendDirect(station.port, kAck);
+                return ReceivedFile::without(NameWaitOutcome::EndOfBatch);
+            case NameVerdict::Name:
+                serial::sendDirect(station.port, kAck);
+                return opener.open(
+                    receivedFileName(drivePrefix, pattern,
+                                     std::span<const std::uint8_t, 11>(buffer.data() + 2, 11)));
         }
-        return opener.open(receivedFileName(
-            drivePrefix, pattern, std::span<const std::uint8_t, 11>(buffer.data() + 2, 11)));
     }
 }
 

@@ -17,9 +17,6 @@ namespace protocol {
 
 namespace {
 
-// Record numbers are 16-bit signed: record 32,768 cannot be named.
-constexpr long kLastRecord = 32'767;
-
 enum class Stage { Done, Stopped };
 
 enum class FrameReply { Accepted, Cancelled, Repeat, OperatorLeft };
@@ -127,13 +124,6 @@ void showCounters(console::Console& con, long transmitted, long repeated) {
     con.writeNumber(static_cast<double>(repeated), true);
 }
 
-files::RecordRead readRecord(Station& station, files::Handle file, long record) {
-    if (record > kLastRecord) {
-        throw files::FileError{files::kOverflow};
-    }
-    return station.dos.readRecord(file, record);
-}
-
 // Sends every block of the file; Done at the end of the file, Stopped after an abort or a
 // failed read.
 Stage sendBlocks(Station& station, const Outgoing& outgoing, TransferFlags& flags,
@@ -148,7 +138,7 @@ Stage sendBlocks(Station& station, const Outgoing& outgoing, TransferFlags& flag
         }
         files::RecordRead read;
         try {
-            read = readRecord(station, outgoing.file, record);
+            read = station.dos.readRecord(outgoing.file, record);
         } catch (const files::FileError& error) {
             readFailure(station, outgoing.file, error.code);
             return Stage::Stopped;

@@ -15,6 +15,14 @@ bool staysQuiet(IoPort& port, console::Clock& clock, std::chrono::microseconds w
     return false;
 }
 
+std::optional<std::uint8_t> nextByteWithin(IoPort& port, console::Clock& clock,
+                                           std::chrono::microseconds window) {
+    if (staysQuiet(port, clock, window)) {
+        return std::nullopt;
+    }
+    return port.in(kData);
+}
+
 void purge(IoPort& port, console::Clock& clock, std::chrono::microseconds quiet,
            std::chrono::microseconds limit) {
     const auto end = clock.now() + limit;

@@ -86,13 +86,57 @@ TEST_F(DosRecords, ARecordNumberOutOfRangeFailsWith6BeforeTheFileIsTouched) {
     const files::Handle f = dos.openRecords("FILE.BIN");
     const int before = disk.calls();
     for (long n : {32'768L, 40'000L, 0L, -1L}) {
-        EXPECT_EQ(codeOf([&] { dos.readRecord(f, n); }), files::kOverflow) << n;
         EXPECT_EQ(codeOf([&] { dos.writeRecord(f, n, filled(2)); }), files::kOverflow) << n;
+    }
+    for (long n : {0L, -1L}) {
+        EXPECT_EQ(codeOf([&] { dos.readRecord(f, n); }), files::kOverflow) << n;
     }
     EXPECT_EQ(disk.calls(), before);
     EXPECT_EQ(a.read("FILE.BIN"), std::vector<std::uint8_t>(256, 1));
     EXPECT_FALSE(dos.readRecord(f, 2).end);
     EXPECT_TRUE(dos.readRecord(f, 32'767).end);
+    EXPECT_TRUE(dos.readRecord(f, 32'768).end);
+    dos.close(f);
+}
+
+TEST_F(DosRecords, BeyondTheLastRecordNumberOnlyAFileThatGoesOnOverflows) {
+    constexpr std::uintmax_t kLargest = 32'767ULL * files::kRecordSize;
+    struct Case {
+        std::uintmax_t size;
+        bool overflows;  // reading record 32,768
+    };
+    for (const Case c :
+         {Case{kLargest, false}, Case{kLargest - 1, false}, Case{kLargest + 1, true}}) {
+        a.write("BIG.BIN", std::vector<std::uint8_t>{});
+        std::filesystem::resize_file(a / "BIG.BIN", c.size);
+        const files::Handle f = dos.openRecords("BIG.BIN");
+        EXPECT_FALSE(dos.readRecord(f, 32'767).end) << c.size;
+        if (c.overflows) {
+            EXPECT_EQ(codeOf([&] { dos.readRecord(f, 32'768); }), files::kOverflow) << c.size;
+        } else {
+            EXPECT_TRUE(dos.readRecord(f, 32'768).end) << c.size;
+        }
+        dos.close(f);
+    }
+}
+
+TEST_F(DosRecords, TheRecordAfterAReadAheadEndsWithZerosNotStaleBytes) {
+    // 32 records are read ahead at a time: record 33 of a file 127 bytes into it comes from a
+    // read of its own.
+    std::vector<std::uint8_t> content(4096 + 127);
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        content[i] = static_cast<std::uint8_t>(i % 251 + 1);
+    }
+    a.write("EDGE.BIN", content);
+    const files::Handle f = dos.openRecords("EDGE.BIN");
+    for (long n = 1; n <= 32; ++n) {
+        ASSERT_FALSE(dos.readRecord(f, n).end) << n;
+    }
+    const files::RecordRead last = dos.readRecord(f, 33);
+    EXPECT_FALSE(last.end);
+    EXPECT_TRUE(std::equal(last.bytes.begin(), last.bytes.begin() + 127, content.begin() + 4096));
+    EXPECT_EQ(last.bytes[127], 0);
+    EXPECT_TRUE(dos.readRecord(f, 34).end);
     dos.close(f);
 }
 

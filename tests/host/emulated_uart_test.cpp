@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -39,8 +40,10 @@ class RecordingLine : public host::HostLine {
     void setModemLines(ModemLines lines) noexcept override { modemLines.push_back(lines); }
     void receive(std::deque<RxByte>& into) override {
         ++receives;
-        into.insert(into.end(), incoming.begin(), incoming.end());
-        incoming.clear();
+        const auto count = std::min(incoming.size(), host::kReceiveChunk);
+        const auto end = incoming.begin() + static_cast<std::ptrdiff_t>(count);
+        into.insert(into.end(), incoming.begin(), end);
+        incoming.erase(incoming.begin(), end);
     }
     void send(std::span<const std::uint8_t> bytes) noexcept override {
         writes.emplace_back(bytes.begin(), bytes.end());
@@ -221,6 +224,34 @@ TEST_F(UartFixture, AFrameSentDirectlyReadsTheLineOnceNotOncePerByte) {
     EXPECT_EQ(uart->in(serial::kData), 0x06);
     ASSERT_EQ(line.writes.size(), 1u);
     EXPECT_EQ(line.writes[0].size(), 133u);
+}
+
+TEST_F(UartFixture, ADrainDropsEverythingReceivedAndStopsWhenNothingIsWaiting) {
+    struct Case {
+        const char* what;
+        std::size_t waiting;
+        bool cancelSentBefore;  // the partner's CAN answers this end's, sent before a pause
+    };
+    const std::vector<Case> cases = {
+        {"the answer to a CAN sent before a pause", 1, true},
+        {"more than one host read takes", 3 * host::kReceiveChunk + 5, false},
+        {"after a CAN, a large backlog", 2 * host::kReceiveChunk, true},
+    };
+    for (const auto& c : cases) {
+        RecordingLine fresh;
+        host::Waiter freshWaiter;
+        host::EmulatedUart port(fresh, freshWaiter);
+        serial::lineSetup(port, 10);
+        if (c.cancelSentBefore) {
+            serial::sendDirect(port, 0x18);
+            freshWaiter.runBeforeBlock();  // the pause of the ending
+            ASSERT_EQ(fresh.writes, (std::vector<Bytes>{{0x18}})) << c.what;
+        }
+        fresh.incoming.assign(c.waiting, RxByte{0x18});
+        serial::drain(port);
+        EXPECT_TRUE(fresh.incoming.empty()) << c.what;
+        EXPECT_EQ(port.in(serial::kLsr)&serial::kLsrDataReady, 0) << c.what;
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -108,12 +109,47 @@ TEST(BatchReceiver, NameShowsWithItsBlanksOnTheScreen) {
     EXPECT_TRUE(b.f.driveB.exists("DATA.TXT"));
 }
 
-TEST(BatchReceiver, NameFrameWithAWrongCheckByteIsAccepted) {
+TEST(BatchReceiver, ADamagedNameFrameIsAskedForAgain) {
+    const Bytes name = ScriptedSender::nameFrame("DATA    TXT");
+    const auto damaged = [&](const std::function<void(Bytes&)>& damage) {
+        Bytes frame = name;
+        damage(frame);
+        return frame;
+    };
+    struct Case {
+        const char* what;
+        Bytes arrives;  // then the whole name frame after the NAK
+    };
+    const std::vector<Case> cases = {
+        // Taken as it came, the file would be stored as DAPA.TXT.
+        {"a flipped name bit", damaged([](Bytes& f) { f[4] ^= 0x04; })},
+        {"a wrong last byte", damaged([](Bytes& f) { f[14] = 0x00; })},
+        // It reads as an end-of-batch frame up to its third byte.
+        {"its \"$\" hit", damaged([](Bytes& f) { f[1] = 0x25; })},
+        // Its ACK would answer the name frame behind it, and the sender would wait for ever.
+        {"a stray 04h in front", damaged([](Bytes& f) { f.insert(f.begin(), kEot); })},
+    };
+    for (const auto& c : cases) {
+        Batch b;
+        b.sender.on(kNak, c.arrives)
+            .on(kNak, name)
+            .on(kAck)
+            .file(ScriptedSender::contents(5))
+            .endOfBatch();
+        EXPECT_EQ(b.receive(), BatchEnd::MachineMenu) << c.what;
+        EXPECT_TRUE(b.sender.done()) << c.what;
+        EXPECT_EQ(b.opener.names, std::vector<std::string>{"DATA    .TXT"}) << c.what;
+        EXPECT_TRUE(b.f.driveA.exists("DATA.TXT")) << c.what;
+    }
+}
+
+TEST(BatchReceiver, TheSameOddNameFrameTwiceInARowIsAccepted) {
+    // A partner may form the check byte in a way of its own; it sends the very same bytes again.
     Batch b;
     Bytes name = ScriptedSender::nameFrame("DATA    TXT");
     name[13] ^= 0xFF;
     name[14] = 0x00;
-    b.sender.on(kNak, name).on(kAck).file(ScriptedSender::contents(5)).endOfBatch();
+    b.sender.on(kNak, name).on(kNak, name).on(kAck).file(ScriptedSender::contents(5)).endOfBatch();
     b.receive();
     EXPECT_TRUE(b.sender.done());
     EXPECT_EQ(b.opener.names, std::vector<std::string>{"DATA    .TXT"});

@@ -26,7 +26,7 @@ protocol::BlockFrame goodBlock(std::uint8_t n) {
     return frameOf(ScriptedSender::block(n, data));
 }
 
-TEST(BlockJudging, NumberFirstThenTheTestsForTheExpectedNumber) {
+TEST(BlockJudging, OnlyAWholeFrameIsJudgedByItsNumber) {
     struct Case {
         const char* what;
         int number;
@@ -39,15 +39,20 @@ TEST(BlockJudging, NumberFirstThenTheTestsForTheExpectedNumber) {
         {"sent again", 1, 2, -1, BlockVerdict::Repeat},
         {"block 0 first: 0 is below 1", 0, 1, -1, BlockVerdict::Repeat},
         {"two ahead", 2, 1, -1, BlockVerdict::Lost},
-        {"ahead with a wrong complement", 3, 1, 2, BlockVerdict::Lost},
-        {"lower with a wrong check byte: not looked at", 4, 5, 131, BlockVerdict::Repeat},
+        // The damage may have hit the number: neither a sign of lost sync nor a repeat.
+        {"ahead with a wrong complement", 3, 1, 2, BlockVerdict::Bad},
+        {"ahead with a wrong check byte", 9, 1, 131, BlockVerdict::Bad},
+        {"lower with a wrong check byte", 4, 5, 131, BlockVerdict::Bad},
+        {"lower with a wrong last byte", 1, 5, 132, BlockVerdict::Bad},
+        {"number hit, reads as one ahead", 3, 3, 1, BlockVerdict::Bad},
+        {"number hit, reads as one sent again", 0x45, 0x45, 1, BlockVerdict::Bad},
         {"wrong complement", 7, 7, 2, BlockVerdict::Bad},
         {"wrong last byte", 7, 7, 132, BlockVerdict::Bad},
         {"wrong check byte", 7, 7, 131, BlockVerdict::Bad},
         {"damaged data", 7, 7, 50, BlockVerdict::Bad},
         {"0 after 255 was stored", 0, 0, -1, BlockVerdict::Good},
         {"255 again after 255 was stored", 255, 0, -1, BlockVerdict::Repeat},
-        {"255 again, damaged, after 255 was stored", 255, 0, 131, BlockVerdict::Repeat},
+        {"255 again, damaged, after 255 was stored", 255, 0, 131, BlockVerdict::Bad},
         {"1 while 0 is expected", 1, 0, -1, BlockVerdict::Lost},
         {"254 while 0 is expected", 254, 0, -1, BlockVerdict::Lost},
         {"255 when expected", 255, 255, -1, BlockVerdict::Good},

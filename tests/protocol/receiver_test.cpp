@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -283,15 +284,13 @@ TEST(FileReceiver, Block255SentAgainAfterItWasStoredIsARepeat) {
 
 TEST(FileReceiver, BlockFromAheadLosesSyncDeletesTheFileAndSendsNothing) {
     const Bytes contents = ScriptedSender::contents(600);
-    Bytes aheadDamaged = blockFrame(contents, 3);
-    aheadDamaged[2] = 0;
     struct Case {
         const char* what;
         std::vector<Bytes> frames;  // each after the reply to the one before
     };
     const std::vector<Case> cases = {
         {"first block numbered 2", {blockFrame(contents, 2)}},
-        {"block 3 after block 1, wrong complement", {blockFrame(contents, 1), aheadDamaged}},
+        {"block 3 after block 1", {blockFrame(contents, 1), blockFrame(contents, 3)}},
     };
     for (const auto& c : cases) {
         Receiving r;
@@ -315,6 +314,62 @@ TEST(FileReceiver, BlockFromAheadLosesSyncDeletesTheFileAndSendsNothing) {
                   "Receive file from KAL TAMBREL|Block synchronization lost - ABORTING")
             << c.what;
         EXPECT_EQ(r.row(6), "") << c.what;  // the common ending wiped it
+    }
+}
+
+TEST(FileReceiver, ADamagedFrameIsNeitherARepeatNorLostSync) {
+    // Block k arrives damaged in one of these ways, then whole after the NAK. Read as a repeat,
+    // it would be acknowledged and the file stored a block short; as a block from ahead, it
+    // would end the file; as EOT or CAN, it would end the transfer.
+    const Bytes contents = ScriptedSender::contents(30 * 128);
+    const auto damaged = [&](std::size_t k, const std::function<void(Bytes&)>& damage) {
+        Bytes frame = blockFrame(contents, k);
+        damage(frame);
+        return frame;
+    };
+    struct Case {
+        const char* what;
+        std::size_t k;
+        Bytes arrives;
+    };
+    const std::vector<Case> cases = {
+        {"SOH doubled, so it reads as block 1", 12,
+         damaged(12, [](Bytes& f) { f.insert(f.begin(), protocol::kSoh); })},
+        {"number hit, reads as a block sent again", 3, damaged(3, [](Bytes& f) { f[1] = 1; })},
+        {"number hit, reads as a block from ahead", 2, damaged(2, [](Bytes& f) { f[1] ^= 0x04; })},
+        {"sent again with a damaged check byte", 5, damaged(5, [](Bytes& f) { f[131] ^= 0x10; })},
+        {"SOH lost before block 4", 4, damaged(4, [](Bytes& f) { f.erase(f.begin()); })},
+        {"SOH lost before block 24", 24, damaged(24, [](Bytes& f) { f.erase(f.begin()); })},
+    };
+    for (const auto& c : cases) {
+        Receiving r;
+        std::uint8_t reply = kNak;
+        for (std::size_t k = 1; k <= 30; ++k) {
+            if (k == c.k) {
+                r.sender.on(reply, c.arrives);
+                reply = kNak;
+            }
+            r.sender.on(reply, blockFrame(contents, k));
+            reply = kAck;
+        }
+        r.sender.on(kAck, {kEot}).on(kAck);
+        r.receive();
+        EXPECT_TRUE(r.sender.done()) << c.what;
+        EXPECT_TRUE(r.sender.after.empty()) << c.what;
+        EXPECT_EQ(r.stored(), contents) << c.what;
+        EXPECT_EQ(r.row(20), "File DATA.TXT received") << c.what;
+    }
+}
+
+TEST(FileReceiver, OneCanOrSeveralThenQuietCancel) {
+    const Bytes contents = ScriptedSender::contents(256);
+    for (const Bytes& cancel : {Bytes{kCan}, Bytes{kCan, kCan, kCan}, Bytes{kCan, 0x08, 0x08}}) {
+        Receiving r;
+        r.sender.on(kNak, blockFrame(contents, 1)).on(kAck, cancel);
+        r.receive();
+        EXPECT_TRUE(r.sender.done()) << cancel.size();
+        EXPECT_EQ(r.sender.after, Bytes{kCan}) << cancel.size();
+        EXPECT_EQ(r.row(20), "Remote ABORT detected") << cancel.size();
     }
 }
 

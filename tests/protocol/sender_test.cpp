@@ -347,18 +347,30 @@ TEST_F(SenderTest, EscapeLeavesASilentReplyWaitOnlyAfterTheSilence) {
     }
 }
 
-TEST_F(SenderTest, Record32768FailsWithCode6AfterTheFirst32767Blocks) {
-    ScriptedReceiver receiver{f.port};
-    std::size_t blocks = 0;
-    receiver.onFrame = [&](const Bytes& frame) { blocks += frame.front() == protocol::kSoh; };
-    f.driveA.write("HUGE.DAT", Bytes(32'767L * 128 + 1, 0x20));
-    lastReadFailure = 0;
-    protocol::sendOneFile(f.station, {"HUGE.DAT", f.dos.openRecords("HUGE.DAT"), 1}, flags,
-                          &recordReadFailure);
+TEST_F(SenderTest, TheLargestFileEndsCleanlyAndOneByteMoreFailsWithCode6) {
+    constexpr std::size_t kLargest = 32'767UL * 128;
+    for (const std::size_t size : {kLargest, kLargest + 1}) {
+        testing_support::StationFixture g;
+        g.station.machine = 1;
+        ScriptedReceiver receiver{g.port};
+        std::size_t blocks = 0;
+        receiver.onFrame = [&](const Bytes& frame) { blocks += frame.front() == protocol::kSoh; };
+        g.driveA.write("HUGE.DAT", Bytes(size, 0x20));
+        lastReadFailure = 0;
+        protocol::TransferFlags single;
+        protocol::sendOneFile(g.station, {"HUGE.DAT", g.dos.openRecords("HUGE.DAT"), 1}, single,
+                              &recordReadFailure);
 
-    EXPECT_EQ(lastReadFailure, 6);
-    EXPECT_EQ(blocks, 32'767U);
-    EXPECT_FALSE(flags.abort);
+        EXPECT_EQ(blocks, 32'767U) << size;
+        EXPECT_FALSE(single.abort) << size;
+        if (size == kLargest) {
+            EXPECT_EQ(lastReadFailure, 0);
+            EXPECT_EQ(receiver.frames.back(), Bytes{kEot});
+            EXPECT_EQ(g.row(20).substr(0, 25), "File HUGE.DAT transmitted");
+        } else {
+            EXPECT_EQ(lastReadFailure, 6);
+        }
+    }
 }
 
 }  // namespace
