@@ -13,8 +13,7 @@ NameVerdict NameFrameJudge::judge(std::span<const std::uint8_t> frame) {
     }
     NameFrame bytes{};
     std::copy_n(frame.begin(), kNameFrameSize, bytes.begin());
-    const bool sound =
-        bytes[14] == kEot && bytes[13] == checkByte(std::span(bytes).subspan(2, 11));
+    const bool sound = bytes[14] == kEot && bytes[13] == checkByte(std::span(bytes).subspan(2, 11));
     if (sound || refused_ == bytes) {
         refused_.reset();
         return NameVerdict::Name;

@@ -8,13 +8,13 @@
 #include "protocol/abort.h"
 #include "protocol/block_judging.h"
 #include "protocol/control.h"
+#include "protocol/line_times.h"
 #include "protocol/name_judging.h"
 #include "protocol/receive_texts.h"
 #include "protocol/received_name.h"
 #include "serial/frame_reader.h"
 #include "serial/line_quiet.h"
 #include "serial/uart.h"
-#include "settings/line_speeds.h"
 
 namespace protocol {
 
@@ -29,34 +29,13 @@ constexpr int kRowRepeated = 12;
 constexpr int kColLabel = 20;
 constexpr int kColCount = 42;
 
-// A number of byte times at the current machine's line speed, and never less than `least`.
-std::chrono::microseconds byteTimes(const Station& station, long long bytes,
-                                    std::chrono::microseconds least) {
-    const int bps = settings::bitsPerSecond(lineSpeedIndex(station));
-    return std::max(least, std::chrono::microseconds{bytes * 10 * 1'000'000 / bps});
-}
-
-// How long the line must stay quiet after an EOT: a few byte times, and long enough for a USB
-// adapter that hands on what it received every 16 ms.
-std::chrono::microseconds endQuietWindow(const Station& station) {
-    return byteTimes(station, 4, std::chrono::microseconds{20'000});
-}
-
-// What a damaged frame leaves behind, such as the last byte of a frame that a doubled byte made
-// too long, is dropped before the NAK, however it trickles in: two NAKs for one frame would
-// make the sender send it twice and run a reply ahead of the receiver.
-void purge(Station& station) {
-    serial::purge(station.port, station.console.clock(),
-                  byteTimes(station, 3, std::chrono::microseconds{20'000}), station.pollBudget);
-}
-
 // A CAN where a frame begins cancels, unless a block frame's complement of 18h comes right
 // behind it: then it is the number of block 24 (or 280, ...) whose SOH was lost. Any other byte
 // after it, further CANs included, leaves it a cancel.
 bool cancelled(Station& station) {
     constexpr std::uint8_t kComplementOfCan = 0xFF - kCan;
     const auto next =
-        serial::nextByteWithin(station.port, station.console.clock(), endQuietWindow(station));
+        serial::nextByteWithin(station.port, station.console.clock(), standAloneWindow(station));
     return next != kComplementOfCan;
 }
 
@@ -84,7 +63,10 @@ void clearLine(Station& station, Next next) {
     if (next == Next::Drain) {
         serial::drain(station.port);
     } else if (next == Next::Purge) {
-        purge(station);
+        // What a damaged frame leaves behind, such as the last byte of a frame that a doubled
+        // byte made too long, goes before the NAK, however it trickles in: two NAKs for one
+        // frame would make the sender send it twice and run a reply ahead of the receiver.
+        settle(station);
     }
 }
 
@@ -157,7 +139,7 @@ FileEnd FileReceiver::run() {
             case FrameStatus::EndOfFile:
                 // A sender waits for the reply to its EOT. A 04h that more bytes follow is a
                 // byte of a damaged frame that fell where a frame begins.
-                if (serial::staysQuiet(station_.port, con_.clock(), endQuietWindow(station_))) {
+                if (serial::staysQuiet(station_.port, con_.clock(), standAloneWindow(station_))) {
                     return FileEnd::EndOfFile;
                 }
                 next = Next::Purge;
@@ -308,7 +290,7 @@ ReceivedFile nameWait(Station& station, std::string_view drivePrefix, std::strin
                 // The last file's EOT again: its ACK was lost on the way. Asked with NAK, the
                 // sender would repeat EOT for ever and the batch could never go on. A 04h that
                 // more bytes follow is not that EOT: its ACK would answer a name frame.
-                if (serial::staysQuiet(station.port, con.clock(), endQuietWindow(station))) {
+                if (serial::staysQuiet(station.port, con.clock(), standAloneWindow(station))) {
                     serial::sendDirect(station.port, kAck);
                     next = Next::Drain;
                 }

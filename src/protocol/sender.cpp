@@ -1,5 +1,6 @@
 #include "protocol/sender.h"
 
+#include <array>
 #include <optional>
 #include <span>
 #include <string>
@@ -9,6 +10,7 @@
 #include "protocol/abort.h"
 #include "protocol/control.h"
 #include "protocol/frames.h"
+#include "protocol/line_times.h"
 #include "protocol/sender_texts.h"
 #include "protocol/sender_waits.h"
 #include "serial/uart.h"
@@ -65,7 +67,7 @@ Stage sendUntilAccepted(Station& station, std::span<const std::uint8_t> frame, f
                         TransferFlags& flags, long& repeats, BeforeSending beforeSending) {
     for (;;) {
         beforeSending();
-        sendBytes(station, frame);
+        sendFrame(station, frame);
         switch (replyToFrame(station)) {
             case FrameReply::Accepted:
                 return Stage::Done;
@@ -77,6 +79,7 @@ Stage sendUntilAccepted(Station& station, std::span<const std::uint8_t> frame, f
                 return Stage::Stopped;
             case FrameReply::Repeat:
                 ++repeats;
+                settle(station);
                 break;
         }
     }
@@ -160,8 +163,9 @@ Stage sendBlocks(Station& station, const Outgoing& outgoing, TransferFlags& flag
 
 // EOT until ACK; CAN is no cancel here. Stopped when the operator left a silent line.
 Stage endOfFile(Station& station, TransferFlags& flags) {
+    const std::array<std::uint8_t, 1> eot{kEot};
     for (;;) {
-        serial::sendDirect(station.port, kEot);
+        sendFrame(station, eot);
         const auto reply = waitForReply(station);
         if (!reply) {
             cancel(station, AbortKind::Local, std::nullopt, flags);
@@ -170,6 +174,7 @@ Stage endOfFile(Station& station, TransferFlags& flags) {
         if (*reply == kAck) {
             return Stage::Done;
         }
+        settle(station);
     }
 }
 
@@ -223,7 +228,7 @@ void endTheBatch(Station& station, TransferFlags& flags) {
     }
     const auto frame = endOfBatchFrame();
     for (;;) {
-        sendBytes(station, frame);
+        sendFrame(station, frame);
         const auto reply = waitForReply(station);
         if (!reply) {
             cancel(station, AbortKind::Local, std::nullopt, flags);
@@ -232,6 +237,7 @@ void endTheBatch(Station& station, TransferFlags& flags) {
         if (*reply == kAck) {
             return;
         }
+        settle(station);
     }
 }
 

@@ -59,4 +59,9 @@ void sendBytes(Station& station, std::span<const std::uint8_t> bytes) {
     }
 }
 
+void sendFrame(Station& station, std::span<const std::uint8_t> frame) {
+    serial::drain(station.port);
+    sendBytes(station, frame);
+}
+
 }  // namespace protocol

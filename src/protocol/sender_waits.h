@@ -21,6 +21,10 @@ std::optional<std::uint8_t> waitForReply(Station& station);
 // Writes the bytes back to back, each as soon as the transmitter is free.
 void sendBytes(Station& station, std::span<const std::uint8_t> bytes);
 
+// Sends a frame or signal that asks for a reply. What arrived before it went out cannot answer
+// it (the second byte of a doubled reply, the rest of a burst of noise) and is dropped first.
+void sendFrame(Station& station, std::span<const std::uint8_t> frame);
+
 // Reads one key without waiting; true for Escape, any other key is dropped.
 bool escapePressed(Station& station);
 

@@ -163,6 +163,45 @@ TEST_F(SenderTest, AnyReplyButAckOrCanRepeatsTheSameFrame) {
     }
 }
 
+TEST_F(SenderTest, OneReplyIsNeverAnsweredTwice) {
+    // Reply bytes that cannot answer the frame just sent: the second byte of a doubled reply,
+    // the rest of a burst of noise. Answered twice, they put the sender a reply ahead of the
+    // receiver, which then sees a block from ahead or waits for an EOT that never comes.
+    const Bytes garbage = {kAck, 0x41, 0x15, 0x06, 0x7E, 0x15};
+    struct Case {
+        const char* what;
+        std::vector<Bytes> replies;  // to the frames in order, then as a willing receiver
+        std::vector<int> sent;       // the block numbers sent, 0 for EOT
+    };
+    const std::vector<Case> cases = {
+        {"a doubled NAK", {{kNak, kNak}}, {1, 1, 2, 3, 0}},
+        {"a doubled ACK, then a NAK", {{kAck, kAck}, {kNak}}, {1, 2, 2, 3, 0}},
+        {"a burst of noise after an ACK", {garbage}, {1, 2, 3, 0}},
+        {"a burst of noise in place of a reply", {{0x41, 0x15, 0x06, 0x15}}, {1, 1, 2, 3, 0}},
+        {"a doubled ACK to the last block, then the EOT is missed",
+         {{kAck}, {kAck}, {kAck, kAck}, {kNak}},
+         {1, 2, 3, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        testing_support::StationFixture g;
+        g.station.machine = 1;
+        g.station.pollBudget = std::chrono::milliseconds(100);
+        ScriptedReceiver receiver{g.port};
+        receiver.script(c.replies);
+        g.driveA.write("THREE.DAT", patterned(300));
+        protocol::TransferFlags single;
+        protocol::sendOneFile(g.station, {"THREE.DAT", g.dos.openRecords("THREE.DAT"), 1}, single,
+                              &noReadFailure);
+
+        std::vector<int> sent;
+        for (const auto& frame : receiver.frames) {
+            sent.push_back(frame.front() == kEot ? 0 : frame[1]);
+        }
+        EXPECT_EQ(sent, c.sent) << c.what;
+        EXPECT_FALSE(single.abort) << c.what;
+    }
+}
+
 TEST_F(SenderTest, CanInReplyToEotIsNoCancel) {
     ScriptedReceiver receiver{f.port};
     receiver.script({{kAck}, {kCan}, {kNak}, {kAck}});
