@@ -23,8 +23,8 @@ enum class Stage { Done, Stopped };
 
 enum class FrameReply { Accepted, Cancelled, Repeat, OperatorLeft };
 
-FrameReply replyToFrame(Station& station) {
-    const auto reply = waitForReply(station);
+FrameReply replyToFrame(Station& station, LinePace& pace) {
+    const auto reply = waitForReply(station, pace);
     if (!reply) {
         return FrameReply::OperatorLeft;
     }
@@ -64,11 +64,12 @@ Stage awaitNak(Station& station, files::Handle file, TransferFlags& flags) {
 // when the operator left a silent line. `beforeSending` runs before every sending.
 template <typename BeforeSending>
 Stage sendUntilAccepted(Station& station, std::span<const std::uint8_t> frame, files::Handle file,
-                        TransferFlags& flags, long& repeats, BeforeSending beforeSending) {
+                        TransferFlags& flags, LinePace& pace, long& repeats,
+                        BeforeSending beforeSending) {
     for (;;) {
         beforeSending();
-        sendFrame(station, frame);
-        switch (replyToFrame(station)) {
+        sendFrame(station, frame, pace);
+        switch (replyToFrame(station, pace)) {
             case FrameReply::Accepted:
                 return Stage::Done;
             case FrameReply::Cancelled:
@@ -91,7 +92,7 @@ void blankRow6(console::Console& con) {
     con.endLine();
 }
 
-Stage nameStage(Station& station, const Outgoing& outgoing, TransferFlags& flags) {
+Stage nameStage(Station& station, const Outgoing& outgoing, TransferFlags& flags, LinePace& pace) {
     auto& con = station.console;
     console::startScreen(con, transmitHeading(station.machine));
     if (outgoing.position == 1) {
@@ -103,8 +104,8 @@ Stage nameStage(Station& station, const Outgoing& outgoing, TransferFlags& flags
         return Stage::Stopped;
     }
     long repeats = 0;
-    return sendUntilAccepted(station, buildNameFrame(outgoing.name), outgoing.file, flags, repeats,
-                             [] {});
+    return sendUntilAccepted(station, buildNameFrame(outgoing.name), outgoing.file, flags, pace,
+                             repeats, [] {});
 }
 
 void drawTransferScreen(Station& station, std::string_view name) {
@@ -129,7 +130,7 @@ void showCounters(console::Console& con, long transmitted, long repeated) {
 
 // Sends every block of the file; Done at the end of the file, Stopped after an abort or a
 // failed read.
-Stage sendBlocks(Station& station, const Outgoing& outgoing, TransferFlags& flags,
+Stage sendBlocks(Station& station, const Outgoing& outgoing, TransferFlags& flags, LinePace& pace,
                  ReadFailureReport readFailure) {
     long acknowledged = 0;
     long repeated = 0;
@@ -151,7 +152,7 @@ Stage sendBlocks(Station& station, const Outgoing& outgoing, TransferFlags& flag
         }
         // Built once from the record buffer: a repeat sends exactly these bytes again.
         const BlockFrame frame = buildBlockFrame(blockNumber, read.bytes);
-        if (sendUntilAccepted(station, frame, outgoing.file, flags, repeated, [&] {
+        if (sendUntilAccepted(station, frame, outgoing.file, flags, pace, repeated, [&] {
                 showCounters(station.console, acknowledged + 1, repeated);
             }) == Stage::Stopped) {
             return Stage::Stopped;
@@ -162,11 +163,11 @@ Stage sendBlocks(Station& station, const Outgoing& outgoing, TransferFlags& flag
 }
 
 // EOT until ACK; CAN is no cancel here. Stopped when the operator left a silent line.
-Stage endOfFile(Station& station, TransferFlags& flags) {
+Stage endOfFile(Station& station, TransferFlags& flags, LinePace& pace) {
     const std::array<std::uint8_t, 1> eot{kEot};
     for (;;) {
-        sendFrame(station, eot);
-        const auto reply = waitForReply(station);
+        sendFrame(station, eot, pace);
+        const auto reply = waitForReply(station, pace);
         if (!reply) {
             cancel(station, AbortKind::Local, std::nullopt, flags);
             return Stage::Stopped;
@@ -188,7 +189,8 @@ void sendOneFile(Station& station, const Outgoing& outgoing, TransferFlags& flag
         serial::drain(station.port);
     }
     blankRow6(con);
-    if (flags.batch && nameStage(station, outgoing, flags) == Stage::Stopped) {
+    LinePace pace;
+    if (flags.batch && nameStage(station, outgoing, flags, pace) == Stage::Stopped) {
         return;
     }
     con.place(6, 1);
@@ -198,13 +200,13 @@ void sendOneFile(Station& station, const Outgoing& outgoing, TransferFlags& flag
         return;
     }
     drawTransferScreen(station, outgoing.name);
-    if (sendBlocks(station, outgoing, flags, readFailure) == Stage::Stopped) {
+    if (sendBlocks(station, outgoing, flags, pace, readFailure) == Stage::Stopped) {
         return;
     }
     con.place(20, 1);
     con.write("File " + std::string(outgoing.name) + " transmitted", true);
     station.dos.close(outgoing.file);
-    if (endOfFile(station, flags) == Stage::Stopped) {
+    if (endOfFile(station, flags, pace) == Stage::Stopped) {
         return;
     }
     if (!flags.batch) {
@@ -216,8 +218,9 @@ void endTheBatch(Station& station, TransferFlags& flags) {
     if (flags.abort) {
         return;
     }
+    LinePace pace;
     for (;;) {
-        const auto reply = waitForReply(station);
+        const auto reply = waitForReply(station, pace);
         if (!reply) {
             cancel(station, AbortKind::Local, std::nullopt, flags);
             return;
@@ -228,8 +231,8 @@ void endTheBatch(Station& station, TransferFlags& flags) {
     }
     const auto frame = endOfBatchFrame();
     for (;;) {
-        sendFrame(station, frame);
-        const auto reply = waitForReply(station);
+        sendFrame(station, frame, pace);
+        const auto reply = waitForReply(station, pace);
         if (!reply) {
             cancel(station, AbortKind::Local, std::nullopt, flags);
             return;

@@ -2,6 +2,7 @@
 
 #include "console/key.h"
 #include "protocol/control.h"
+#include "protocol/line_times.h"
 #include "serial/io_port.h"
 #include "serial/uart.h"
 
@@ -31,7 +32,7 @@ NakWait waitForNak(Station& station) {
     }
 }
 
-std::optional<std::uint8_t> waitForReply(Station& station) {
+std::optional<std::uint8_t> waitForReply(Station& station, LinePace& pace) {
     // A reply usually comes before the clock is ever read; the silence is counted from the
     // first reading, a few polls into the wait.
     constexpr unsigned kPollsPerClockRead = 64;
@@ -39,7 +40,13 @@ std::optional<std::uint8_t> waitForReply(Station& station) {
     std::optional<console::Clock::time_point> start;
     for (unsigned polls = 1;; ++polls) {
         if ((station.port.in(serial::kLsr)&serial::kLsrDataReady) != 0) {
-            return station.port.in(serial::kData);
+            const std::uint8_t byte = station.port.in(serial::kData);
+            const auto seen = clock.now();
+            if (pace.mayAnswer(seen)) {
+                pace.answered(seen);
+                return byte;
+            }
+            continue;
         }
         if (polls % kPollsPerClockRead != 0) {
             continue;
@@ -59,9 +66,11 @@ void sendBytes(Station& station, std::span<const std::uint8_t> bytes) {
     }
 }
 
-void sendFrame(Station& station, std::span<const std::uint8_t> frame) {
+void sendFrame(Station& station, std::span<const std::uint8_t> frame, LinePace& pace) {
     serial::drain(station.port);
     sendBytes(station, frame);
+    pace.sent(station.console.clock().now(), frame.size(),
+              byteTimes(station, 1, std::chrono::microseconds{0}));
 }
 
 }  // namespace protocol

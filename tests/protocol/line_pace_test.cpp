@@ -1,0 +1,69 @@
+#include "protocol/line_pace.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+using namespace std::chrono_literals;
+using protocol::LinePace;
+
+constexpr auto kByte = 1042us;  // 9600 bit/s
+constexpr std::size_t kBlock = 133;
+constexpr auto kBlockTime = kByte * (kBlock + 1);  // the frame and its reply byte
+
+// Sends `replies` blocks, each answered `latency` after it went out.
+LinePace::time_point exchange(LinePace& pace, LinePace::time_point at, int replies,
+                              std::chrono::microseconds latency) {
+    for (int i = 0; i < replies; ++i) {
+        pace.sent(at, kBlock, kByte);
+        at += latency;
+        EXPECT_TRUE(pace.mayAnswer(at));
+        pace.answered(at);
+    }
+    return at;
+}
+
+TEST(LinePace, OnALineAtItsRateWhatComesWhileTheFrameGoesOutAnswersNothing) {
+    LinePace pace;
+    auto t = exchange(pace, {}, 3, kBlockTime + 2ms);
+    pace.sent(t, kBlock, kByte);
+    EXPECT_FALSE(pace.mayAnswer(t + 1ms)) << "a doubled reply right behind the last one";
+    EXPECT_FALSE(pace.mayAnswer(t + kBlockTime / 2)) << "noise while the frame is on the line";
+    EXPECT_TRUE(pace.mayAnswer(t + kBlockTime));
+}
+
+TEST(LinePace, ALineFasterThanItsRateIsNeverJudgedByIt) {
+    LinePace fast;
+    const auto t = exchange(fast, {}, 10, 200us);
+    fast.sent(t, kBlock, kByte);
+    EXPECT_TRUE(fast.mayAnswer(t + 50us));
+
+    // One quick reply among slow ones: trust is learnt anew.
+    LinePace mixed;
+    auto u = exchange(mixed, {}, 2, kBlockTime + 2ms);
+    u = exchange(mixed, u, 1, 300us);
+    u = exchange(mixed, u, 2, kBlockTime + 2ms);
+    mixed.sent(u, kBlock, kByte);
+    EXPECT_TRUE(mixed.mayAnswer(u + 1ms));
+}
+
+TEST(LinePace, RepliesAfterAPartnerGaveUpWaitingSayNothingOfTheRate) {
+    LinePace pace;
+    const auto t = exchange(pace, {}, 5, 3s);
+    pace.sent(t, kBlock, kByte);
+    EXPECT_TRUE(pace.mayAnswer(t + 1ms));
+}
+
+TEST(LinePace, TrustTakesThreeRepliesInTime) {
+    LinePace pace;
+    auto t = exchange(pace, {}, 2, kBlockTime + 2ms);
+    pace.sent(t, kBlock, kByte);
+    EXPECT_TRUE(pace.mayAnswer(t + 1ms));
+    pace.answered(t + kBlockTime + 2ms);
+    pace.sent(t + kBlockTime + 3ms, kBlock, kByte);
+    EXPECT_FALSE(pace.mayAnswer(t + kBlockTime + 4ms));
+}
+
+}  // namespace
