@@ -9,13 +9,16 @@ namespace {
 
 using Role = protocol::TransferProgress::Role;
 
+// What is left of an address shortened to fit: the end of a path tells most.
+constexpr std::size_t kShortestAddress = 12;
+
 // The rate shows once the first block has been out this long.
 constexpr std::chrono::milliseconds kShortestMeasure{500};
 
 std::string lineText(const host::LineStatus& line, const std::string& address) {
     std::string text = "COM1 " + address + " " + std::string(host::lineStateName(line.state));
     if (line.bitRate > 0) {
-        text += " " + std::to_string(line.bitRate) + " bit/s";
+        text += " " + std::to_string(line.bitRate) + " bps";
     }
     return text;
 }
@@ -32,7 +35,7 @@ std::string transferText(const protocol::TransferProgress& progress,
     if (progress.role == Role::None) {
         return {};
     }
-    std::string text = progress.role == Role::Sending ? "sending " : "receiving ";
+    std::string text = progress.role == Role::Sending ? "send " : "receive ";
     text += progress.name + " " + std::to_string(progress.bytes);
     if (progress.size) {
         text += "/" + std::to_string(*progress.size);
@@ -68,9 +71,12 @@ std::string statusText(const host::LineStatus& line, const protocol::TransferPro
     const std::string separator = tail.empty() ? "" : " | ";
     std::string address = line.address;
     const std::size_t fixed = lineText(line, "").size() + separator.size() + tail.size();
-    if (fixed + address.size() > kStatusWidth && address.size() > 3) {
-        const std::size_t room = kStatusWidth > fixed + 3 ? kStatusWidth - fixed - 3 : 0;
-        address = "..." + address.substr(address.size() - std::min(room, address.size()));
+    if (fixed + address.size() > kStatusWidth && address.size() > kShortestAddress + 3) {
+        const std::size_t room =
+            std::max(kStatusWidth > fixed + 3 ? kStatusWidth - fixed - 3 : 0, kShortestAddress);
+        if (room < address.size()) {
+            address = "..." + address.substr(address.size() - room);
+        }
     }
     return lineText(line, address) + separator + tail;
 }
