@@ -3,7 +3,9 @@
 namespace host {
 
 LineTap::LineTap(std::unique_ptr<HostLine> line, std::unique_ptr<trace::WireTrace> wireTrace)
-    : line_(std::move(line)), trace_(std::move(wireTrace)), bitRate_(line_->initialFormat().bitRate) {
+    : line_(std::move(line)),
+      trace_(std::move(wireTrace)),
+      bitRate_(line_->initialFormat().bitRate) {
     if (trace_) {
         trace_->setBitRate(bitRate_);
     }

@@ -82,8 +82,7 @@ void WireTrace::setBitRate(unsigned bitsPerSecond) {
     }
 }
 
-void WireTrace::record(Micros at, std::string_view direction,
-                       std::span<const std::uint8_t> bytes) {
+void WireTrace::record(Micros at, std::string_view direction, std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) {
         return;
     }
@@ -127,8 +126,7 @@ void WireTrace::put(const std::string& text) {
     if (failed()) {
         return;
     }
-    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() ||
-        std::fflush(file_) != 0) {
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fflush(file_) != 0) {
         error_ = "--trace " + path_ + ": " + std::strerror(errno);
     }
 }

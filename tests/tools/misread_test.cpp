@@ -36,8 +36,8 @@ TEST(Misread, WhatAReceiverAtAnotherRateMakesOfACharacter) {
         {0xFF, 9600, 4800, {}},      // the start bit is over before the start sample: no byte
         {0x55, 9600, 4800, {}},      // every falling edge is followed by a one at its sample
         {0x41, 9600, 2400, {0xFE}},
-        {0x00, 4800, 9600, {0x00}},  // the start and data bits 0..3 seen twice each: zeros
-        {0xF0, 4800, 9600, {0x00}},  // and no edge left in the ones that follow
+        {0x00, 4800, 9600, {0x00}},        // the start and data bits 0..3 seen twice each: zeros
+        {0xF0, 4800, 9600, {0x00}},        // and no edge left in the ones that follow
         {0x0F, 4800, 9600, {0xFE, 0x80}},  // the edge from data bit 3 to 4 starts a second one
         {0x41, 2400, 9600, {0x78, 0xF8}},
     };

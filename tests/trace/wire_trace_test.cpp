@@ -26,7 +26,7 @@ TEST(ShownByte, ControlsAreNamedAndHighBytesAreDots) {
     const std::vector<std::pair<int, std::string>> cases = {
         {0x00, "<NUL>"}, {0x01, "<SOH>"}, {0x04, "<EOT>"}, {0x06, "<ACK>"}, {0x0D, "<CR>"},
         {0x15, "<NAK>"}, {0x18, "<CAN>"}, {0x1A, "<SUB>"}, {0x1F, "<US>"},  {0x7F, "<DEL>"},
-        {0x20, " "},     {'A', "A"},      {'~', "~"},     {0x80, "."},     {0xFF, "."},
+        {0x20, " "},     {'A', "A"},      {'~', "~"},      {0x80, "."},     {0xFF, "."},
     };
     for (const auto& [byte, shown] : cases) {
         EXPECT_EQ(shownByte(static_cast<std::uint8_t>(byte)), shown) << byte;

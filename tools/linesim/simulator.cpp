@@ -141,8 +141,8 @@ void Simulator::showLive(Time t) {
     liveAt_ = t + kLiveEvery;
     std::cout << "\033[H\033[J"
               << "linesim a=" << ends_[0]->address() << " b=" << ends_[1]->address() << "\n"
-              << "running for "
-              << std::chrono::duration_cast<std::chrono::seconds>(t).count() << " s\n"
+              << "running for " << std::chrono::duration_cast<std::chrono::seconds>(t).count()
+              << " s\n"
               << countsTable(cable_.stats()) << std::flush;
 }
 

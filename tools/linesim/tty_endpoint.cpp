@@ -12,7 +12,6 @@
 
 namespace linesim {
 
-
 TtyEndpoint::TtyEndpoint(const std::string& path, std::uint32_t bitsPerSecond)
     : path_(path), bitsPerSecond_(bitsPerSecond) {
     const speed_t speed = speedFor(bitsPerSecond, path);
