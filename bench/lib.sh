@@ -63,10 +63,11 @@ stat_of() { sed -n "s/^$1=//p" "$line_stats" 2>/dev/null; }
 
 # start_station NAME DIR LINE TAVREN-OPTION...: the program in pane NAME, working in DIR (its
 # drive A:), at the main menu; everything it writes to its terminal goes to DIR/../NAME.out.
+# The pane has STATION_ROWS rows (default 25; 26 shows the host status line).
 start_station() {
     local name=$1 dir=$2 line=$3
     shift 3
-    tm new-session -d -x 80 -y 25 -s "$name" -c "$dir" "exec '$binary' --com1 '$line' $*"
+    tm new-session -d -x 80 -y "${STATION_ROWS:-25}" -s "$name" -c "$dir" "exec '$binary' --com1 '$line' $*"
     tm pipe-pane -t "$name" -o "cat >>'$dir/../$name.out'"
     wait_for "$name" "Enter Selection _" 10
 }

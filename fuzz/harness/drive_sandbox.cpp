@@ -44,6 +44,10 @@ int ConfinedDisk::fsync(int) {
     return 0;
 }
 
+long ConfinedDisk::size(int fd) {
+    return disk_.size(fd);
+}
+
 int ConfinedDisk::close(int fd) {
     return disk_.close(fd);
 }

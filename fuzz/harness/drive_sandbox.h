@@ -24,6 +24,7 @@ class ConfinedDisk : public files::Disk {
     long pread(int fd, std::uint8_t* data, std::size_t size, long offset) override;
     long pwrite(int fd, const std::uint8_t* data, std::size_t size, long offset) override;
     int fsync(int fd) override;
+    long size(int fd) override;
     int close(int fd) override;
     int unlink(const std::string& path) override;
     int rename(const std::string& from, const std::string& to) override;

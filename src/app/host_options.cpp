@@ -11,7 +11,7 @@ namespace app {
 
 namespace {
 
-enum Option { kCom1 = 256, kDrive, kPauseStep, kPollBudget, kHelp, kVersion };
+enum Option { kCom1 = 256, kDrive, kPauseStep, kPollBudget, kTrace, kHelp, kVersion };
 
 constexpr long kMaxPauseStepUs = 1'000'000;
 constexpr long kMaxPollBudgetMs = 3'600'000;
@@ -21,6 +21,7 @@ const option kOptions[] = {
     {"drive", required_argument, nullptr, kDrive},
     {"pause-step-us", required_argument, nullptr, kPauseStep},
     {"poll-budget-ms", required_argument, nullptr, kPollBudget},
+    {"trace", required_argument, nullptr, kTrace},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -83,6 +84,12 @@ HostOptions parseHostOptions(int argc, char** argv) {
             case kPollBudget:
                 options.pollBudgetMs = number("poll-budget-ms", value, 1, kMaxPollBudgetMs);
                 break;
+            case kTrace:
+                if (value.empty()) {
+                    throw OptionError{"--trace wants a file"};
+                }
+                options.tracePath = value;
+                break;
             case kHelp:
                 options.request = HostOptions::Request::Help;
                 break;
@@ -104,7 +111,7 @@ HostOptions parseHostOptions(int argc, char** argv) {
 
 std::string usageText() {
     return "usage: tavren [--com1 DEVICE] [--drive L=DIR]... [--pause-step-us N] "
-           "[--poll-budget-ms N]\n"
+           "[--poll-budget-ms N] [--trace FILE]\n"
            "\n"
            "  --com1 DEVICE        the serial line: a tty such as /dev/ttyUSB0, 'pty' for a new\n"
            "                       pseudo-terminal, or tcp:HOST:PORT (default /dev/ttyS0)\n"
@@ -114,6 +121,8 @@ std::string usageText() {
            "                       pauses instant)\n"
            "  --poll-budget-ms N   how long the receiving end waits for each byte of a frame\n"
            "                       (default 3000)\n"
+           "  --trace FILE         writes every byte through COM1, both ways, to FILE: one row a\n"
+           "                       burst, time in microseconds, hex and text side by side\n"
            "  --help               this text\n"
            "  --version            the program's version\n";
 }

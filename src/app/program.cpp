@@ -9,6 +9,7 @@
 
 #include "app/host_options.h"
 #include "app/station_run.h"
+#include "app/status_text.h"
 #include "console/console.h"
 #include "files/disk.h"
 #include "files/dos.h"
@@ -19,6 +20,7 @@
 #include "host/signals.h"
 #include "host/waiter.h"
 #include "protocol/station.h"
+#include "trace/wire_trace.h"
 
 namespace app {
 
@@ -39,18 +41,24 @@ files::DriveMap driveMap(const HostOptions& options) {
 }
 
 // Everything the program needs from the host, set up in order and given back in reverse.
-int runOnHost(const HostOptions& options) {
+// `traceError` says why the wire trace stopped, for a report after the terminal is back.
+int runOnHost(const HostOptions& options, std::string& traceError) {
     host::Waiter waiter;
-    const std::unique_ptr<host::Com1> com1 = host::openCom1(options.com1, waiter);
+    const std::unique_ptr<host::Com1> com1 =
+        host::openCom1(options.com1, waiter, options.tracePath);
     host::CursesTerminal terminal(waiter);
-    terminal.setStatus(com1->description());
     host::HostClock clock(waiter);
     console::Console con(terminal, clock, std::chrono::microseconds{options.pauseStepUs});
     files::PosixDisk disk;
     files::Dos dos(disk, driveMap(options));
     protocol::Station station{con, dos, com1->port()};
     station.pollBudget = std::chrono::milliseconds{options.pollBudgetMs};
-    return runStation(station);
+    terminal.setStatusSource([&com1, &station, &clock] {
+        return statusText(com1->status(), station.progress, clock.now());
+    });
+    const int closeCode = runStation(station);
+    traceError = com1->status().traceError;
+    return closeCode;
 }
 
 }  // namespace
@@ -75,7 +83,11 @@ int runProgram(int argc, char** argv) {
     }
     host::installSignalHandlers();
     try {
-        const int closeCode = runOnHost(options);
+        std::string traceError;
+        const int closeCode = runOnHost(options, traceError);
+        if (!traceError.empty()) {
+            complain(traceError);
+        }
         if (closeCode != 0) {
             complain("a file could not be closed at exit (error " + std::to_string(closeCode) +
                      ")");
@@ -88,6 +100,9 @@ int runProgram(int argc, char** argv) {
         complain(error.message);
         return kUsageStatus;
     } catch (const host::TerminalError& error) {
+        complain(error.message);
+        return kUsageStatus;
+    } catch (const trace::TraceError& error) {
         complain(error.message);
         return kUsageStatus;
     } catch (const files::FileError& error) {

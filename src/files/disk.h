@@ -17,6 +17,7 @@ class Disk {
     virtual long pread(int fd, std::uint8_t* data, std::size_t size, long offset) = 0;
     virtual long pwrite(int fd, const std::uint8_t* data, std::size_t size, long offset) = 0;
     virtual int fsync(int fd) = 0;
+    virtual long size(int fd) = 0;  // the file's length in bytes, or -errno
     virtual int close(int fd) = 0;
     virtual int unlink(const std::string& path) = 0;
     virtual int rename(const std::string& from, const std::string& to) = 0;
@@ -31,6 +32,7 @@ class PosixDisk : public Disk {
     long pread(int fd, std::uint8_t* data, std::size_t size, long offset) override;
     long pwrite(int fd, const std::uint8_t* data, std::size_t size, long offset) override;
     int fsync(int fd) override;
+    long size(int fd) override;
     int close(int fd) override;
     int unlink(const std::string& path) override;
     int rename(const std::string& from, const std::string& to) override;

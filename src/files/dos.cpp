@@ -333,6 +333,14 @@ void Dos::sync(Handle handle) {
     }
 }
 
+std::optional<std::uint64_t> Dos::size(Handle handle) {
+    const long length = disk_.size(file(handle, Mode::Records).fd);
+    if (length < 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(length);
+}
+
 // Forgets the handle first, so that it is closed whatever the host says; gives the host's
 // answer (0 or -errno) for a caller that has no other failure to report.
 int Dos::release(Handle handle) {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,9 @@ class Dos {
     void writeRecord(Handle file, long n, const RecordBytes& bytes);
     // Writes the file through to the disk (flush and sync).
     void sync(Handle file);
+    // The length of a record file in bytes, for showing progress; empty when the host cannot
+    // tell, which leaves the transfer itself alone.
+    std::optional<std::uint64_t> size(Handle file);
 
     // A text file open for writing gets its 1Ah here. The handle is closed even when this
     // fails; a handle that is not open is left alone.

@@ -44,6 +44,11 @@ int PosixDisk::fsync(int fd) {
     return retried([&] { return ::fsync(fd); });
 }
 
+long PosixDisk::size(int fd) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 ? static_cast<long>(info.st_size) : -errno;
+}
+
 // A close is not retried: the descriptor is gone even when close reports EINTR.
 int PosixDisk::close(int fd) {
     return ::close(fd) == 0 || errno == EINTR ? 0 : -errno;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "host/emulated_uart.h"
+#include "host/line_tap.h"
 #include "host/pty_line.h"
 #include "host/tcp_line.h"
 #include "host/tty_line.h"
@@ -14,15 +15,16 @@ namespace {
 
 class LineCom1 final : public Com1 {
   public:
-    LineCom1(std::unique_ptr<HostLine> line, Waiter& waiter)
+    LineCom1(std::unique_ptr<LineTap> line, Waiter& waiter)
         : line_(std::move(line)), uart_(*line_, waiter) {}
 
     serial::IoPort& port() override { return uart_; }
     std::string description() const override { return "COM1: " + line_->description(); }
+    LineStatus status() const override { return line_->status(); }
 
   private:
     // The UART sends what it still holds before the line gives back its settings.
-    std::unique_ptr<HostLine> line_;
+    std::unique_ptr<LineTap> line_;
     EmulatedUart uart_;
 };
 
@@ -48,8 +50,16 @@ std::unique_ptr<HostLine> openLine(const std::string& address) {
 
 }  // namespace
 
-std::unique_ptr<Com1> openCom1(const std::string& address, Waiter& waiter) {
-    return std::make_unique<LineCom1>(openLine(address), waiter);
+std::unique_ptr<Com1> openCom1(const std::string& address, Waiter& waiter,
+                               const std::string& tracePath) {
+    std::unique_ptr<HostLine> line = openLine(address);
+    std::unique_ptr<trace::WireTrace> wireTrace;
+    if (!tracePath.empty()) {
+        wireTrace = std::make_unique<trace::WireTrace>(
+            tracePath, "tavren wire trace, COM1 " + line->description() + ": TX sent, RX received");
+    }
+    return std::make_unique<LineCom1>(
+        std::make_unique<LineTap>(std::move(line), std::move(wireTrace)), waiter);
 }
 
 }  // namespace host

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "host/line_status.h"
 #include "host/waiter.h"
 #include "serial/io_port.h"
 
@@ -21,10 +22,15 @@ class Com1 {
     virtual serial::IoPort& port() = 0;
     // What a user needs to know to connect to it, e.g. "COM1: /dev/pts/7".
     virtual std::string description() const = 0;
+    // The line, its state, the rate set and the bytes each way, for the status line.
+    virtual LineStatus status() const = 0;
 };
 
 // address: a tty device path, "pty", "pty:LINK" (LINK becomes a symbolic link to the new
-// pseudo-terminal) or "tcp:HOST:PORT". Throws Com1Error.
-std::unique_ptr<Com1> openCom1(const std::string& address, Waiter& waiter);
+// pseudo-terminal) or "tcp:HOST:PORT". With a `tracePath`, every byte through the line goes
+// to that wire trace. Throws Com1Error, and trace::TraceError for a trace file that cannot be
+// made.
+std::unique_ptr<Com1> openCom1(const std::string& address, Waiter& waiter,
+                               const std::string& tracePath = {});
 
 }  // namespace host

@@ -107,13 +107,21 @@ CursesTerminal::CursesTerminal(Waiter& waiter) : waiter_(waiter) {
     // A transfer blocks for every reply: the screen is drawn then only as often as show()
     // draws it, and the blocks that follow bring the last change within a few tens of ms.
     waiter_.addBeforeBlock([self = self_] {
-        if (*self != nullptr && (*self)->pending() &&
+        if (*self == nullptr) {
+            return;
+        }
+        (*self)->refreshStatus();
+        if ((*self)->pending() &&
             std::chrono::steady_clock::now() - (*self)->lastDraw_ >= kDrawInterval) {
             (*self)->draw();
         }
     });
     waiter_.addBeforeSleep([self = self_] {
-        if (*self != nullptr && (*self)->pending()) {
+        if (*self == nullptr) {
+            return;
+        }
+        (*self)->refreshStatus();
+        if ((*self)->pending()) {
             (*self)->draw();
         }
     });
@@ -135,6 +143,27 @@ void CursesTerminal::setStatus(const std::string& status) {
     setTitle(status.empty() ? "tavren" : "tavren - " + status);
 }
 
+void CursesTerminal::setStatusSource(std::function<std::string()> source) {
+    statusSource_ = std::move(source);
+    lastStatus_ = {};
+    refreshStatus();
+}
+
+void CursesTerminal::refreshStatus() {
+    if (!statusSource_) {
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastStatus_ < kStatusInterval) {
+        return;
+    }
+    lastStatus_ = now;
+    std::string status = statusSource_();
+    if (status != status_) {
+        setStatus(status);
+    }
+}
+
 void CursesTerminal::setTitle(const std::string& title) {
     if (titleStack_) {
         writeRaw("\033]0;" + title + "\007");
@@ -154,6 +183,7 @@ void CursesTerminal::show(const console::Screen& screen) {
         model_ = &screen;
         stale_ = true;
     }
+    refreshStatus();
     if (pending() && std::chrono::steady_clock::now() - lastDraw_ >= kBusyDrawInterval) {
         draw();
     }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,9 @@ class CursesTerminal : public console::Terminal {
 
     // A line below the 80x25 screen (when the terminal has room for it) and the window title.
     void setStatus(const std::string& status);
+    // Where the status comes from while the program runs: asked at most every
+    // kStatusInterval, when the terminal is next looked at or drawn.
+    void setStatusSource(std::function<std::string()> source);
 
   private:
     static constexpr std::chrono::milliseconds kDrawInterval{30};
@@ -45,7 +49,9 @@ class CursesTerminal : public console::Terminal {
     // Between looks through curses, which also notice a resized window, the keyboard is
     // looked at with one poll() only.
     static constexpr std::chrono::milliseconds kCursesLookInterval{200};
+    static constexpr std::chrono::milliseconds kStatusInterval{250};
 
+    void refreshStatus();
     bool pending() const;
     void draw();
     void drawModel();
@@ -70,6 +76,8 @@ class CursesTerminal : public console::Terminal {
     bool stale_ = true;         // layout or status changed: draw even when the model did not
     std::chrono::steady_clock::time_point lastDraw_{};
     std::string status_;
+    std::function<std::string()> statusSource_;
+    std::chrono::steady_clock::time_point lastStatus_{};
 };
 
 }  // namespace host

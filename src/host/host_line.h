@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/line_format.h"
+#include "host/line_status.h"
 
 namespace host {
 
@@ -51,6 +52,9 @@ class HostLine {
     // Readable when input arrives; -1 while there is nothing to wait for.
     virtual int inputFd() const = 0;
     virtual std::string description() const = 0;
+    // A line that can tell more (a reconnecting line, a remote port that refused the rate)
+    // says so here; by default a line is down once it has nothing to wait on.
+    virtual LineState state() const { return inputFd() < 0 ? LineState::Down : LineState::Open; }
 };
 
 }  // namespace host

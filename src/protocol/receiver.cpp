@@ -78,6 +78,7 @@ class FileReceiver {
           con_(station.console),
           name_(std::move(name)),
           file_(file),
+          progress_(station.progress, TransferProgress::Role::Receiving, name_, std::nullopt),
           receivingLine_("Receiving file " + name_ + " from " +
                          std::string(receiveMachineName(station.machine))) {}
 
@@ -98,6 +99,7 @@ class FileReceiver {
     console::Console& con_;
     std::string name_;
     files::Handle file_;
+    ProgressScope progress_;
     std::string receivingLine_;
     serial::ReplyBuffer buffer_{};
     files::RecordBytes record_{};
@@ -175,6 +177,7 @@ FileEnd FileReceiver::run() {
                 break;
             case BlockVerdict::Bad:
                 ++blocksRepeated_;
+                station_.progress.repeats = static_cast<std::uint64_t>(blocksRepeated_);
                 showCounters();
                 next = Next::Purge;
                 break;
@@ -209,6 +212,7 @@ void FileReceiver::showCounters() {
 void FileReceiver::store() {
     std::copy_n(buffer_.begin() + 3, files::kRecordSize, record_.begin());
     station_.dos.writeRecord(file_, recordNumber_, record_);
+    station_.progress.moved(files::kRecordSize, con_.clock().now());
     ++recordNumber_;
     ++expected_;
     ++blocksReceived_;

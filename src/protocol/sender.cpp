@@ -154,10 +154,12 @@ Stage sendBlocks(Station& station, const Outgoing& outgoing, TransferFlags& flag
         const BlockFrame frame = buildBlockFrame(blockNumber, read.bytes);
         if (sendUntilAccepted(station, frame, outgoing.file, flags, pace, repeated, [&] {
                 showCounters(station.console, acknowledged + 1, repeated);
+                station.progress.repeats = static_cast<std::uint64_t>(repeated);
             }) == Stage::Stopped) {
             return Stage::Stopped;
         }
         ++acknowledged;
+        station.progress.moved(files::kRecordSize, station.console.clock().now());
         ++blockNumber;  // 255 wraps to 0
     }
 }
@@ -200,6 +202,8 @@ void sendOneFile(Station& station, const Outgoing& outgoing, TransferFlags& flag
         return;
     }
     drawTransferScreen(station, outgoing.name);
+    const ProgressScope progress(station.progress, TransferProgress::Role::Sending, outgoing.name,
+                                 station.dos.size(outgoing.file));
     if (sendBlocks(station, outgoing, flags, pace, readFailure) == Stage::Stopped) {
         return;
     }

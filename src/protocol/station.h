@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "files/dos.h"
+#include "protocol/progress.h"
 #include "serial/io_port.h"
 #include "serial/uart.h"
 #include "settings/line_speeds.h"
@@ -24,6 +25,8 @@ struct Station {
     settings::LineSpeeds speeds = settings::kDefaultSpeeds;
     int machine = 0;  // current machine number, set by the machine menus
     serial::UartSnapshot snapshot{};
+    // What the sender and the receiver publish of the file on the line.
+    TransferProgress progress{};
 };
 
 // The line-speed index of the current machine.

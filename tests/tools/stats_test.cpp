@@ -30,8 +30,9 @@ TEST(Stats, KeyValuesCarryEveryCountOfBothDirections) {
           .garbage = 40,
           .bursts = 4,
           .silenced = 5,
-          .lost = 36};
-    report.stats[Direction::BtoA] = {.in = 8, .out = 7, .lost = 1};
+          .lost = 36,
+          .misread = 6};
+    report.stats[Direction::BtoA] = {.in = 8, .out = 7, .lost = 1, .misread = 2};
     report.stats.silences = 2;
     report.stats.pulls = 1;
     report.seed = 99;
@@ -40,12 +41,13 @@ TEST(Stats, KeyValuesCarryEveryCountOfBothDirections) {
 
     const auto values = parse(keyValues(report));
     const std::map<std::string, std::string> expected = {
-        {"ab_in", "1000"},      {"ab_out", "990"},      {"ab_dropped", "11"}, {"ab_flipped", "3"},
-        {"ab_duplicated", "2"}, {"ab_garbage", "40"},   {"ab_bursts", "4"},   {"ab_silenced", "5"},
-        {"ab_lost", "36"},      {"ba_in", "8"},         {"ba_out", "7"},      {"ba_dropped", "0"},
-        {"ba_flipped", "0"},    {"ba_duplicated", "0"}, {"ba_garbage", "0"},  {"ba_bursts", "0"},
-        {"ba_silenced", "0"},   {"ba_lost", "1"},       {"silences", "2"},    {"pulls", "1"},
-        {"seed", "99"},         {"elapsed_ms", "1234"}, {"ended", "duration"}};
+        {"ab_in", "1000"},      {"ab_out", "990"},      {"ab_dropped", "11"},  {"ab_flipped", "3"},
+        {"ab_duplicated", "2"}, {"ab_garbage", "40"},   {"ab_bursts", "4"},    {"ab_silenced", "5"},
+        {"ab_lost", "36"},      {"ba_in", "8"},         {"ba_out", "7"},       {"ba_dropped", "0"},
+        {"ba_flipped", "0"},    {"ba_duplicated", "0"}, {"ba_garbage", "0"},   {"ba_bursts", "0"},
+        {"ba_silenced", "0"},   {"ba_lost", "1"},       {"silences", "2"},     {"pulls", "1"},
+        {"seed", "99"},         {"elapsed_ms", "1234"}, {"ended", "duration"}, {"ab_misread", "6"},
+        {"ba_misread", "2"}};
     EXPECT_EQ(values, expected);
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "linesim/misread.h"
+
 namespace linesim {
 
 namespace {
@@ -37,7 +39,38 @@ void Cable::Wire::clear() {
 Cable::Cable(const CableConfig& config)
     : faults_(config.faults, config.seed, stats_),
       pacers_{Pacer(config.bitsPerSecond[0], config.latency),
-              Pacer(config.bitsPerSecond[1], config.latency)} {}
+              Pacer(config.bitsPerSecond[1], config.latency)},
+      followRates_(config.followRates) {}
+
+void Cable::setEndRates(std::array<std::uint32_t, 2> rates) {
+    if (!followRates_) {
+        return;
+    }
+    endRates_ = rates;
+    // An end without a rate of its own (a TCP end) takes the other end's.
+    const std::uint32_t a = rates[0] != 0 ? rates[0] : rates[1];
+    const std::uint32_t b = rates[1] != 0 ? rates[1] : rates[0];
+    pacers_[index(Direction::AtoB)].setRate(a);
+    pacers_[index(Direction::BtoA)].setRate(b);
+}
+
+// A byte leaves the wire as the far end's receiver reads it.
+void Cable::put(Direction d, Time arrival, std::uint8_t byte) {
+    Wire& wire = wires_[index(d)];
+    const std::uint32_t sendRate = endRates_[index(d == Direction::AtoB ? End::A : End::B)];
+    const std::uint32_t receiveRate = endRates_[index(d == Direction::AtoB ? End::B : End::A)];
+    if (!followRates_ || sendRate == receiveRate || sendRate == 0 || receiveRate == 0) {
+        wire.push(arrival, byte);
+        return;
+    }
+    const std::vector<std::uint8_t> read = misread(byte, sendRate, receiveRate);
+    if (read.size() != 1 || read[0] != byte) {
+        ++stats_[d].misread;
+    }
+    for (std::uint8_t value : read) {
+        wire.push(arrival, value);
+    }
+}
 
 void Cable::send(Direction d, Time now, std::span<const std::uint8_t> bytes) {
     DirectionCounts& counts = stats_[d];
@@ -47,16 +80,15 @@ void Cable::send(Direction d, Time now, std::span<const std::uint8_t> bytes) {
         return;
     }
     Pacer& pacer = pacers_[index(d)];
-    Wire& wire = wires_[index(d)];
     for (std::uint8_t byte : bytes) {
         // A byte lost on the way has still taken its time on the wire.
         const Time arrival = pacer.schedule(now);
         const Passed passed = faults_.pass(d, now, byte);
         if (passed.count >= 1) {
-            wire.push(arrival, passed.bytes[0]);
+            put(d, arrival, passed.bytes[0]);
         }
         if (passed.count == 2) {
-            wire.push(pacer.schedule(now), passed.bytes[1]);
+            put(d, pacer.schedule(now), passed.bytes[1]);
         }
     }
 }

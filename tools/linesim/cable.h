@@ -18,6 +18,9 @@ struct CableConfig {
     Time latency{0};
     Faults faults;
     std::uint64_t seed = 1;
+    // Each direction paced at the rate its sending end set (see setEndRates), and misread
+    // where the receiving end's rate differs.
+    bool followRates = false;
 };
 
 // The null-modem cable as data: bytes put on it at a time come out of the far end at the time
@@ -31,6 +34,10 @@ class Cable {
 
     // Bytes read at `now` from the end direction d starts at.
     void send(Direction d, Time now, std::span<const std::uint8_t> bytes);
+    // The rates the two ends have set (by End; 0 for an end that has none), for a cable that
+    // follows them: each direction's schedule takes its sending end's rate.
+    void setEndRates(std::array<std::uint32_t, 2> rates);
+    std::uint32_t rate(Direction d) const { return pacers_[index(d)].rate(); }
     // Lets the line's own events happen up to `now`: bursts of garbage, silent spells.
     void advance(Time now);
 
@@ -69,12 +76,15 @@ class Cable {
     };
 
     void take(Direction d, std::size_t count);
+    void put(Direction d, Time arrival, std::uint8_t byte);
 
     Stats stats_;
     FaultInjector faults_;
     std::array<Pacer, 2> pacers_;
     std::array<Wire, 2> wires_;
     std::array<bool, 2> pulled_{};
+    bool followRates_;
+    std::array<std::uint32_t, 2> endRates_{};  // by End, for a cable that follows them
 };
 
 }  // namespace linesim

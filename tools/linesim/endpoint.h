@@ -22,6 +22,8 @@ class Endpoint {
     virtual int dataFd() const = 0;
     // A descriptor to watch for readability besides the data (a listening socket), or -1.
     virtual int watchFd() const { return -1; }
+    // The bit rate the party at this end has set, or runs at; 0 when it sets none (TCP).
+    virtual std::uint32_t lineRate() const { return 0; }
     // When to look again whether someone has come, if this end has to look.
     virtual std::optional<Time> nextCheck() const { return std::nullopt; }
     // The watched descriptor is readable, or the check time has come.

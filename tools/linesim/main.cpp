@@ -29,6 +29,9 @@ int main(int argc, char** argv) {
     } catch (const HostError& error) {
         std::cerr << "linesim: " << error.message << "\n";
         return 1;
+    } catch (const trace::TraceError& error) {
+        std::cerr << "linesim: " << error.message << "\n";
+        return 1;
     }
     return 0;
 }

@@ -143,6 +143,8 @@ Options parseOptions(const std::vector<std::string>& args) {
     for (const auto& [name, value] : given) {
         if (name == "--a" || name == "--b") {
             options.ends[name == "--a" ? 0 : 1] = parseEnd(value);
+        } else if (name == "--bps" && value == "follow") {
+            cable.followRates = true;
         } else if (name == "--bps") {
             bps = number<std::uint32_t>(name, value);
         } else if (name == "--bps-ab") {
@@ -194,12 +196,22 @@ Options parseOptions(const std::vector<std::string>& args) {
             options.statsFile = value;
         } else if (name == "--ready-file") {
             options.readyFile = value;
+        } else if (name == "--trace") {
+            options.traceFile = value;
+        } else if (name == "--live") {
+            if (value != "on" && value != "off") {
+                throw UsageError{name + ": on or off"};
+            }
+            options.live = value == "on";
         } else {
             throw UsageError{"unknown option " + name};
         }
     }
     if (!given.contains("--a") || !given.contains("--b")) {
         throw UsageError{"both ends are needed: --a END --b END"};
+    }
+    if (cable.followRates && (bpsAb || bpsBa)) {
+        throw UsageError{"--bps follow sets both directions: no --bps-ab or --bps-ba with it"};
     }
     cable.bitsPerSecond = {bpsAb.value_or(bps.value_or(0)), bpsBa.value_or(bps.value_or(0))};
     return options;
@@ -222,6 +234,9 @@ Ends:
 Speed:
   --bps N                 paces both directions to N bit/s, 10 bits a byte as on an 8N1 line;
                           0 = as fast as the ends go (default 0)
+  --bps follow            paces each direction at the rate its sending end set on its
+                          pseudo-terminal (a device end: its @BPS); where the two ends' rates
+                          differ, the far end gets the bytes its receiver would misread
   --bps-ab N, --bps-ba N  the rate of one direction only (a to b, b to a)
   --latency-ms MS         one-way delay added to every byte (default 0)
 
@@ -245,6 +260,9 @@ Run:
   --ready-file FILE       written once both ends are up: a=ADDRESS and b=ADDRESS lines
   --stats FILE            written at the end: key=value lines (ab_in, ab_out, ab_dropped, ...,
                           ba_..., silences, pulls, seed, elapsed_ms, ended)
+  --trace FILE            every byte delivered, both ways, as a wire trace: one row a burst
+                          (A>B, B>A), time in microseconds, hex and text side by side
+  --live on|off           on: the counts so far, redrawn on standard output twice a second
 
 On start it prints one line "endpoints a=ADDRESS b=ADDRESS" (a pty's path, tcp:HOST:PORT for
 a listening end); at the end the counts of each direction.

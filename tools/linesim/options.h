@@ -37,6 +37,8 @@ struct Options {
     std::optional<Time> duration;
     std::string statsFile;
     std::string readyFile;
+    std::string traceFile;  // --trace: every byte delivered, as a wire trace
+    bool live = false;      // --live: the counts redrawn on standard output as they change
     bool help = false;
 };
 

@@ -5,6 +5,16 @@ namespace linesim {
 Pacer::Pacer(std::uint32_t bitsPerSecond, Time latency)
     : bitsPerSecond_(bitsPerSecond), latency_(latency) {}
 
+void Pacer::setRate(std::uint32_t bitsPerSecond) {
+    if (bitsPerSecond == bitsPerSecond_) {
+        return;
+    }
+    bitsPerSecond_ = bitsPerSecond;
+    // The next byte starts a new run where the last one ends.
+    runStart_ = runEnd_;
+    runBytes_ = 0;
+}
+
 Time Pacer::schedule(Time now) {
     if (bitsPerSecond_ == 0) {
         return now + latency_;

@@ -21,6 +21,9 @@ class Pacer {
     Time schedule(Time now);
     // When the wire is free for the next byte.
     Time freeAt() const { return runEnd_; }
+    // A new rate for the bytes put on from now on; those already on keep their times.
+    void setRate(std::uint32_t bitsPerSecond);
+    std::uint32_t rate() const { return bitsPerSecond_; }
 
   private:
     std::uint32_t bitsPerSecond_;

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <iostream>
 
+#include "linesim/speeds.h"
+
 namespace linesim {
 
 namespace {
@@ -93,6 +95,14 @@ void PtyEndpoint::removeLink() {
         std::cerr << "linesim: " << systemError("unlink " + link_) << "\n";
     }
     link_.clear();
+}
+
+std::uint32_t PtyEndpoint::lineRate() const {
+    termios tio{};
+    if (!master_ || ::tcgetattr(master_.get(), &tio) != 0) {
+        return 0;
+    }
+    return rateOf(::cfgetospeed(&tio));
 }
 
 std::optional<Time> PtyEndpoint::nextCheck() const {

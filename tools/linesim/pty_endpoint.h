@@ -20,6 +20,8 @@ class PtyEndpoint : public Endpoint {
 
     std::string address() const override { return slavePath_; }
     int dataFd() const override { return connected_ ? master_.get() : -1; }
+    // What the station set on its side (the pair shares one set of termios settings).
+    std::uint32_t lineRate() const override;
     std::optional<Time> nextCheck() const override;
     void check(Time now) override;
     bool hungUp(Time now) override;

@@ -17,6 +17,10 @@ namespace {
 
 constexpr std::array<End, 2> kEnds = {End::A, End::B};
 
+trace::Micros micros(Time t) {
+    return std::chrono::duration_cast<trace::Micros>(t);
+}
+
 const char* name(End e) {
     return e == End::A ? "a" : "b";
 }
@@ -47,7 +51,14 @@ Simulator::Simulator(const Options& options)
     : options_(options),
       ends_{openEndpoint(options.ends[0]), openEndpoint(options.ends[1])},
       cable_(options.cable),
-      start_(std::chrono::steady_clock::now()) {}
+      start_(std::chrono::steady_clock::now()) {
+    if (!options.traceFile.empty()) {
+        trace_ = std::make_unique<trace::WireTrace>(
+            options.traceFile, "linesim wire trace, a=" + ends_[0]->address() +
+                                   " b=" + ends_[1]->address() + ": A>B and B>A as delivered");
+    }
+    followRates();
+}
 
 Simulator::~Simulator() {
     if (announced_ && !options_.readyFile.empty() && std::remove(options_.readyFile.c_str()) != 0) {
@@ -84,11 +95,55 @@ RunReport Simulator::run() {
         cable_.advance(t);
         deliver(Direction::AtoB, t);
         deliver(Direction::BtoA, t);
+        if (trace_) {
+            trace_->idle(micros(t));
+        }
+        showLive(t);
         waitForEvents(t);
         t = now();
     }
     cable_.advance(t);
+    if (trace_ && trace_->failed()) {
+        std::cerr << "linesim: " << trace_->error() << "\n";
+    }
+    if (options_.live) {
+        // The closing summary takes the live counts' place.
+        std::cout << "\033[H\033[J"
+                  << "linesim a=" << ends_[0]->address() << " b=" << ends_[1]->address() << "\n";
+    }
     return RunReport{cable_.stats(), options_.cable.seed, t, ended_};
+}
+
+// Each direction at the rate its sending end has set by now; the trace's bursts end after a
+// gap of three characters at the slower rate.
+void Simulator::followRates() {
+    if (options_.cable.followRates) {
+        cable_.setEndRates({ends_[0]->lineRate(), ends_[1]->lineRate()});
+    }
+    if (trace_) {
+        const std::uint32_t ab = cable_.rate(Direction::AtoB);
+        const std::uint32_t ba = cable_.rate(Direction::BtoA);
+        trace_->setBitRate(ab == 0 || ba == 0 ? std::max(ab, ba) : std::min(ab, ba));
+    }
+}
+
+void Simulator::traced(Direction d, Time t, std::span<const std::uint8_t> bytes) {
+    if (trace_) {
+        trace_->record(micros(t), d == Direction::AtoB ? "A>B" : "B>A", bytes);
+    }
+}
+
+// The counts so far over the last ones, with the ends' addresses above them.
+void Simulator::showLive(Time t) {
+    if (!options_.live || t < liveAt_) {
+        return;
+    }
+    liveAt_ = t + kLiveEvery;
+    std::cout << "\033[H\033[J"
+              << "linesim a=" << ends_[0]->address() << " b=" << ends_[1]->address() << "\n"
+              << "running for " << std::chrono::duration_cast<std::chrono::seconds>(t).count()
+              << " s\n"
+              << countsTable(cable_.stats()) << std::flush;
 }
 
 void Simulator::timedEvents(Time t) {
@@ -122,6 +177,7 @@ void Simulator::deliver(Direction d, Time t) {
         }
         const ssize_t written = ::write(fd, arrived.data(), arrived.size());
         if (written > 0) {
+            traced(d, t, arrived.first(static_cast<std::size_t>(written)));
             cable_.delivered(d, static_cast<std::size_t>(written));
         } else if (written == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
             writeBlocked_[index(to)] = true;
@@ -141,6 +197,7 @@ void Simulator::readFrom(End e, Time t) {
     std::uint8_t buffer[4096];
     const ssize_t count = ::read(fd, buffer, sizeof buffer);
     if (count > 0) {
+        followRates();
         cable_.send(from(e), t, std::span(buffer, static_cast<std::size_t>(count)));
     } else if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
         hangUp(e, t);
@@ -197,6 +254,12 @@ Time Simulator::nextDeadline(Time t) const {
     }
     if (options_.pullAfter && !pullDone_) {
         deadline = std::min(deadline, *options_.pullAfter);
+    }
+    if (trace_ && trace_->dueAt() != trace::Micros::max()) {
+        deadline = std::min(deadline, Time{trace_->dueAt()});
+    }
+    if (options_.live) {
+        deadline = std::min(deadline, liveAt_);
     }
     return std::max(deadline, t);
 }

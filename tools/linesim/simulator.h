@@ -10,6 +10,7 @@
 #include "linesim/options.h"
 #include "linesim/signal_pipe.h"
 #include "linesim/stats.h"
+#include "trace/wire_trace.h"
 
 namespace linesim {
 
@@ -17,7 +18,7 @@ namespace linesim {
 // waking when bytes come in, when the next byte on the wire is due, or when a timed event is.
 class Simulator {
   public:
-    // Opens both ends. Throws HostError.
+    // Opens both ends and the trace. Throws HostError, and trace::TraceError.
     explicit Simulator(const Options& options);
     // The ready file goes with the ends: a later run's script must not find it stale.
     ~Simulator();
@@ -31,6 +32,7 @@ class Simulator {
     // Past this many bytes on the wire in one direction its sending end is not read for a
     // while, rather than letting the queue grow without bound.
     static constexpr std::size_t kMostOnWire = 64 * 1024;
+    static constexpr Time kLiveEvery = std::chrono::milliseconds(500);
 
     Time now() const;
     void announce();
@@ -42,12 +44,17 @@ class Simulator {
     bool signalled();
     void waitForEvents(Time now);
     Time nextDeadline(Time now) const;
+    void followRates();
+    void traced(Direction d, Time now, std::span<const std::uint8_t> bytes);
+    void showLive(Time now);
 
     Options options_;
     SignalPipe signals_;
     std::array<std::unique_ptr<Endpoint>, 2> ends_;
     Cable cable_;
     std::chrono::steady_clock::time_point start_;
+    std::unique_ptr<trace::WireTrace> trace_;
+    Time liveAt_{0};
     std::array<bool, 2> writeBlocked_{};
     bool pullDone_ = false;
     bool announced_ = false;

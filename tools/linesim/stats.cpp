@@ -21,6 +21,7 @@ const std::vector<Field>& fields() {
         {"bursts", &DirectionCounts::bursts},
         {"silenced", &DirectionCounts::silenced},
         {"lost", &DirectionCounts::lost},
+        {"misread", &DirectionCounts::misread},
     };
     return table;
 }
@@ -51,19 +52,23 @@ std::string keyValues(const RunReport& report) {
 }
 
 std::string summary(const RunReport& report) {
-    std::string out = "linesim: ended (" + report.ended + ") after " + millis(report.elapsed) +
-                      " ms, seed " + std::to_string(report.seed) + "\n";
+    return "linesim: ended (" + report.ended + ") after " + millis(report.elapsed) + " ms, seed " +
+           std::to_string(report.seed) + "\n" + countsTable(report.stats);
+}
+
+std::string countsTable(const Stats& stats) {
+    std::string out;
     char row[96];
     std::snprintf(row, sizeof row, "  %-11s %14s %14s\n", "", "a->b", "b->a");
     out += row;
     for (const auto& [name, member] : fields()) {
         std::snprintf(row, sizeof row, "  %-11s %14llu %14llu\n", name,
-                      static_cast<unsigned long long>(report.stats[Direction::AtoB].*member),
-                      static_cast<unsigned long long>(report.stats[Direction::BtoA].*member));
+                      static_cast<unsigned long long>(stats[Direction::AtoB].*member),
+                      static_cast<unsigned long long>(stats[Direction::BtoA].*member));
         out += row;
     }
-    out += "  silences " + std::to_string(report.stats.silences) + ", pulls " +
-           std::to_string(report.stats.pulls) + "\n";
+    out += "  silences " + std::to_string(stats.silences) + ", pulls " +
+           std::to_string(stats.pulls) + "\n";
     return out;
 }
 

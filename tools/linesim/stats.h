@@ -21,6 +21,7 @@ struct DirectionCounts {
     std::uint64_t bursts = 0;      // bursts those garbage bytes came in
     std::uint64_t silenced = 0;    // lost while the line was silent
     std::uint64_t lost = 0;        // nobody at the far end, or the cable pulled
+    std::uint64_t misread = 0;     // read wrong by a far end set to another rate (follow)
 };
 
 struct Stats {
@@ -42,7 +43,9 @@ struct RunReport {
 
 // key=value lines, one a line, for scripts.
 std::string keyValues(const RunReport& report);
-// A small table for people.
+// A small table for people: a heading, then countsTable.
 std::string summary(const RunReport& report);
+// The counts of both directions, one row a count.
+std::string countsTable(const Stats& stats);
 
 }  // namespace linesim

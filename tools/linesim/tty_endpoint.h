@@ -18,12 +18,14 @@ class TtyEndpoint : public Endpoint {
 
     std::string address() const override { return path_; }
     int dataFd() const override { return fd_.get(); }
+    std::uint32_t lineRate() const override { return bitsPerSecond_; }
     void check(Time) override {}
     bool hungUp(Time) override;
     void close() override;
 
   private:
     std::string path_;
+    std::uint32_t bitsPerSecond_;
     Fd fd_;
     termios saved_{};
 };

@@ -58,7 +58,8 @@ pull_line() { kill -"$([[ $1 == a ]] && echo USR1 || echo USR2)" "$line_pid"; }
 
 settings_file() { printf ' 10 \r\n 10 \r\n 10 \r\n 10 \r\n\032' >"$1/BAUDRATE.DAT"; }
 
-# start_station NAME LINE TAVREN-OPTION...: the program in an 80x25 pane; its drive A: is its
+# start_station NAME LINE TAVREN-OPTION...: the program in an 80x25 pane (80 x STATION_ROWS
+# when set, e.g. 26 for the host status line); its drive A: is its
 # working directory $work/NAME/a, which holds BAUDRATE.DAT (the pane's bells and the program's
 # exit status stay outside it, in $work/NAME). It waits at the main menu.
 start_station() {
@@ -68,7 +69,7 @@ start_station() {
     rm -f "$work/$name/status"
     : >"$work/$name/bells"
     [[ -e $work/$name/a/BAUDRATE.DAT ]] || settings_file "$work/$name/a"
-    tm new-session -d -x 80 -y 25 -s "$name" -c "$work/$name/a" \
+    tm new-session -d -x 80 -y "${STATION_ROWS:-25}" -s "$name" -c "$work/$name/a" \
         "'$binary' --com1 '$line' $*; echo \$? >'$work/$name/status'; exec sleep 600"
     wait_for "$name" "Enter Selection _" 15
 }

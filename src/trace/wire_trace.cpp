@@ -1,0 +1,134 @@
+#include "trace/wire_trace.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace trace {
+
+namespace {
+
+constexpr const char* kControlNames[] = {
+    "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT",  "LF",
+    "VT",  "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
+    "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US",
+};
+
+constexpr int kTimeWidth = 12;
+constexpr int kHexWidth = static_cast<int>(WireTrace::kBytesPerRow) * 3;
+
+}  // namespace
+
+std::string shownByte(std::uint8_t byte) {
+    if (byte < 0x20) {
+        return std::string("<") + kControlNames[byte] + ">";
+    }
+    if (byte == 0x7F) {
+        return "<DEL>";
+    }
+    if (byte >= 0x80) {
+        return ".";
+    }
+    return std::string(1, static_cast<char>(byte));
+}
+
+std::string traceRow(Micros at, std::string_view direction, std::span<const std::uint8_t> bytes) {
+    char head[32];
+    if (direction.empty()) {
+        std::snprintf(head, sizeof head, "%*s %3s ", kTimeWidth, "", "");
+    } else {
+        std::snprintf(head, sizeof head, "%*lld %-3.3s ", kTimeWidth,
+                      static_cast<long long>(at.count()), std::string(direction).c_str());
+    }
+    std::string row = head;
+    std::string text;
+    for (std::uint8_t byte : bytes) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%02X ", byte);
+        row += hex;
+        text += shownByte(byte);
+    }
+    row.append(static_cast<std::size_t>(kHexWidth) - bytes.size() * 3, ' ');
+    return row + " " + text + "\n";
+}
+
+WireTrace::WireTrace(const std::string& path, std::string_view heading) : path_(path) {
+    file_ = std::fopen(path.c_str(), "w");
+    if (file_ == nullptr) {
+        throw TraceError{"--trace " + path + ": " + std::strerror(errno)};
+    }
+    char columns[160];
+    std::snprintf(columns, sizeof columns, "%*s %-3s %-*s %s\n", kTimeWidth, "time (us)", "dir",
+                  kHexWidth, "hex", "text");
+    put("# " + std::string(heading) + "\n" + columns);
+}
+
+// What fails here has no report left to reach but standard error.
+WireTrace::~WireTrace() {
+    const bool failedBefore = failed();
+    writeBurst();
+    if (std::fclose(file_) != 0 && error_.empty()) {
+        error_ = "--trace " + path_ + ": " + std::strerror(errno);
+    }
+    if (!failedBefore && failed()) {
+        std::fprintf(stderr, "%s\n", error_.c_str());
+    }
+}
+
+void WireTrace::setBitRate(unsigned bitsPerSecond) {
+    gap_ = kShortestGap;
+    if (bitsPerSecond > 0) {
+        gap_ = std::max(gap_, Micros{30'000'000 / bitsPerSecond});
+    }
+}
+
+void WireTrace::record(Micros at, std::string_view direction, std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) {
+        return;
+    }
+    if (!burst_.empty() && (direction != direction_ || at - lastAt_ > gap_)) {
+        writeBurst();
+    }
+    if (burst_.empty()) {
+        direction_ = direction;
+        burstAt_ = at;
+    }
+    burst_.insert(burst_.end(), bytes.begin(), bytes.end());
+    lastAt_ = at;
+}
+
+void WireTrace::idle(Micros at) {
+    if (!burst_.empty() && at - lastAt_ > gap_) {
+        writeBurst();
+    }
+}
+
+Micros WireTrace::dueAt() const {
+    return burst_.empty() ? Micros::max() : lastAt_ + gap_ + Micros{1};
+}
+
+void WireTrace::writeBurst() {
+    if (burst_.empty()) {
+        return;
+    }
+    std::string rows;
+    const std::span<const std::uint8_t> all(burst_);
+    for (std::size_t at = 0; at < all.size(); at += kBytesPerRow) {
+        const std::size_t count = std::min(kBytesPerRow, all.size() - at);
+        rows += traceRow(burstAt_, at == 0 ? std::string_view(direction_) : std::string_view(),
+                         all.subspan(at, count));
+    }
+    burst_.clear();
+    put(rows);
+}
+
+void WireTrace::put(const std::string& text) {
+    if (failed()) {
+        return;
+    }
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() || std::fflush(file_) != 0) {
+        error_ = "--trace " + path_ + ": " + std::strerror(errno);
+    }
+}
+
+}  // namespace trace

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trace {
+
+using Micros = std::chrono::microseconds;
+
+// Why a trace file could not be written, in one line that names it.
+struct TraceError {
+    std::string message;
+};
+
+// One traced line of bytes: a burst's first row or a continuation row. Pure, for the writer
+// and for tests. `direction` is three characters ("TX ", "RX ", "A>B", "B>A"); an empty
+// direction makes a continuation row, whose time and direction columns stay blank.
+std::string traceRow(Micros at, std::string_view direction, std::span<const std::uint8_t> bytes);
+// The name of a control character (NUL..US, DEL) in angle brackets; the character itself when
+// printable; "." for a byte of 80h and up.
+std::string shownByte(std::uint8_t byte);
+
+// A wire trace: every byte that passed a serial line in either direction, with its time in
+// microseconds from the start, in rows a person reads. Bytes in one direction with no gap
+// longer than the burst gap between them are one burst; a burst begins a row with its time
+// and direction, and goes on in rows of 16 bytes, hex and printable text side by side.
+class WireTrace {
+  public:
+    static constexpr std::size_t kBytesPerRow = 16;
+    static constexpr Micros kShortestGap{2000};
+
+    // Creates or truncates the file. Throws TraceError.
+    explicit WireTrace(const std::string& path, std::string_view heading);
+    // Writes the burst in hand.
+    ~WireTrace();
+    WireTrace(const WireTrace&) = delete;
+    WireTrace& operator=(const WireTrace&) = delete;
+
+    // Bytes that passed at `at` in `direction`.
+    void record(Micros at, std::string_view direction, std::span<const std::uint8_t> bytes);
+    // The burst in hand is written once `at` is past its gap.
+    void idle(Micros at);
+    // When the burst in hand is due to be written; Micros::max() when none is held.
+    Micros dueAt() const;
+    // Three characters' time at the line's rate (0 = unpaced), at least kShortestGap.
+    void setBitRate(unsigned bitsPerSecond);
+    // False once a write failed; the message says why.
+    bool failed() const { return !error_.empty(); }
+    const std::string& error() const { return error_; }
+
+  private:
+    void writeBurst();
+    void put(const std::string& text);
+
+    std::FILE* file_ = nullptr;
+    std::string path_;
+    std::string error_;
+    Micros gap_ = kShortestGap;
+    std::string direction_;
+    Micros burstAt_{0};
+    Micros lastAt_{0};
+    std::vector<std::uint8_t> burst_;
+};
+
+}  // namespace trace

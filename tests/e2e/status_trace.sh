@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The host status line and the wire trace, through the real terminal. Two stations in 80 x 26
+# panes over a line paced at 9600 bit/s, the sender with --trace: row 26 and the pane's title
+# show COM1 and the file on the line (percent and time left at the sender), rows 1 to 25 are
+# the transfer screen as ever, and the trace holds the NAK, the first block, the ACKs and the
+# EOT in bursts of one direction, control characters named.
+set -euo pipefail
+
+build=${1:?usage: status_trace.sh BUILD_DIR}
+script_name="status_trace"
+source "$(dirname "$0")/lib/stations.sh"
+stations_init
+
+title() { tm display -p -t "$1" '#{pane_title}'; }
+
+start_line --bps 9600
+STATION_ROWS=26 start_station A "$line_a" --pause-step-us 10 --trace "$work/A.trace"
+STATION_ROWS=26 start_station B "$line_b" --pause-step-us 10
+# The link's long path is shortened from the left to fit the row; its end stays.
+status_a="^COM1 (\\.\\.\\.)?.*-a open 9600 bps"
+[[ $(row A 26) =~ $status_a$ ]] || fail "A row 26 at the menu: '$(row A 26)'"
+[[ $(title A) =~ ^tavren\ -\ ${status_a:1}$ ]] || fail "A title at the menu: '$(title A)'"
+
+machine_menu A 3
+machine_menu B 3
+make_file "$work/A/a/DATA.BIN" 12800
+key B 2
+wait_seen 10 "B:6=:Enter name for receive file(s): ?"
+type_line B DATA.BIN
+key A 1
+wait_seen 10 "A:6=:Enter name of file(s) to transmit: ?"
+type_line A DATA.BIN
+
+# 100 blocks at 9600 bit/s take about 14 s: the status is read in the middle.
+wait_for A "Blocks transmitted : " 15 || fail "the transfer did not start"
+sleep 4
+a26=$(row A 26)
+b26=$(row B 26)
+[[ $a26 =~ ^COM1\ .*-a\ open\ 9600\ bps\ \|\ send\ DATA\.BIN\ [0-9]+/12800\ B\ [0-9]+%\ [0-9]+\ B/s\ [0-9]+:[0-9]{2} ]] ||
+    fail "A row 26 while sending: '$a26'"
+[[ $b26 =~ ^COM1\ .*\ open\ 9600\ bps\ \|\ receive\ DATA\.BIN\ [0-9]+\ B\ [0-9]+\ B/s$ ]] ||
+    fail "B row 26 while receiving: '$b26'"
+[[ $(title A) =~ ^tavren\ -\ COM1\ .*-a\ open\ 9600\ bps\ \|\ send\ DATA\.BIN\ .*\ left$ ]] ||
+    fail "A title while sending: '$(title A)'"
+expect_row A 6 "Transmitting file DATA.BIN to IBM PC"
+[[ $(screen A | sed -n 10p) == *"Blocks transmitted : "* ]] || fail "A row 10: '$(row A 10)'"
+
+wait_seen 30 "A:20=:File DATA.BIN transmitted" "B:20=:File DATA.BIN received"
+same_padded "$work/A/a/DATA.BIN" "$work/B/a/DATA.BIN"
+at_machine_menu 10 A
+[[ $(row A 26) =~ ^COM1\ .*\ open\ 9600\ bps$ ]] || fail "A row 26 after the transfer: '$(row A 26)'"
+exit_station A
+
+trace=$work/A.trace
+[[ $(head -1 "$trace") == "# tavren wire trace, COM1 $line_a: TX sent, RX received" ]] ||
+    fail "trace heading: '$(head -1 "$trace")'"
+# Rows that begin a burst: time, direction, hex.
+bursts=$(grep -E '^ *[0-9]+ (TX|RX) ' "$trace")
+grep -qE '^ *[0-9]+ RX  15 +<NAK>$' <<<"$bursts" || fail "no NAK burst in the trace"
+grep -qE '^ *[0-9]+ TX  01 01 FE ' <<<"$bursts" || fail "no first block in the trace"
+grep -qE '^ *[0-9]+ TX  04 +<EOT>$' <<<"$bursts" || fail "no EOT in the trace"
+[[ $(grep -cE '^ *[0-9]+ RX  06 +<ACK>$' <<<"$bursts") -ge 101 ]] ||
+    fail "fewer ACKs than blocks and EOT: $(grep -cE 'RX  06' <<<"$bursts")"
+# A block frame is 134 bytes: its first row and 8 rows more of 16 and 6.
+[[ $(grep -cE '^ *[0-9]+ TX  01 ' <<<"$bursts") -eq 100 ]] ||
+    fail "block bursts: $(grep -cE 'TX  01 ' <<<"$bursts"), expected 100"
+# Times never go back; once the blocks flow, each burst answers the one before it.
+awk '/^ *[0-9]+ (TX|RX) / { if ($1 < last) bad = 1; if (blocks && $2 == dir) bad = 2
+                             if ($2 == "TX" && $3 == "01") blocks = 1; last = $1; dir = $2 }
+     END { exit bad }' "$trace" || fail "trace times go back or the bursts do not alternate"
+continuation=$(sed -n '/TX  01 01 FE/{n;p;}' "$trace" | head -1)
+[[ $continuation =~ ^\ {17}([0-9A-F]{2}\ ){16}\  ]] || fail "continuation row: '$continuation'"
+
+finish "$script_name"

@@ -1,0 +1,137 @@
+#include "trace/wire_trace.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace trace {
+namespace {
+
+using std::chrono::microseconds;
+
+std::vector<std::uint8_t> bytes(std::initializer_list<int> values) {
+    std::vector<std::uint8_t> out;
+    for (int v : values) {
+        out.push_back(static_cast<std::uint8_t>(v));
+    }
+    return out;
+}
+
+TEST(ShownByte, ControlsAreNamedAndHighBytesAreDots) {
+    const std::vector<std::pair<int, std::string>> cases = {
+        {0x00, "<NUL>"}, {0x01, "<SOH>"}, {0x04, "<EOT>"}, {0x06, "<ACK>"}, {0x0D, "<CR>"},
+        {0x15, "<NAK>"}, {0x18, "<CAN>"}, {0x1A, "<SUB>"}, {0x1F, "<US>"},  {0x7F, "<DEL>"},
+        {0x20, " "},     {'A', "A"},      {'~', "~"},      {0x80, "."},     {0xFF, "."},
+    };
+    for (const auto& [byte, shown] : cases) {
+        EXPECT_EQ(shownByte(static_cast<std::uint8_t>(byte)), shown) << byte;
+    }
+}
+
+TEST(TraceRow, TimeDirectionHexAndTextInColumns) {
+    EXPECT_EQ(traceRow(microseconds{1042}, "RX", bytes({0x15})),
+              "        1042 RX  15                                               <NAK>\n");
+    EXPECT_EQ(traceRow(microseconds{7}, "A>B", bytes({0x01, 'H', 0xFE})),
+              "           7 A>B 01 48 FE                                         <SOH>H.\n");
+    EXPECT_EQ(traceRow(microseconds{99}, "", bytes({'o', 'k'})),
+              "                 6F 6B                                            ok\n");
+}
+
+std::string readAll(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The rows after the two heading lines.
+std::vector<std::string> rowsOf(const std::string& text) {
+    std::vector<std::string> rows;
+    std::istringstream in(text);
+    std::string line;
+    for (int i = 0; std::getline(in, line); ++i) {
+        if (i >= 2) {
+            rows.push_back(line);
+        }
+    }
+    return rows;
+}
+
+TEST(WireTrace, BurstsEndAtAGapOrATurnAndLongOnesGoOnInRowsOf16) {
+    testing_support::TempDir dir;
+    const auto path = dir.path() / "trace.txt";
+    {
+        WireTrace trace(path.string(), "test trace");
+        trace.setBitRate(9600);  // a gap of 3125 us
+        trace.record(microseconds{100}, "RX", bytes({0x15}));
+        // A 20-byte frame sent in two writes close together: one burst, two rows.
+        std::vector<std::uint8_t> frame(20, 'x');
+        trace.record(microseconds{200}, "TX", std::span(frame).first(10));
+        trace.record(microseconds{3000}, "TX", std::span(frame).subspan(10));
+        // Past the gap: a burst of its own.
+        trace.record(microseconds{6200}, "TX", bytes({0x04}));
+        EXPECT_EQ(trace.dueAt(), microseconds{6200 + 3125 + 1});
+        trace.idle(microseconds{9000});
+        EXPECT_NE(trace.dueAt(), Micros::max()) << "not yet past the gap";
+        trace.idle(microseconds{9400});
+        EXPECT_EQ(trace.dueAt(), Micros::max());
+        trace.record(microseconds{9500}, "RX", bytes({0x06}));
+        EXPECT_FALSE(trace.failed());
+    }
+    const std::string text = readAll(path);
+    EXPECT_EQ(text.substr(0, text.find('\n')), "# test trace");
+    const std::vector<std::string> expected = {
+        traceRow(microseconds{100}, "RX", bytes({0x15})),
+        traceRow(microseconds{200}, "TX", std::vector<std::uint8_t>(16, 'x')),
+        traceRow(microseconds{200}, "", std::vector<std::uint8_t>(4, 'x')),
+        traceRow(microseconds{6200}, "TX", bytes({0x04})),
+        traceRow(microseconds{9500}, "RX", bytes({0x06})),
+    };
+    const std::vector<std::string> rows = rowsOf(text);
+    ASSERT_EQ(rows.size(), expected.size()) << text;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i] + "\n", expected[i]) << i;
+    }
+}
+
+TEST(WireTrace, GapIsThreeCharactersAtTheRateAndTwoMillisecondsAtLeast) {
+    testing_support::TempDir dir;
+    const auto path = dir.path() / "trace.txt";
+    WireTrace trace(path.string(), "t");
+    const std::vector<std::pair<unsigned, long>> cases = {
+        {300, 100'000}, {2400, 12'500}, {9600, 3125}, {115200, 2000}, {0, 2000}};
+    for (const auto& [rate, gapUs] : cases) {
+        trace.setBitRate(rate);
+        trace.record(microseconds{0}, "TX", bytes({1}));
+        EXPECT_EQ(trace.dueAt(), microseconds{gapUs + 1}) << rate;
+        trace.idle(microseconds{gapUs + 1});
+        EXPECT_EQ(trace.dueAt(), Micros::max()) << rate;
+    }
+}
+
+TEST(WireTrace, AFileThatCannotBeMadeIsNamedInTheError) {
+    try {
+        WireTrace trace("/nonexistent-dir/trace.txt", "t");
+        FAIL() << "no error";
+    } catch (const TraceError& error) {
+        EXPECT_NE(error.message.find("/nonexistent-dir/trace.txt"), std::string::npos);
+    }
+}
+
+TEST(WireTrace, AFullDiskStopsTheTraceAndSaysSo) {
+    {
+        WireTrace trace("/dev/full", "t");
+        trace.record(microseconds{0}, "TX", bytes({1}));
+        trace.record(microseconds{0}, "RX", bytes({2}));
+        EXPECT_TRUE(trace.failed());
+        EXPECT_NE(trace.error().find("/dev/full"), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace trace
