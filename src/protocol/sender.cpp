@@ -11,6 +11,7 @@
 #include "protocol/control.h"
 #include "protocol/frames.h"
 #include "protocol/line_times.h"
+#include "protocol/sender_refusals.h"
 #include "protocol/sender_texts.h"
 #include "protocol/sender_waits.h"
 #include "serial/uart.h"
@@ -23,19 +24,18 @@ enum class Stage { Done, Stopped };
 
 enum class FrameReply { Accepted, Cancelled, Repeat, OperatorLeft };
 
-FrameReply replyToFrame(Station& station, LinePace& pace) {
+// What a CAN in reply to a frame means: after EOT and the end-of-batch frame it is no cancel.
+enum class OnCan { Cancel, Repeat };
+
+FrameReply replyToFrame(Station& station, LinePace& pace, OnCan onCan) {
     const auto reply = waitForReply(station, pace);
     if (!reply) {
         return FrameReply::OperatorLeft;
     }
-    switch (*reply) {
-        case kAck:
-            return FrameReply::Accepted;
-        case kCan:
-            return FrameReply::Cancelled;
-        default:
-            return FrameReply::Repeat;
+    if (*reply == kAck) {
+        return FrameReply::Accepted;
     }
+    return *reply == kCan && onCan == OnCan::Cancel ? FrameReply::Cancelled : FrameReply::Repeat;
 }
 
 void cancel(Station& station, AbortKind kind, std::optional<files::Handle> file,
@@ -60,17 +60,20 @@ Stage awaitNak(Station& station, files::Handle file, TransferFlags& flags) {
     return Stage::Stopped;
 }
 
-// Sends a frame again for every reply but ACK, counting the repeats; Stopped after a CAN or
-// when the operator left a silent line. `beforeSending` runs before every sending.
+// Sends a frame again for every reply but ACK, counting the repeats; Stopped after a CAN, when
+// the operator left a silent line, or on Escape between repeats: a partner that refuses every
+// frame must not hold the operator. `beforeSending` runs before every sending.
 template <typename BeforeSending>
-Stage sendUntilAccepted(Station& station, std::span<const std::uint8_t> frame, files::Handle file,
-                        TransferFlags& flags, LinePace& pace, long& repeats,
-                        BeforeSending beforeSending) {
+Stage sendUntilAccepted(Station& station, std::span<const std::uint8_t> frame,
+                        std::optional<files::Handle> file, TransferFlags& flags, LinePace& pace,
+                        long& repeats, BeforeSending beforeSending, OnCan onCan = OnCan::Cancel) {
+    RefusalWatch refusals(station.console);
     for (;;) {
         beforeSending();
         sendFrame(station, frame, pace);
-        switch (replyToFrame(station, pace)) {
+        switch (replyToFrame(station, pace, onCan)) {
             case FrameReply::Accepted:
+                refusals.accepted();
                 return Stage::Done;
             case FrameReply::Cancelled:
                 cancel(station, AbortKind::Remote, file, flags);
@@ -81,9 +84,22 @@ Stage sendUntilAccepted(Station& station, std::span<const std::uint8_t> frame, f
             case FrameReply::Repeat:
                 ++repeats;
                 settle(station);
+                refusals.repeated();
                 break;
         }
+        if (escapePressed(station)) {
+            cancel(station, AbortKind::Local, file, flags);
+            return Stage::Stopped;
+        }
     }
+}
+
+// EOT and the end-of-batch frame: sent again for every reply but ACK.
+Stage sendUntilAnswered(Station& station, std::span<const std::uint8_t> frame, TransferFlags& flags,
+                        LinePace& pace) {
+    long repeats = 0;
+    return sendUntilAccepted(
+        station, frame, std::nullopt, flags, pace, repeats, [] {}, OnCan::Repeat);
 }
 
 void blankRow6(console::Console& con) {
@@ -164,21 +180,11 @@ Stage sendBlocks(Station& station, const Outgoing& outgoing, TransferFlags& flag
     }
 }
 
-// EOT until ACK; CAN is no cancel here. Stopped when the operator left a silent line.
+// EOT until ACK; CAN is no cancel here. Stopped when the operator left a silent line or
+// pressed Escape between repeats.
 Stage endOfFile(Station& station, TransferFlags& flags, LinePace& pace) {
     const std::array<std::uint8_t, 1> eot{kEot};
-    for (;;) {
-        sendFrame(station, eot, pace);
-        const auto reply = waitForReply(station, pace);
-        if (!reply) {
-            cancel(station, AbortKind::Local, std::nullopt, flags);
-            return Stage::Stopped;
-        }
-        if (*reply == kAck) {
-            return Stage::Done;
-        }
-        settle(station);
-    }
+    return sendUntilAnswered(station, eot, flags, pace);
 }
 
 }  // namespace
@@ -233,19 +239,7 @@ void endTheBatch(Station& station, TransferFlags& flags) {
             break;
         }
     }
-    const auto frame = endOfBatchFrame();
-    for (;;) {
-        sendFrame(station, frame, pace);
-        const auto reply = waitForReply(station, pace);
-        if (!reply) {
-            cancel(station, AbortKind::Local, std::nullopt, flags);
-            return;
-        }
-        if (*reply == kAck) {
-            return;
-        }
-        settle(station);
-    }
+    sendUntilAnswered(station, endOfBatchFrame(), flags, pace);
 }
 
 }  // namespace protocol

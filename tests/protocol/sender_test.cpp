@@ -259,16 +259,88 @@ TEST_F(SenderTest, EscapeWhileWaitingForNakIsALocalAbort) {
     EXPECT_TRUE(flags.abort);
 }
 
-TEST_F(SenderTest, EscapeDuringRepeatsIsSeenBeforeTheNextRecord) {
+TEST_F(SenderTest, EscapeDuringRepeatsIsSeenBeforeTheNextRepeat) {
     ScriptedReceiver receiver{f.port};
     receiver.script({{kNak}, {kNak}, {kAck}});
-    f.terminal.press(kEscapeKey, [&] { return !receiver.frames.empty(); });
+    f.terminal.press(kEscapeKey, [&] { return receiver.frames.size() == 2; });
     send("TWO.DAT", "TWO.DAT", patterned(256));
 
-    ASSERT_EQ(receiver.frames.size(), 4U);
-    EXPECT_EQ(receiver.frames[0], receiver.frames[2]);
-    EXPECT_EQ(receiver.frames[3], Bytes{kCan});
+    ASSERT_EQ(receiver.frames.size(), 3U);
+    EXPECT_EQ(receiver.frames[0], receiver.frames[1]);
+    EXPECT_EQ(receiver.frames[2], Bytes{kCan});
+    EXPECT_EQ(f.row(20).substr(0, 21), "Local ABORT detected ");
     EXPECT_TRUE(flags.abort);
+}
+
+const std::string kRefusalNotice =
+    "Partner keeps refusing this frame - both ends must choose single file or batch";
+
+// A partner that refuses every frame (the other kind of transfer chosen at its end, or a
+// receiver that rejects everything): the notice comes after ten repeats, and Escape between
+// repeats leaves with CAN.
+TEST_F(SenderTest, EscapeLeavesAPartnerThatRefusesEveryFrame) {
+    struct Case {
+        const char* where;
+        bool batch;
+        std::vector<Bytes> replies;  // before the refusals start
+        std::uint8_t refusal;
+        std::uint8_t refusedFrameStart;
+    };
+    const std::vector<Case> cases = {
+        {"a block frame to a batch receiver", false, {}, kNak, protocol::kSoh},
+        {"a name frame to a single-file receiver", true, {}, kNak, protocol::kStx},
+        {"a block frame answered with garbage", false, {}, 0x58, protocol::kSoh},
+        {"EOT", false, {{kAck}}, kNak, kEot},
+    };
+    constexpr std::size_t kRefused = 12;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        testing_support::StationFixture g;
+        g.station.machine = 1;
+        ScriptedReceiver receiver{g.port};
+        receiver.script(c.replies);
+        receiver.script(std::vector<Bytes>(100, Bytes{c.refusal}));
+        std::vector<std::string> noticeRow;
+        receiver.onFrame = [&](const Bytes&) { noticeRow.push_back(g.row(16)); };
+        g.terminal.press(kEscapeKey,
+                         [&] { return receiver.frames.size() == c.replies.size() + kRefused; });
+        g.driveA.write("ONE.DAT", Bytes{0x41});
+        protocol::TransferFlags caseFlags{c.batch, false};
+        protocol::sendOneFile(g.station, {"ONE     .DAT", g.dos.openRecords("ONE.DAT"), 1},
+                              caseFlags, &noReadFailure);
+
+        ASSERT_EQ(receiver.frames.size(), c.replies.size() + kRefused + 1);
+        EXPECT_EQ(receiver.frames.back(), Bytes{kCan});
+        const Bytes& refused = receiver.frames[c.replies.size()];
+        EXPECT_EQ(refused.front(), c.refusedFrameStart);
+        for (std::size_t k = c.replies.size(); k + 1 < receiver.frames.size(); ++k) {
+            EXPECT_EQ(receiver.frames[k], refused);
+        }
+        // The refused frame goes out the k-th time after k - 1 repeats; the notice stands from
+        // the tenth repeat on.
+        const std::size_t first = c.replies.size();
+        EXPECT_EQ(noticeRow[first + 9], std::string(80, ' '));
+        EXPECT_EQ(noticeRow[first + 10], kRefusalNotice + std::string(2, ' '));
+        EXPECT_EQ(g.row(16), kRefusalNotice + std::string(2, ' '));
+        EXPECT_EQ(g.row(20).substr(0, 21), "Local ABORT detected ");
+        EXPECT_TRUE(caseFlags.abort);
+    }
+}
+
+TEST_F(SenderTest, RefusalNoticeGoesWhenTheFrameIsAccepted) {
+    ScriptedReceiver receiver{f.port};
+    receiver.script(std::vector<Bytes>(10, Bytes{kNak}));
+    std::vector<std::string> noticeRow;
+    receiver.onFrame = [&](const Bytes&) { noticeRow.push_back(f.row(16)); };
+    send("TWO.DAT", "TWO.DAT", patterned(256));
+
+    ASSERT_EQ(receiver.frames.size(), 13U);  // block 1 eleven times, block 2, EOT
+    EXPECT_EQ(noticeRow[9], std::string(80, ' '));
+    EXPECT_EQ(noticeRow[10], kRefusalNotice + std::string(2, ' '));
+    EXPECT_EQ(noticeRow[11], std::string(80, ' '));  // block 2: the first was accepted
+    EXPECT_EQ(f.row(16), std::string(80, ' '));
+    EXPECT_EQ(counterText(f.row(12)), "10");
+    EXPECT_FALSE(flags.abort);
 }
 
 TEST_F(SenderTest, BlockNumbersWrapFrom255ToZero) {
