@@ -51,6 +51,9 @@ int exitSequence(protocol::Station& station) {
     con.write(kCompletion, true);
     con.exitPause();
     con.clear();
+    // No wait follows that would draw it: without an alternate screen the completion text would
+    // stay on the terminal.
+    con.showNow();
     serial::restoreSnapshot(station.port, station.snapshot);
     return station.dos.closeAll();
 }

@@ -32,6 +32,8 @@ class Console {
     void writeBlankLine() { screen_.write(std::string(79, ' ')); }
     char cell(int row, int col) const { return screen_.cell(row, col); }
 
+    // Shows the screen at once: nothing waits after it.
+    void showNow() { terminal_.showNow(screen_); }
     // Polls the keyboard once; shows the screen first if it changed.
     std::optional<Key> readKey();
     // Polls until a key comes.

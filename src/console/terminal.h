@@ -14,6 +14,9 @@ class Terminal {
     // Called whenever the program is about to wait for a key or pause; shows the model
     // if it changed since it was last shown (and rings the bells written since).
     virtual void show(const Screen& screen) = 0;
+    // Shows the model now, whatever pace the drawing keeps: the last screen before the terminal
+    // is given back.
+    virtual void showNow(const Screen& screen) { show(screen); }
     // One poll of the keyboard; never waits.
     virtual std::optional<Key> pollKey() = 0;
 };

@@ -189,6 +189,12 @@ void CursesTerminal::show(const console::Screen& screen) {
     }
 }
 
+void CursesTerminal::showNow(const console::Screen& screen) {
+    model_ = &screen;
+    stale_ = true;
+    draw();
+}
+
 void CursesTerminal::draw() {
     if (LINES < console::kRows || COLS < console::kCols) {
         drawTooSmall();

@@ -32,6 +32,7 @@ class CursesTerminal : public console::Terminal {
     CursesTerminal& operator=(const CursesTerminal&) = delete;
 
     void show(const console::Screen& screen) override;
+    void showNow(const console::Screen& screen) override;
     std::optional<console::Key> pollKey() override;
 
     // A line below the 80x25 screen (when the terminal has room for it) and the window title.

@@ -120,15 +120,19 @@ TEST_F(ShellFixture, LineSpeedChoiceRunsTheLineSpeedMenuThenDrawsTheMainMenuAfre
 }
 
 TEST_F(ShellFixture, ExitShowsTheCompletionScreenWithoutTitleForTheExitPause) {
-    Seen last;
-    f.terminal.onShow = [&](const console::Screen&) { last = look(); };
+    std::vector<Seen> shown;
+    f.terminal.onShow = [&](const console::Screen&) { shown.push_back(look()); };
     press('6');
     EXPECT_EQ(run(), 0);
     std::vector<std::string> completion(25, kBlankRow);
     completion[11] = rowWith(20, "    TAVREN FILE TRANSFER SYSTEM COMPLETED     ");
-    EXPECT_EQ(last.rows, completion) << "the last screen shown is the completion screen";
-    EXPECT_EQ(last.row, 13);
-    EXPECT_EQ(last.col, 1);
+    ASSERT_GE(shown.size(), 2U);
+    const Seen& pause = shown[shown.size() - 2];
+    EXPECT_EQ(pause.rows, completion) << "the completion screen stands for the exit pause";
+    EXPECT_EQ(pause.row, 13);
+    EXPECT_EQ(pause.col, 1);
+    EXPECT_EQ(shown.back().rows, std::vector<std::string>(25, kBlankRow))
+        << "the cleared screen is shown before the terminal is given back";
     EXPECT_EQ(f.clock.slept(), 2s + 1200ms) << "the standard pause at start-up, the exit pause";
     for (int r = 1; r <= 25; ++r) {
         EXPECT_EQ(con.screen().rowText(r), kBlankRow) << "cleared at the end, row " << r;
