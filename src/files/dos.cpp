@@ -243,6 +243,17 @@ Handle Dos::openRecords(std::string_view name) {
     return adopt(fd, Mode::Records, writable);
 }
 
+Handle Dos::openNewRecords(std::string_view name) {
+    const Location location = locate(parseName(name));
+    const std::string given = location.name.hostName();
+    const int fd =
+        disk_.open(location.directory + "/" + given, O_RDWR | O_CREAT | O_TRUNC, kNewFileMode);
+    if (fd < 0) {
+        fail(location.existing == given ? errorCode(-fd) : creationErrorCode(-fd));
+    }
+    return adopt(fd, Mode::Records, true);
+}
+
 namespace {
 
 constexpr std::size_t kReadAhead = 32 * kRecordSize;

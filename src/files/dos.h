@@ -49,6 +49,9 @@ class Dos {
     // Record files of 128-byte records, numbered from 1 to 32,767: a record beyond is an
     // overflow (error 6), but a read there gives the end of a file that holds no byte there.
     Handle openRecords(std::string_view name);  // creates a missing file
+    // A file to receive into: the host file of exactly the given spelling, created or emptied.
+    // A file whose name differs only in case is another file and is never touched.
+    Handle openNewRecords(std::string_view name);
     RecordRead readRecord(Handle file, long n);
     void writeRecord(Handle file, long n, const RecordBytes& bytes);
     // Writes the file through to the disk (flush and sync).

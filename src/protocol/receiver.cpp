@@ -325,7 +325,7 @@ ReceivedFile nameWait(Station& station, std::string_view drivePrefix, std::strin
 }  // namespace
 
 void receiveSingleFile(Station& station, const std::string& fileName) {
-    const files::Handle file = station.dos.openRecords(fileName);
+    const files::Handle file = station.dos.openNewRecords(fileName);
     console::startScreen(station.console, singleFileHeading(station.machine));
     station.console.place(kRowMessage, 1);
     FileReceiver receiver(station, fileName, file);

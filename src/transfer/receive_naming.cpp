@@ -48,7 +48,7 @@ protocol::ReceivedFile BatchFileOpener::open(const std::string& fileName) {
                     return protocol::ReceivedFile::without(protocol::NameWaitOutcome::LocalAbort);
                 }
             }
-            const files::Handle file = station_.dos.openRecords(name);
+            const files::Handle file = station_.dos.openNewRecords(name);
             drawReadyScreen();
             return {protocol::NameWaitOutcome::Continue, name, file};
         } catch (const files::FileError& error) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,63 @@ TEST(ReceiveOperation, HostileNameFromTheLineTouchesNothing) {
             EXPECT_EQ(r.everything(), (std::vector<std::string>{"a", "b", "x"})) << name;
             EXPECT_EQ(r.read(r.root / "x"), Bytes{9});
         }
+    }
+}
+
+// Host files whose names differ only in case: the overwrite replaces exactly the file of the
+// spelling given (or, when there is none of that spelling, makes one), starting empty; the
+// other spellings keep their bytes.
+TEST(ReceiveOperation, OverwriteTouchesOnlyTheFileOfTheGivenSpelling) {
+    struct Case {
+        const char* what;
+        std::string entry;                  // typed; "*.*" receives DATA    TXT from the line
+        std::vector<std::string> existing;  // host names in drive A, each with old bytes
+        std::string stored;                 // where the blocks must end up
+        std::vector<std::string> kept;      // host names that keep their old bytes
+    };
+    const std::vector<Case> cases = {
+        {"single file, both spellings",
+         "DATA.TXT",
+         {"DATA.TXT", "data.txt"},
+         "DATA.TXT",
+         {"data.txt"}},
+        {"single file, the other spelling typed",
+         "data.txt",
+         {"DATA.TXT", "data.txt"},
+         "data.txt",
+         {"DATA.TXT"}},
+        {"single file, only another spelling", "DATA.TXT", {"data.txt"}, "DATA.TXT", {}},
+        {"batch, both spellings", "*.*", {"DATA.TXT", "data.txt"}, "DATA.TXT", {"data.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReceiveStation r;
+        const Bytes old = ScriptedSender::contents(1000);
+        const Bytes contents = ScriptedSender::contents(200);
+        for (const auto& name : c.existing) {
+            r.write(r.a / name, old);
+        }
+        r.type(c.entry);
+        const bool batch = c.entry == "*.*";
+        if (batch) {
+            r.sender.on(kNak, ScriptedSender::nameFrame("DATA    TXT")).on(kAck);
+        }
+        r.press('Y', [&] { return r.row(batch ? 6 : 9).find("overwrite") != std::string::npos; });
+        r.sender.file(contents);
+        if (batch) {
+            r.sender.endOfBatch();
+        }
+        r.run();
+        EXPECT_TRUE(r.f.terminal.scriptDone());
+        EXPECT_TRUE(r.sender.done());
+        EXPECT_EQ(r.read(r.a / c.stored), wholeBlocks(contents));
+        std::vector<std::string> expected = {"a", "a/" + c.stored, "b"};
+        for (const auto& name : c.kept) {
+            EXPECT_EQ(r.read(r.a / name), old) << name;
+            expected.push_back("a/" + name);
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(r.everything(), expected);
     }
 }
 
