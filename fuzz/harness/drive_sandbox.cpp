@@ -63,6 +63,15 @@ int ConfinedDisk::rename(const std::string& from, const std::string& to) {
     return disk_.rename(from, to);
 }
 
+int ConfinedDisk::permissions(const std::string& path) {
+    checkFilePath(path);
+    return disk_.permissions(path);
+}
+
+int ConfinedDisk::setPermissions(int fd, int bits) {
+    return disk_.setPermissions(fd, bits);
+}
+
 int ConfinedDisk::list(const std::string& directory, std::vector<std::string>& names) {
     FUZZ_CHECK(std::find(directories_.begin(), directories_.end(), directory) != directories_.end(),
                "a listing of a directory that is no drive");

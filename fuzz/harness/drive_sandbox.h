@@ -28,6 +28,8 @@ class ConfinedDisk : public files::Disk {
     int close(int fd) override;
     int unlink(const std::string& path) override;
     int rename(const std::string& from, const std::string& to) override;
+    int permissions(const std::string& path) override;
+    int setPermissions(int fd, int bits) override;
     int list(const std::string& directory, std::vector<std::string>& names) override;
 
   private:

@@ -21,6 +21,9 @@ class Disk {
     virtual int close(int fd) = 0;
     virtual int unlink(const std::string& path) = 0;
     virtual int rename(const std::string& from, const std::string& to) = 0;
+    // The permission bits of a file (its link, if it is one), or -errno.
+    virtual int permissions(const std::string& path) = 0;
+    virtual int setPermissions(int fd, int bits) = 0;  // 0 or -errno
     // Names of the ordinary files in a directory, or -errno.
     virtual int list(const std::string& directory, std::vector<std::string>& names) = 0;
 };
@@ -36,6 +39,8 @@ class PosixDisk : public Disk {
     int close(int fd) override;
     int unlink(const std::string& path) override;
     int rename(const std::string& from, const std::string& to) override;
+    int permissions(const std::string& path) override;
+    int setPermissions(int fd, int bits) override;
     int list(const std::string& directory, std::vector<std::string>& names) override;
 };
 

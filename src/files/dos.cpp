@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <random>
+#include <string_view>
 #include <vector>
 
 #include "files/dos_pattern.h"
@@ -37,6 +39,12 @@ bool refused(int errnum) {
 
 }  // namespace
 
+// A replacement's own host path, and the host path of the file it replaces.
+struct Dos::Replacement {
+    std::string path;
+    std::string target;
+};
+
 struct Dos::OpenFile {
     int fd = -1;
     Mode mode = Mode::ReadText;
@@ -48,6 +56,7 @@ struct Dos::OpenFile {
     // host read per 32 records rather than one per record.
     std::vector<std::uint8_t> ahead;
     long aheadAt = 0;
+    std::optional<Replacement> replacement;
 };
 
 // Where a name lives on the host: its drive's directory, and the host name of the file when
@@ -368,6 +377,12 @@ void Dos::close(Handle handle) {
         return;
     }
     OpenFile& open = file(handle);
+    if (open.replacement) {
+        const Replacement replacement = *open.replacement;
+        release(handle);
+        discard(replacement);
+        return;
+    }
     if (open.mode == Mode::WriteText) {
         try {
             writeAll(open, std::string(1, kEndOfText), open.written);
@@ -403,25 +418,80 @@ void Dos::remove(std::string_view name) {
     }
 }
 
-void Dos::replace(std::string_view source, std::string_view target) {
-    const DosName sourceName = parseName(source);
-    const DosName targetName = parseName(target);
-    const Location from = locate(sourceName);
-    if (!from.exists()) {
+namespace {
+
+constexpr int kReplacementTries = 100;
+
+// "." + the file's host name + "." + six letters and digits: never an 8 + 3 name.
+std::string replacementName(const std::string& hostName, std::mt19937& random) {
+    constexpr std::string_view kLetters =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
+    std::string name = "." + hostName + ".";
+    for (int i = 0; i < 6; ++i) {
+        name += kLetters[pick(random)];
+    }
+    return name;
+}
+
+}  // namespace
+
+Handle Dos::openReplacement(std::string_view name) {
+    const Location location = locate(parseName(name));
+    if (!location.exists()) {
         fail(kFileNotFound);
     }
-    const Location to = locate(targetName);
-    const int fd = disk_.open(from.path(), O_RDONLY, 0);
-    if (fd < 0) {
-        fail(errorCode(-fd));
+    const int bits = disk_.permissions(location.path());
+    if (bits < 0) {
+        fail(errorCode(-bits));
     }
-    const int synced = disk_.fsync(fd);
-    const int closed = disk_.close(fd);
-    if (synced < 0 || closed < 0) {
-        fail(errorCode(synced < 0 ? -synced : -closed));
+    std::mt19937 random{std::random_device{}()};
+    for (int attempt = 0; attempt < kReplacementTries; ++attempt) {
+        const std::string path =
+            location.directory + "/" + replacementName(*location.existing, random);
+        const int fd = disk_.open(path, O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd == -EEXIST) {
+            continue;
+        }
+        if (fd < 0) {
+            fail(creationErrorCode(-fd));
+        }
+        const Handle handle = adopt(fd, Mode::WriteText, true);
+        file(handle).replacement = Replacement{path, location.path()};
+        if (const int rc = disk_.setPermissions(fd, bits); rc < 0) {
+            close(handle);
+            fail(errorCode(-rc));
+        }
+        return handle;
     }
-    if (const int rc = disk_.rename(from.path(), to.path()); rc < 0) {
-        fail(errorCode(-rc));
+    fail(kTooManyFiles);
+}
+
+void Dos::discard(const Replacement& replacement) {
+    disk_.unlink(replacement.path);
+}
+
+void Dos::commitReplacement(Handle handle) {
+    OpenFile& open = file(handle, Mode::WriteText);
+    if (!open.replacement) {
+        fail(kBadFileMode);
+    }
+    const Replacement replacement = *open.replacement;
+    try {
+        writeAll(open, std::string(1, kEndOfText), open.written);
+        if (const int rc = disk_.fsync(open.fd); rc < 0) {
+            fail(errorCode(-rc));
+        }
+    } catch (const FileError&) {
+        release(handle);
+        discard(replacement);
+        throw;
+    }
+    const int closed = release(handle);
+    const int renamed = closed < 0 ? closed : disk_.rename(replacement.path, replacement.target);
+    if (renamed < 0) {
+        discard(replacement);
+        fail(errorCode(-renamed));
     }
 }
 

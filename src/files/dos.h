@@ -67,9 +67,15 @@ class Dos {
     // when all closed cleanly. It never throws: the error reports run it.
     int closeAll();
     void remove(std::string_view name);
-    // Writes `source` through to the disk, then replaces `target` by it in one rename, so that
-    // `target` is always either the old file or the new one, whole.
-    void replace(std::string_view source, std::string_view target);
+    // The new contents of an existing text file, written with writeLine into a file of its own
+    // beside it: its host name is no 8 + 3 name, so no listing shows it and no name matches it,
+    // and it is unique in that directory. It has the permission bits of the file it replaces.
+    Handle openReplacement(std::string_view name);
+    // Ends the text with its 1Ah, writes it through to the disk and renames it over the file it
+    // replaces, so that the file is always either the old one or the new one, whole. The handle
+    // is closed on every path; after a failure the replacement is gone. Closing the handle
+    // any other way discards the replacement.
+    void commitReplacement(Handle file);
 
     // Writes the names matching the pattern at the cursor in the listing format, the first
     // `limit` of them in name order; 53 when none.
@@ -79,6 +85,7 @@ class Dos {
   private:
     struct OpenFile;
     struct Location;
+    struct Replacement;
     enum class Mode { ReadText, WriteText, Records };
 
     Location locate(const DosName& name);
@@ -93,6 +100,7 @@ class Dos {
     // No byte of the file at `offset`.
     bool endsBefore(OpenFile& file, long offset);
     int release(Handle handle);
+    void discard(const Replacement& replacement);
 
     Disk& disk_;
     DriveMap drives_;

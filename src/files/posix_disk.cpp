@@ -62,6 +62,18 @@ int PosixDisk::rename(const std::string& from, const std::string& to) {
     return retried([&] { return ::rename(from.c_str(), to.c_str()); });
 }
 
+int PosixDisk::permissions(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        return -errno;
+    }
+    return static_cast<int>(info.st_mode & 07777);
+}
+
+int PosixDisk::setPermissions(int fd, int bits) {
+    return retried([&] { return ::fchmod(fd, static_cast<mode_t>(bits)); });
+}
+
 // Only regular files count; links, directories and devices are not files of the drive. The
 // drive's directory itself is the operator's choice and may well be a link.
 int PosixDisk::list(const std::string& directory, std::vector<std::string>& names) {

@@ -10,13 +10,6 @@ namespace settings {
 namespace {
 
 // The first failure is the one reported; cleaning up after it must not hide it.
-void discardTemporary(files::Dos& dos) {
-    try {
-        dos.remove(kSettingsTemporary);
-    } catch (const files::FileError&) {
-    }
-}
-
 void closeQuietly(files::Dos& dos, files::Handle file) {
     try {
         dos.close(file);
@@ -62,23 +55,16 @@ std::string settingLine(float setting) {
 
 void saveSettings(files::Dos& dos, const LineSpeeds& speeds) {
     dos.close(dos.openRead(kSettingsFile));
-    const files::Handle out = dos.openWrite(kSettingsTemporary);
+    const files::Handle out = dos.openReplacement(kSettingsFile);
     try {
         for (float setting : speeds) {
             dos.writeLine(out, settingLine(setting));
         }
     } catch (const files::FileError&) {
         closeQuietly(dos, out);
-        discardTemporary(dos);
         throw;
     }
-    try {
-        dos.close(out);
-        dos.replace(kSettingsTemporary, kSettingsFile);
-    } catch (const files::FileError&) {
-        discardTemporary(dos);
-        throw;
-    }
+    dos.commitReplacement(out);
 }
 
 }  // namespace settings

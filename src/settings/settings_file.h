@@ -11,8 +11,6 @@ namespace settings {
 
 // The settings file, in the current directory of the current drive.
 inline constexpr std::string_view kSettingsFile = "BAUDRATE.DAT";
-// A save writes here first, then renames it over the settings file.
-inline constexpr std::string_view kSettingsTemporary = "BAUDRATE.$$$";
 
 using SettingsValues = std::array<double, 4>;
 
@@ -28,9 +26,9 @@ bool validSettings(const SettingsValues& values);
 std::string settingLine(float setting);
 
 // Rewrites the settings file with the four settings. It must exist already: it is only ever
-// rewritten, never created. The new contents go to a temporary file first, which then replaces
-// the settings file in one rename, so a failure never leaves it empty or torn. Throws
-// FileError on any failure.
+// rewritten, never created. The new contents go to a replacement file first (a host name that no
+// DOS name matches, the settings file's permission bits), which then replaces the settings file
+// in one rename, so a failure never leaves it empty or torn. Throws FileError on any failure.
 void saveSettings(files::Dos& dos, const LineSpeeds& speeds);
 
 }  // namespace settings

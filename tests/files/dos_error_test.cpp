@@ -66,7 +66,11 @@ const auto writeRecord = [](files::Dos& d, console::Console&) {
 };
 const auto sync = [](files::Dos& d, console::Console&) { d.sync(d.openRecords("FILE.BIN")); };
 const auto remove = [](files::Dos& d, console::Console&) { d.remove("DATA.TXT"); };
-const auto replace = [](files::Dos& d, console::Console&) { d.replace("FILE.BIN", "DATA.TXT"); };
+const auto replace = [](files::Dos& d, console::Console&) {
+    const files::Handle out = d.openReplacement("DATA.TXT");
+    d.writeLine(out, "3");
+    d.commitReplacement(out);
+};
 const auto list = [](files::Dos& d, console::Console& c) { d.listMatching("*.*", c); };
 
 INSTANTIATE_TEST_SUITE_P(

@@ -57,8 +57,8 @@ const std::vector<Operation> kOperations = {
     {"open for writing", [](files::Dos& d, const std::string& n) { d.openWrite(n); }},
     {"open records", [](files::Dos& d, const std::string& n) { d.openRecords(n); }},
     {"delete", [](files::Dos& d, const std::string& n) { d.remove(n); }},
-    {"replace from", [](files::Dos& d, const std::string& n) { d.replace(n, "SAFE.TXT"); }},
-    {"replace over", [](files::Dos& d, const std::string& n) { d.replace("SAFE.TXT", n); }},
+    {"open records anew", [](files::Dos& d, const std::string& n) { d.openNewRecords(n); }},
+    {"open a replacement", [](files::Dos& d, const std::string& n) { d.openReplacement(n); }},
 };
 
 TEST_F(DosFixture, HostileNamesFailWith64WithoutAnyHostCall) {

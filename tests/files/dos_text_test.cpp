@@ -2,8 +2,12 @@
 
 #include <filesystem>
 
+#include "console/console.h"
 #include "files/dos.h"
 #include "files/dos_fixture.h"
+#include "files/dos_name.h"
+#include "support/fake_clock.h"
+#include "support/scripted_terminal.h"
 
 namespace files_test {
 namespace {
@@ -114,13 +118,13 @@ TEST_F(DosText, RemoveDeletesWhateverCaseTheHostFileHas) {
     EXPECT_FALSE(a.exists("old.txt"));
 }
 
-TEST_F(DosText, ReplaceSyncsTheNewFileThenRenamesItOverTheOldOne) {
+TEST_F(DosText, AReplacementIsSyncedThenRenamedOverTheOldFile) {
     a.write("baudrate.dat", "old");
-    a.write("BAUDRATE.$$$", "new");
-    dos.replace("BAUDRATE.$$$", "BAUDRATE.DAT");
-    EXPECT_EQ(a.read("baudrate.dat"), bytes("new"));
-    EXPECT_FALSE(a.exists("BAUDRATE.$$$"));
-    EXPECT_FALSE(a.exists("BAUDRATE.DAT"));
+    const files::Handle out = dos.openReplacement("BAUDRATE.DAT");
+    dos.writeLine(out, "new");
+    dos.commitReplacement(out);
+    EXPECT_EQ(a.read("baudrate.dat"), bytes("new\r\n\x1a"));
+    EXPECT_EQ(hostNames(), std::vector<std::string>{"baudrate.dat"});
     const auto first = [&](Call call) {
         for (std::size_t i = 0; i < disk.log.size(); ++i) {
             if (disk.log[i].first == call) {
@@ -131,7 +135,49 @@ TEST_F(DosText, ReplaceSyncsTheNewFileThenRenamesItOverTheOldOne) {
     };
     EXPECT_GE(first(Call::Fsync), 0);
     EXPECT_GT(first(Call::Rename), first(Call::Fsync));
-    EXPECT_EQ(codeOf([&] { dos.replace("BAUDRATE.$$$", "BAUDRATE.DAT"); }), files::kFileNotFound);
+    EXPECT_EQ(codeOf([&] { dos.openReplacement("MISSING.DAT"); }), files::kFileNotFound);
+    EXPECT_EQ(codeOf([&] { dos.commitReplacement(out); }), files::kBadFileNumber);
+}
+
+// The replacement stands beside the file under a host name that is no 8 + 3 name: a file of the
+// operator's under any legal name (BAUDRATE.$$$ was the old temporary) is never touched, the
+// listing never shows the replacement, and the permission bits of the old file are kept.
+TEST_F(DosText, AReplacementTouchesNoOtherFileAndKeepsThePermissions) {
+    a.write("BAUDRATE.DAT", "old");
+    a.write("BAUDRATE.$$$", "mine");
+    std::filesystem::permissions(a / "BAUDRATE.DAT", std::filesystem::perms(0640));
+    const files::Handle out = dos.openReplacement("BAUDRATE.DAT");
+    const auto during = hostNames();
+    ASSERT_EQ(during.size(), 3U);
+    const std::string replacement = during[0];
+    EXPECT_TRUE(replacement.starts_with(".BAUDRATE.DAT.")) << replacement;
+    EXPECT_FALSE(files::hostEntryName(replacement).has_value());
+    testing_support::FakeClock clock;
+    testing_support::ScriptedTerminal terminal;
+    console::Console console{terminal, clock, std::chrono::microseconds{0}};
+    dos.listMatching("*.*", console);
+    EXPECT_EQ(console.screen().rowText(1), "BAUDRATE.$$$ BAUDRATE.DAT" + std::string(55, ' '));
+    dos.writeLine(out, "new");
+    dos.commitReplacement(out);
+    EXPECT_EQ(a.read("BAUDRATE.$$$"), bytes("mine"));
+    EXPECT_EQ(a.read("BAUDRATE.DAT"), bytes("new\r\n\x1a"));
+    EXPECT_EQ(std::filesystem::status(a / "BAUDRATE.DAT").permissions(),
+              std::filesystem::perms(0640));
+    EXPECT_EQ(hostNames(), (std::vector<std::string>{"BAUDRATE.$$$", "BAUDRATE.DAT"}));
+}
+
+TEST_F(DosText, AReplacementClosedWithoutCommitOrThatCannotBeMadeLeavesNothing) {
+    a.write("BAUDRATE.DAT", "old");
+    const files::Handle out = dos.openReplacement("BAUDRATE.DAT");
+    dos.writeLine(out, "new");
+    dos.close(out);
+    EXPECT_EQ(a.read("BAUDRATE.DAT"), bytes("old"));
+    EXPECT_EQ(hostNames(), std::vector<std::string>{"BAUDRATE.DAT"});
+    // Every name tried is taken: a few tries, then no replacement at all.
+    disk.failWith(Call::Open, EEXIST);
+    EXPECT_EQ(codeOf([&] { dos.openReplacement("BAUDRATE.DAT"); }), files::kTooManyFiles);
+    disk.heal(Call::Open);
+    EXPECT_EQ(hostNames(), std::vector<std::string>{"BAUDRATE.DAT"});
 }
 
 TEST_F(DosText, AHostFileOfExactlyTheGivenNameWinsOverOtherCases) {

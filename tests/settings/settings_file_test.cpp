@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "files/error.h"
 #include "settings/settings_fixture.h"
@@ -40,7 +43,7 @@ TEST_F(SettingsFile, ASaveFailsWhenThereIsNoSettingsFileAndCreatesNone) {
         EXPECT_EQ(error.code, files::kFileNotFound);
     }
     EXPECT_FALSE(a.exists("BAUDRATE.DAT"));
-    EXPECT_FALSE(a.exists("BAUDRATE.$$$"));
+    EXPECT_TRUE(std::filesystem::is_empty(a.path()));
 }
 
 TEST_F(SettingsFile, ASaveKeepsTheHostNameOfTheSettingsFile) {
@@ -48,6 +51,18 @@ TEST_F(SettingsFile, ASaveKeepsTheHostNameOfTheSettingsFile) {
     settings::saveSettings(dos, settings::LineSpeeds{5, 5, 5, 5});
     EXPECT_EQ(a.read("baudrate.dat"), bytes(" 5 \r\n 5 \r\n 5 \r\n 5 \r\n\x1a"));
     EXPECT_FALSE(a.exists("BAUDRATE.DAT"));
+}
+
+TEST_F(SettingsFile, ASaveBesideAFileNamedLikeTheOldTemporaryLeavesItAlone) {
+    a.write("BAUDRATE.DAT", defaultFile());
+    a.write("BAUDRATE.$$$", "the operator's own");
+    std::filesystem::permissions(a / "BAUDRATE.DAT", std::filesystem::perms(0600));
+    settings::saveSettings(dos, settings::LineSpeeds{5, 5, 5, 5});
+    EXPECT_EQ(settingsBytes(), bytes(" 5 \r\n 5 \r\n 5 \r\n 5 \r\n\x1a"));
+    EXPECT_EQ(a.read("BAUDRATE.$$$"), bytes("the operator's own"));
+    EXPECT_EQ(std::filesystem::status(a / "BAUDRATE.DAT").permissions(),
+              std::filesystem::perms(0600));
+    EXPECT_EQ(hostNames(), (std::vector<std::string>{"BAUDRATE.$$$", "BAUDRATE.DAT"}));
 }
 
 // Wherever a save fails, the old settings file stays whole and no temporary file is left.
@@ -67,7 +82,7 @@ TEST_P(SaveFailureTest, LeavesTheOldFileWhole) {
     EXPECT_THROW(settings::saveSettings(dos, settings::kDefaultSpeeds), files::FileError);
     disk.heal(GetParam().call);
     EXPECT_EQ(settingsBytes(), bytes(old));
-    EXPECT_FALSE(a.exists("BAUDRATE.$$$"));
+    EXPECT_EQ(hostNames(), std::vector<std::string>{"BAUDRATE.DAT"});
     EXPECT_EQ(dos.closeAll(), 0);
 }
 
@@ -79,6 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SaveFailure{"disk full on the third line", Call::Pwrite, ENOSPC, 2},
                     SaveFailure{"disk full on the end mark", Call::Pwrite, ENOSPC, 4},
                     SaveFailure{"media error", Call::Pwrite, EIO, 1},
+                    SaveFailure{"permissions unreadable", Call::Permissions, EIO, 0},
+                    SaveFailure{"permissions refused", Call::SetPermissions, EPERM, 0},
                     SaveFailure{"sync fails", Call::Fsync, EIO, 0},
                     SaveFailure{"rename refused", Call::Rename, EACCES, 0}));
 

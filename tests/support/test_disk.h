@@ -15,7 +15,18 @@ namespace testing_support {
 // errno, so that a test can give the file layer each host failure.
 class TestDisk : public files::PosixDisk {
   public:
-    enum class Call { Open, Pread, Pwrite, Fsync, Close, Unlink, Rename, List };
+    enum class Call {
+        Open,
+        Pread,
+        Pwrite,
+        Fsync,
+        Close,
+        Unlink,
+        Rename,
+        Permissions,
+        SetPermissions,
+        List
+    };
 
     // From the call after `skip` more calls of that kind on, each fails with `errnum` (the
     // real call is not made).
@@ -88,6 +99,18 @@ class TestDisk : public files::PosixDisk {
             return rc;
         }
         return PosixDisk::rename(from, to);
+    }
+    int permissions(const std::string& path) override {
+        if (const int rc = check(Call::Permissions, path)) {
+            return rc;
+        }
+        return PosixDisk::permissions(path);
+    }
+    int setPermissions(int fd, int bits) override {
+        if (const int rc = check(Call::SetPermissions, {})) {
+            return rc;
+        }
+        return PosixDisk::setPermissions(fd, bits);
     }
     int list(const std::string& directory, std::vector<std::string>& names) override {
         if (const int rc = check(Call::List, directory)) {
