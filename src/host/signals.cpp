@@ -11,6 +11,7 @@ namespace host {
 namespace {
 
 volatile std::sig_atomic_t gSignal = 0;
+bool gThrown = false;
 int gPipe[2] = {-1, -1};
 
 extern "C" void onSignal(int signal) {
@@ -30,7 +31,7 @@ void installSignalHandlers() {
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         sigaction(signal, &action, nullptr);
     }
     std::signal(SIGPIPE, SIG_IGN);
@@ -41,9 +42,14 @@ int pendingSignal() {
 }
 
 void throwIfInterrupted() {
-    if (gSignal != 0) {
-        throw Interrupted{gSignal};
+    if (gSignal != 0 && !gThrown) {
+        gThrown = true;
+        throw Interrupted{{gSignal}};
     }
+}
+
+bool leaving() {
+    return gThrown;
 }
 
 int signalFd() {

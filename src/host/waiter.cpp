@@ -23,6 +23,9 @@ void Waiter::runBeforeBlock() {
 }
 
 void Waiter::emptyPoll(int fd) {
+    if (leaving()) {
+        return;
+    }
     throwIfInterrupted();
     watch(fd);
     if (++emptyRun_ < kSpinPolls) {
@@ -32,6 +35,9 @@ void Waiter::emptyPoll(int fd) {
 }
 
 void Waiter::blockNow(int fd) {
+    if (leaving()) {
+        return;
+    }
     throwIfInterrupted();
     watch(fd);
     emptyRun_ = 0;
@@ -46,6 +52,9 @@ void Waiter::watch(int fd) {
 }
 
 void Waiter::sleep(std::chrono::microseconds duration) {
+    if (leaving()) {
+        return;
+    }
     runBeforeBlock();
     for (auto& hook : beforeSleep_) {
         hook();

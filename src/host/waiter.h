@@ -25,7 +25,7 @@ class Waiter {
     void addBeforeSleep(std::function<void()> hook);
 
     // An empty poll of `fd` (-1: nothing to wait on, such as a dead line); blocks now and then.
-    // Throws Interrupted after a signal.
+    // Throws Interrupted after a signal; once it was thrown, no poll blocks (the way out).
     void emptyPoll(int fd);
     // An empty poll after which nothing can come soon: blocks at once.
     void blockNow(int fd);

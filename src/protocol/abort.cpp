@@ -1,6 +1,7 @@
 #include "protocol/abort.h"
 
 #include "protocol/control.h"
+#include "serial/io_port.h"
 #include "serial/uart.h"
 
 namespace protocol {
@@ -27,6 +28,20 @@ void commonEnding(Station& station) {
     con.place(6, 1);
     con.writeBlankLine();
     con.endLine();
+}
+
+void leaveTransfer(Station& station) {
+    // A transmitter still busy after this many looks will not take the CAN.
+    constexpr int kTransmitterLooks = 10'000;
+    if (!station.transferring) {
+        return;
+    }
+    for (int look = 0; look < kTransmitterLooks; ++look) {
+        if ((station.port.in(serial::kLsr)&serial::kLsrTransmitEmpty) != 0) {
+            station.port.out(serial::kData, kCan);
+            return;
+        }
+    }
 }
 
 }  // namespace protocol

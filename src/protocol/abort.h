@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "console/ending.h"
 #include "files/dos.h"
 #include "protocol/station.h"
 
@@ -15,5 +16,33 @@ void abortTransfer(Station& station, AbortKind kind, std::optional<files::Handle
 
 // The standard pause, close all files, and row 6 wiped.
 void commonEnding(Station& station);
+
+// For a program that is being ended (a signal) in the middle of a transfer: the local abort's
+// CAN, so that the partner stops at once instead of waiting for its own operator. It never waits
+// on a line that does not take it: the transmitter is looked at a bounded number of times and
+// the CAN is dropped when it stays busy. Nothing is drawn and no file is touched.
+void leaveTransfer(Station& station);
+
+// Runs one transfer (or a batch of them) with station.transferring set; when the program is
+// ended in its middle, the partner is sent the CAN on the way out. Nested runs send it once.
+template <typename Step>
+auto duringTransfer(Station& station, Step step) -> decltype(step()) {
+    if (station.transferring) {
+        return step();
+    }
+    struct Mark {
+        Station& station;
+        explicit Mark(Station& s) : station(s) { station.transferring = true; }
+        ~Mark() { station.transferring = false; }
+        Mark(const Mark&) = delete;
+        Mark& operator=(const Mark&) = delete;
+    } mark(station);
+    try {
+        return step();
+    } catch (const console::ProgramEnding&) {
+        leaveTransfer(station);
+        throw;
+    }
+}
 
 }  // namespace protocol

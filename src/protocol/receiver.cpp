@@ -322,9 +322,7 @@ ReceivedFile nameWait(Station& station, std::string_view drivePrefix, std::strin
     }
 }
 
-}  // namespace
-
-void receiveSingleFile(Station& station, const std::string& fileName) {
+void receiveFile(Station& station, const std::string& fileName) {
     const files::Handle file = station.dos.openNewRecords(fileName);
     console::startScreen(station.console, singleFileHeading(station.machine));
     station.console.place(kRowMessage, 1);
@@ -332,7 +330,7 @@ void receiveSingleFile(Station& station, const std::string& fileName) {
     endFile(station, receiver, receiver.run());
 }
 
-BatchEnd receiveBatch(Station& station, std::string_view drivePrefix, std::string_view pattern,
+BatchEnd receiveFiles(Station& station, std::string_view drivePrefix, std::string_view pattern,
                       ReceivedFileOpener& opener) {
     for (;;) {
         station.console.place(kRowMessage, 1);
@@ -357,6 +355,18 @@ BatchEnd receiveBatch(Station& station, std::string_view drivePrefix, std::strin
         }
         console::startScreen(station.console, receiveHeading(station.machine));
     }
+}
+
+}  // namespace
+
+void receiveSingleFile(Station& station, const std::string& fileName) {
+    duringTransfer(station, [&] { receiveFile(station, fileName); });
+}
+
+BatchEnd receiveBatch(Station& station, std::string_view drivePrefix, std::string_view pattern,
+                      ReceivedFileOpener& opener) {
+    return duringTransfer(station,
+                          [&] { return receiveFiles(station, drivePrefix, pattern, opener); });
 }
 
 }  // namespace protocol

@@ -187,10 +187,8 @@ Stage endOfFile(Station& station, TransferFlags& flags, LinePace& pace) {
     return sendUntilAnswered(station, eot, flags, pace);
 }
 
-}  // namespace
-
-void sendOneFile(Station& station, const Outgoing& outgoing, TransferFlags& flags,
-                 ReadFailureReport readFailure) {
+void sendFile(Station& station, const Outgoing& outgoing, TransferFlags& flags,
+              ReadFailureReport readFailure) {
     auto& con = station.console;
     setUpLine(station);
     if (!flags.batch || outgoing.position == 1) {
@@ -224,10 +222,8 @@ void sendOneFile(Station& station, const Outgoing& outgoing, TransferFlags& flag
     }
 }
 
-void endTheBatch(Station& station, TransferFlags& flags) {
-    if (flags.abort) {
-        return;
-    }
+// The end-of-batch exchange once the partner asks with NAK.
+void endBatch(Station& station, TransferFlags& flags) {
     LinePace pace;
     for (;;) {
         const auto reply = waitForReply(station, pace);
@@ -240,6 +236,20 @@ void endTheBatch(Station& station, TransferFlags& flags) {
         }
     }
     sendUntilAnswered(station, endOfBatchFrame(), flags, pace);
+}
+
+}  // namespace
+
+void sendOneFile(Station& station, const Outgoing& outgoing, TransferFlags& flags,
+                 ReadFailureReport readFailure) {
+    duringTransfer(station, [&] { sendFile(station, outgoing, flags, readFailure); });
+}
+
+void endTheBatch(Station& station, TransferFlags& flags) {
+    if (flags.abort) {
+        return;
+    }
+    duringTransfer(station, [&] { endBatch(station, flags); });
 }
 
 }  // namespace protocol

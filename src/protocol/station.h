@@ -27,6 +27,9 @@ struct Station {
     serial::UartSnapshot snapshot{};
     // What the sender and the receiver publish of the file on the line.
     TransferProgress progress{};
+    // Set while a transfer runs (duringTransfer): the program ended then owes the partner a
+    // CAN.
+    bool transferring = false;
 };
 
 // The line-speed index of the current machine.

@@ -6,6 +6,7 @@
 #include "console/key.h"
 #include "directory/directory_display.h"
 #include "files/error.h"
+#include "protocol/abort.h"
 #include "protocol/sender.h"
 #include "transfer/selection.h"
 #include "transfer/transmit_reports.h"
@@ -34,13 +35,16 @@ void openAndSend(protocol::Station& station, std::string_view name, int position
 void sendSelection(protocol::Station& station, const Selection& selection) {
     protocol::TransferFlags flags;
     flags.batch = true;
-    for (std::size_t k = 0; k < selection.size(); ++k) {
-        openAndSend(station, selection[k], static_cast<int>(k + 1), flags);
-        if (flags.abort) {
-            break;
+    // Between the files too: the partner waits for the next name.
+    protocol::duringTransfer(station, [&] {
+        for (std::size_t k = 0; k < selection.size(); ++k) {
+            openAndSend(station, selection[k], static_cast<int>(k + 1), flags);
+            if (flags.abort) {
+                break;
+            }
         }
-    }
-    protocol::endTheBatch(station, flags);
+        protocol::endTheBatch(station, flags);
+    });
 }
 
 void sendListFile(protocol::Station& station, std::string_view entry) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/key.h"
+#include "protocol/abort.h"
 #include "protocol/control.h"
 #include "protocol/frames.h"
 #include "support/scripted_receiver.h"
@@ -481,6 +482,33 @@ TEST_F(SenderTest, TheLargestFileEndsCleanlyAndOneByteMoreFailsWithCode6) {
         } else {
             EXPECT_EQ(lastReadFailure, 6);
         }
+    }
+}
+
+// A program that leaves on a signal owes the partner a CAN only while a transfer runs, and
+// never waits for a transmitter that does not take it.
+TEST_F(SenderTest, LeavingMidTransferSendsTheCanOnlyWhenTheLineTakesIt) {
+    std::vector<bool> transferring;
+    ScriptedReceiver receiver{f.port};
+    receiver.onFrame = [&](const Bytes&) { transferring.push_back(f.station.transferring); };
+    EXPECT_FALSE(f.station.transferring);
+    send("ONE.DAT", "ONE.DAT", {0x41});
+    EXPECT_EQ(transferring, (std::vector<bool>{true, true}));  // the block and EOT
+    EXPECT_FALSE(f.station.transferring);
+
+    struct Case {
+        bool transferring;
+        bool busy;
+        Bytes sent;
+    };
+    for (const Case& c :
+         {Case{false, false, {}}, Case{true, false, {kCan}}, Case{true, true, {}}}) {
+        testing_support::StationFixture g;
+        g.port.transmitterBusy = c.busy;
+        g.station.transferring = c.transferring;
+        protocol::leaveTransfer(g.station);
+        EXPECT_EQ(g.port.sent, c.sent) << c.transferring << c.busy;
+        EXPECT_EQ(g.row(20), std::string(80, ' '));
     }
 }
 

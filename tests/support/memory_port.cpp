@@ -23,7 +23,7 @@ std::uint8_t MemoryPort::in(std::uint16_t port) {
         case serial::kMcr:
             return mcr;
         case serial::kLsr: {
-            std::uint8_t status = serial::kLsrTransmitEmpty | 0x40;
+            std::uint8_t status = transmitterBusy ? 0 : serial::kLsrTransmitEmpty | 0x40;
             if (!rx_.empty()) {
                 idle_ = 0;
                 status |= serial::kLsrDataReady | rx_.front().errors;

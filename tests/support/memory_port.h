@@ -36,6 +36,8 @@ class MemoryPort : public serial::IoPort {
     // Called on each empty poll of the line status, so a partner can act on silence.
     std::function<void()> onIdle;
     std::chrono::microseconds pollTick{100};
+    // A transmitter that never empties: a line that does not take what is sent.
+    bool transmitterBusy = false;
 
     std::vector<std::uint8_t> sent;
     std::vector<std::pair<std::uint16_t, std::uint8_t>> writes;  // every out(), in order
