@@ -17,6 +17,7 @@
 #include "host/com1.h"
 #include "host/curses_terminal.h"
 #include "host/host_clock.h"
+#include "host/signalled_disk.h"
 #include "host/signals.h"
 #include "host/waiter.h"
 #include "protocol/station.h"
@@ -49,7 +50,7 @@ int runOnHost(const HostOptions& options, std::string& traceError) {
     host::CursesTerminal terminal(waiter);
     host::HostClock clock(waiter);
     console::Console con(terminal, clock, std::chrono::microseconds{options.pauseStepUs});
-    files::PosixDisk disk;
+    host::SignalledDisk disk(waiter);
     files::Dos dos(disk, driveMap(options));
     protocol::Station station{con, dos, com1->port()};
     station.pollBudget = std::chrono::milliseconds{options.pollBudgetMs};

@@ -20,6 +20,8 @@ void startUp(protocol::Station& station) {
     console::Console& con = station.console;
     con.clear();
     console::writeTitleLine(con);
+    // Shown before the settings file is read, which may take a while.
+    con.showNow();
     con.place(4, 1);
     settings::loadAtStartup(con, station.dos, station.speeds);
     station.snapshot = serial::takeSnapshot(station.port);

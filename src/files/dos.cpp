@@ -21,7 +21,6 @@ namespace {
 constexpr char kCurrentDrive = 'A';
 constexpr long kLastRecord = 32'767;
 constexpr int kNewFileMode = 0666;
-constexpr std::size_t kTextChunk = 4096;
 
 [[noreturn]] void fail(int code) {
     throw FileError{code};
@@ -49,9 +48,10 @@ struct Dos::OpenFile {
     int fd = -1;
     Mode mode = Mode::ReadText;
     bool writable = false;
-    long written = 0;                 // a text file open for writing: its length so far
-    std::optional<std::string> text;  // a text file open for reading: read on first use
-    std::size_t pos = 0;
+    long written = 0;  // a text file open for writing: its length so far
+    // A text file open for reading: read as far as its items go.
+    std::unique_ptr<TextCursor> text;
+    long readAt = 0;
     // Records read ahead: the file's bytes from `aheadAt` on, so that sending a file costs one
     // host read per 32 records rather than one per record.
     std::vector<std::uint8_t> ahead;
@@ -160,50 +160,41 @@ Handle Dos::openWrite(std::string_view name) {
     return adopt(fd, Mode::WriteText, true);
 }
 
-// Reads up to the first 1Ah only: nothing after it belongs to the text.
-const std::string& Dos::text(OpenFile& open) {
+// Read a chunk at a time as the items need it, up to the first 1Ah only: nothing after it
+// belongs to the text.
+TextCursor& Dos::text(OpenFile& open) {
     if (!open.text) {
-        std::string bytes;
-        std::vector<std::uint8_t> chunk(kTextChunk);
-        for (;;) {
-            const long got =
-                disk_.pread(open.fd, chunk.data(), chunk.size(), static_cast<long>(bytes.size()));
+        open.text = std::make_unique<TextCursor>([this, &open](std::span<char> into) {
+            const long got = disk_.pread(open.fd, reinterpret_cast<std::uint8_t*>(into.data()),
+                                         into.size(), open.readAt);
             if (got < 0) {
                 fail(errorCode(static_cast<int>(-got)));
             }
-            bytes.append(chunk.begin(), chunk.begin() + got);
-            if (got == 0 || bytes.find(kEndOfText) != std::string::npos) {
-                break;
-            }
-        }
-        open.text = std::string(textOf(bytes));
+            open.readAt += got;
+            return static_cast<std::size_t>(got);
+        });
     }
     return *open.text;
 }
 
 double Dos::readNumber(Handle handle) {
-    OpenFile& open = file(handle, Mode::ReadText);
-    const auto item = readNumberItem(text(open), open.pos);
-    if (!item) {
+    const auto value = readNumberItem(text(file(handle, Mode::ReadText)));
+    if (!value) {
         fail(kInputPastEnd);
     }
-    open.pos = item->next;
-    return item->value;
+    return *value;
 }
 
 std::string Dos::readName(Handle handle) {
-    OpenFile& open = file(handle, Mode::ReadText);
-    auto item = readNameItem(text(open), open.pos);
-    if (!item) {
+    auto value = readNameItem(text(file(handle, Mode::ReadText)));
+    if (!value) {
         fail(kInputPastEnd);
     }
-    open.pos = item->next;
-    return std::move(item->value);
+    return std::move(*value);
 }
 
 bool Dos::atEnd(Handle handle) {
-    OpenFile& open = file(handle, Mode::ReadText);
-    return textAtEnd(text(open), open.pos);
+    return textAtEnd(text(file(handle, Mode::ReadText)));
 }
 
 // A write that makes no progress is a full disk.

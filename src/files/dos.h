@@ -13,6 +13,7 @@
 #include "files/disk.h"
 #include "files/dos_name.h"
 #include "files/error.h"
+#include "files/text_items.h"
 
 namespace files {
 
@@ -93,7 +94,7 @@ class Dos {
     Handle adopt(int fd, Mode mode, bool writable);
     OpenFile& file(Handle handle);
     OpenFile& file(Handle handle, Mode mode);
-    const std::string& text(OpenFile& file);
+    TextCursor& text(OpenFile& file);
     void writeAll(const OpenFile& file, std::string_view bytes, long offset);
     // True when the record at `offset` is held read ahead, reading ahead from there if not.
     bool readAhead(OpenFile& file, long offset);

@@ -11,25 +11,29 @@ namespace {
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 
-std::size_t skipBlanks(std::string_view text, std::size_t pos) {
-    while (pos < text.size() && text[pos] == ' ') {
-        ++pos;
+bool is(TextCursor& text, char c) {
+    const auto next = text.peek();
+    return next && *next == c;
+}
+
+void skipBlanks(TextCursor& text) {
+    while (is(text, ' ')) {
+        text.advance();
     }
-    return pos;
 }
 
 // Takes one comma, or one CR and the LF right after it.
-std::size_t takeSeparator(std::string_view text, std::size_t pos) {
-    if (pos < text.size() && text[pos] == ',') {
-        return pos + 1;
+void takeSeparator(TextCursor& text) {
+    if (is(text, ',')) {
+        text.advance();
+        return;
     }
-    if (pos < text.size() && text[pos] == kCr) {
-        ++pos;
-        if (pos < text.size() && text[pos] == kLf) {
-            ++pos;
+    if (is(text, kCr)) {
+        text.advance();
+        if (is(text, kLf)) {
+            text.advance();
         }
     }
-    return pos;
 }
 
 bool isDigit(char c) {
@@ -40,89 +44,194 @@ bool passedOver(char c) {
 }
 
 // The number a value begins with: an optional sign, digits, an optional point and fraction.
-// Exponent and hexadecimal spellings are not numbers here; they end the number.
-double leadingNumber(std::string_view value) {
-    std::string kept;
-    for (char c : value) {
-        if (!passedOver(c)) {
-            kept.push_back(c);
+// Exponent and hexadecimal spellings are not numbers here; they end the number. Fed one
+// character at a time; what comes after the number's end is only counted past.
+class LeadingNumber {
+  public:
+    void feed(char c) {
+        if (done_ || passedOver(c)) {
+            return;
+        }
+        if (!started_ && (c == '+' || c == '-')) {
+            started_ = true;
+            negative_ = c == '-';
+            return;
+        }
+        started_ = true;
+        if (isDigit(c)) {
+            hasDigit_ = true;
+            keep(c);
+        } else if (c == '.' && !point_) {
+            point_ = true;
+            keep(c);
+        } else {
+            done_ = true;
         }
     }
-    std::size_t i = 0;
-    if (i < kept.size() && (kept[i] == '+' || kept[i] == '-')) {
-        ++i;
+
+    double value() const {
+        if (!hasDigit_) {
+            return 0;
+        }
+        double magnitude = std::numeric_limits<double>::infinity();
+        if (!tooLong_) {
+            const auto [end, error] =
+                std::from_chars(kept_.data(), kept_.data() + kept_.size(), magnitude);
+            if (error == std::errc::result_out_of_range) {
+                magnitude = std::numeric_limits<double>::infinity();
+            }
+        }
+        return negative_ ? -magnitude : magnitude;
     }
-    const std::size_t digits = i;
-    while (i < kept.size() && isDigit(kept[i])) {
-        ++i;
-    }
-    if (i < kept.size() && kept[i] == '.') {
-        ++i;
-        while (i < kept.size() && isDigit(kept[i])) {
-            ++i;
+
+  private:
+    // More integer digits than any finite double has: the number is out of range. Fraction
+    // digits that far out change nothing.
+    static constexpr std::size_t kKept = 400;
+
+    void keep(char c) {
+        if (kept_.size() < kKept) {
+            kept_.push_back(c);
+        } else if (!point_) {
+            tooLong_ = true;
         }
     }
-    const std::string_view number(kept.data() + digits, i - digits);
-    if (number.find_first_of("0123456789") == std::string_view::npos) {
-        return 0;
+
+    std::string kept_;
+    bool started_ = false;
+    bool negative_ = false;
+    bool point_ = false;
+    bool hasDigit_ = false;
+    bool done_ = false;
+    bool tooLong_ = false;
+};
+
+// A name item's characters as they come: the first kNameItemKept, then one dot if any follows.
+class NameValue {
+  public:
+    void push(char c) {
+        if (value_.size() < kNameItemKept) {
+            value_.push_back(c);
+        } else if (c == '.') {
+            dotAfter_ = true;
+        }
     }
-    double magnitude = 0;
-    const auto [end, error] =
-        std::from_chars(number.data(), number.data() + number.size(), magnitude);
-    if (error == std::errc::result_out_of_range) {
-        magnitude = std::numeric_limits<double>::infinity();
+    std::string take() {
+        if (dotAfter_) {
+            value_.push_back('.');
+        }
+        return std::move(value_);
     }
-    return digits == 1 && kept[0] == '-' ? -magnitude : magnitude;
+
+  private:
+    std::string value_;
+    bool dotAfter_ = false;
+};
+
+// Runs a reader over a text in memory from `pos`.
+template <typename T, typename Reader>
+std::optional<Item<T>> fromMemory(std::string_view text, std::size_t pos, Reader reader) {
+    text = textOf(text);
+    if (pos > text.size()) {
+        return std::nullopt;
+    }
+    TextCursor cursor(text.substr(pos));
+    std::optional<T> value = reader(cursor);
+    if (!value) {
+        return std::nullopt;
+    }
+    return Item<T>{std::move(*value), pos + cursor.taken()};
 }
 
 }  // namespace
+
+bool TextCursor::refill() {
+    if (!fetch_ || ended_) {
+        return false;
+    }
+    buffer_.resize(kChunk);
+    const std::size_t got = fetch_(buffer_);
+    if (got == 0) {
+        ended_ = true;
+        return false;
+    }
+    view_ = std::string_view(buffer_.data(), got);
+    pos_ = 0;
+    return true;
+}
 
 std::string_view textOf(std::string_view bytes) {
     return bytes.substr(0, bytes.find(kEndOfText));
 }
 
-bool textAtEnd(std::string_view text, std::size_t pos) {
-    return pos >= text.size() || text[pos] == kEndOfText;
+std::optional<double> readNumberItem(TextCursor& text) {
+    skipBlanks(text);
+    if (!text.peek()) {
+        return std::nullopt;
+    }
+    LeadingNumber number;
+    for (auto c = text.peek(); c && *c != ' ' && *c != ',' && *c != kCr; c = text.peek()) {
+        number.feed(*c);
+        text.advance();
+    }
+    skipBlanks(text);
+    takeSeparator(text);
+    return number.value();
+}
+
+std::optional<std::string> readNameItem(TextCursor& text) {
+    skipBlanks(text);
+    if (!text.peek()) {
+        return std::nullopt;
+    }
+    NameValue value;
+    if (is(text, '"')) {
+        text.advance();
+        for (auto c = text.peek(); c && *c != '"'; c = text.peek()) {
+            value.push(*c);
+            text.advance();
+        }
+        if (is(text, '"')) {
+            text.advance();
+        }
+        skipBlanks(text);
+        takeSeparator(text);
+        return value.take();
+    }
+    // Leading blanks and tabs are dropped as they come; blanks are held back until something
+    // follows them, so that the trailing ones are dropped.
+    bool leading = true;
+    std::size_t heldBlanks = 0;
+    for (auto c = text.peek(); c && *c != ',' && *c != kCr; c = text.peek()) {
+        text.advance();
+        if (*c == kLf || (leading && (*c == ' ' || *c == '\t'))) {
+            continue;
+        }
+        leading = false;
+        if (*c == ' ') {
+            ++heldBlanks;
+            continue;
+        }
+        for (; heldBlanks > 0; --heldBlanks) {
+            value.push(' ');
+        }
+        value.push(*c);
+    }
+    takeSeparator(text);
+    return value.take();
 }
 
 std::optional<Item<double>> readNumberItem(std::string_view text, std::size_t pos) {
-    text = textOf(text);
-    pos = skipBlanks(text, pos);
-    if (pos >= text.size()) {
-        return std::nullopt;
-    }
-    const std::size_t start = pos;
-    while (pos < text.size() && text[pos] != ' ' && text[pos] != ',' && text[pos] != kCr) {
-        ++pos;
-    }
-    const double value = leadingNumber(text.substr(start, pos - start));
-    return Item<double>{value, takeSeparator(text, skipBlanks(text, pos))};
+    return fromMemory<double>(text, pos, [](TextCursor& cursor) { return readNumberItem(cursor); });
 }
 
 std::optional<Item<std::string>> readNameItem(std::string_view text, std::size_t pos) {
-    text = textOf(text);
-    pos = skipBlanks(text, pos);
-    if (pos >= text.size()) {
-        return std::nullopt;
-    }
-    std::string value;
-    if (text[pos] == '"') {
-        const std::size_t close = text.find('"', pos + 1);
-        const std::size_t end = close == std::string_view::npos ? text.size() : close;
-        value = text.substr(pos + 1, end - pos - 1);
-        pos = end == text.size() ? end : end + 1;
-        return Item<std::string>{value, takeSeparator(text, skipBlanks(text, pos))};
-    }
-    while (pos < text.size() && text[pos] != ',' && text[pos] != kCr) {
-        if (text[pos] != kLf) {
-            value.push_back(text[pos]);
-        }
-        ++pos;
-    }
-    const auto first = value.find_first_not_of(" \t");
-    value.erase(0, first == std::string::npos ? value.size() : first);
-    value.erase(value.find_last_not_of(' ') + 1);
-    return Item<std::string>{value, takeSeparator(text, pos)};
+    return fromMemory<std::string>(text, pos,
+                                   [](TextCursor& cursor) { return readNameItem(cursor); });
+}
+
+bool textAtEnd(std::string_view text, std::size_t pos) {
+    return pos >= text.size() || text[pos] == kEndOfText;
 }
 
 }  // namespace files

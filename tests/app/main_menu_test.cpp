@@ -33,14 +33,17 @@ std::vector<std::string> mainMenuRows() {
 TEST_F(ShellFixture, StartUpShowsTheTitleAndTheSettingsFromRow4ThenPauses) {
     std::vector<Seen> shown;
     f.terminal.onShow = [&](const console::Screen&) {
-        if (shown.empty()) {
+        if (shown.size() < 2) {
             shown.push_back(look());
         }
     };
     press('6');
     run();
-    ASSERT_FALSE(shown.empty());
-    const Seen& startUp = shown.front();
+    ASSERT_EQ(shown.size(), 2U);
+    // The title stands alone while the settings file is read.
+    EXPECT_EQ(shown.front()[1], titleRow());
+    EXPECT_EQ(shown.front()[4], kBlankRow);
+    const Seen& startUp = shown.back();
     EXPECT_EQ(startUp[1], titleRow());
     EXPECT_EQ(startUp[1].substr(15, 44), "        TAVREN FILE TRANSFER SYSTEM         ");
     EXPECT_EQ(startUp[1].substr(69, 5), "VB1.1");

@@ -120,6 +120,42 @@ TEST_F(SettingsFile, AShortFileFailsAndIsClosedAllTheSame) {
     EXPECT_EQ(disk.calls(Call::Close), 1);
 }
 
+// A settings file of many megabytes without an early 1Ah: only what the four values need is
+// read. The tails are sparse, so the files cost no disk.
+TEST_F(SettingsFile, ABigFileIsReadOnlyAsFarAsTheFourValues) {
+    constexpr long kMegabyte = 1024 * 1024;
+    constexpr long kChunk = files::TextCursor::kChunk;
+    struct Case {
+        const char* what;
+        std::string start;
+        long size;
+        settings::SettingsValues values;
+        long mostRead;
+    };
+    const std::vector<Case> cases = {
+        {"four good lines, then 00h",
+         " 5 \r\n 6 \r\n 7 \r\n 8 \r\n",
+         100 * kMegabyte,
+         {5, 6, 7, 8},
+         kChunk},
+        // The fourth value is all the 00h bytes: it ends only with the file.
+        {"three good lines, then 00h",
+         " 5 \r\n 6 \r\n 7 \r\n",
+         10 * kMegabyte,
+         {5, 6, 7, 0},
+         10 * kMegabyte},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        a.write("BAUDRATE.DAT", c.start);
+        std::filesystem::resize_file(a / "BAUDRATE.DAT", static_cast<std::uintmax_t>(c.size));
+        disk.bytesRead = 0;
+        EXPECT_EQ(settings::readSettingsFile(dos), c.values);
+        EXPECT_LE(disk.bytesRead, c.mostRead);
+        EXPECT_GT(disk.bytesRead, 0);
+    }
+}
+
 TEST(ValidSettings, OnlyIndexesOneToTenInclusive) {
     EXPECT_TRUE(settings::validSettings({1, 10, 2.5, 7}));
     EXPECT_FALSE(settings::validSettings({1, 10, 11, 7}));

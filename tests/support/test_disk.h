@@ -45,6 +45,7 @@ class TestDisk : public files::PosixDisk {
         return n;
     }
 
+    long bytesRead = 0;  // by every pread so far
     // Every call in order, with the path it was given (empty for calls on a descriptor).
     std::vector<std::pair<Call, std::string>> log;
 
@@ -58,7 +59,9 @@ class TestDisk : public files::PosixDisk {
         if (const int rc = check(Call::Pread, {})) {
             return rc;
         }
-        return PosixDisk::pread(fd, data, size, offset);
+        const long got = PosixDisk::pread(fd, data, size, offset);
+        bytesRead += got > 0 ? got : 0;
+        return got;
     }
     long pwrite(int fd, const std::uint8_t* data, std::size_t size, long offset) override {
         if (const int rc = check(Call::Pwrite, {})) {

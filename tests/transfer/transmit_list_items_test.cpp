@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "files/error.h"
 #include "support/station_fixture.h"
+#include "support/temp_dir.h"
+#include "support/test_disk.h"
 #include "transfer/list_items.h"
 #include "transfer/selection.h"
 
@@ -99,6 +102,49 @@ TEST(ListFile, FailuresCarryTheirCode) {
         try {
             transfer::selectionFromListFile(f.dos, "LIST.LST");
             ADD_FAILURE() << "no failure";
+        } catch (const files::FileError& error) {
+            EXPECT_EQ(error.code, c.code);
+        }
+    }
+}
+
+// A list file of many megabytes without an early 1Ah: read only as far as its first 100 items
+// go. An item far longer than any name reads as the name it is (a dot after its ninth character
+// makes it a bad name).
+TEST(ListFile, ABigFileIsReadOnlyAsFarAsTheItemsGo) {
+    constexpr long kTail = 100L * 1024 * 1024;
+    std::string hundredFifty;
+    std::vector<std::string> firstHundred;
+    for (int i = 1; i <= 150; ++i) {
+        hundredFifty += "F" + std::to_string(i) + ".TXT\r\n";
+        if (i <= 100) {
+            firstHundred.push_back(transfer::listingFormOfItem("F" + std::to_string(i) + ".TXT"));
+        }
+    }
+    testing_support::TempDir a;
+    testing_support::TestDisk disk;
+    files::Dos dos{disk, files::DriveMap{{'A', a.path().string()}}};
+    a.write("LIST.LST", hundredFifty);
+    std::filesystem::resize_file(a / "LIST.LST", kTail);
+    EXPECT_EQ(transfer::selectionFromListFile(dos, "LIST.LST"), firstHundred);
+    EXPECT_LE(disk.bytesRead, static_cast<long>(files::TextCursor::kChunk));
+
+    struct Case {
+        const char* what;
+        std::string item;
+        int code;  // 0: read as "LONGNAME.TXT"
+    };
+    const std::vector<Case> cases = {
+        {"a dot far out", std::string(100'000, 'X') + ".TXT", files::kArgumentOutOfRange},
+        {"blanks far out", "LONGNAME.TXT" + std::string(100'000, ' ') + "Z", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        a.write("LIST.LST", c.item);
+        try {
+            EXPECT_EQ(transfer::selectionFromListFile(dos, "LIST.LST"),
+                      std::vector<std::string>{"LONGNAME.TXT"});
+            EXPECT_EQ(c.code, 0);
         } catch (const files::FileError& error) {
             EXPECT_EQ(error.code, c.code);
         }
