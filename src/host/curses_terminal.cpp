@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+
+#include "host/terminal_keys.h"
 
 namespace host {
 
@@ -19,7 +22,6 @@ using console::extendedKey;
 using console::Key;
 
 constexpr int kEscapeDelayMs = 50;
-constexpr int kMaxBellsPerShow = 3;
 
 struct ScanCode {
     int curses;
@@ -33,21 +35,6 @@ constexpr ScanCode kEditingKeys[] = {
     {KEY_IC, 0x52},   {KEY_DC, 0x53},   {KEY_A1, 0x47},    {KEY_A3, 0x49},
     {KEY_B2, 0x4C},   {KEY_C1, 0x4F},   {KEY_C3, 0x51},    {KEY_BTAB, 0x0F},
 };
-
-// F1..F12 plain, then shifted (F13..F24) and with Ctrl (F25..F36), as terminfo numbers them.
-std::optional<std::uint8_t> functionScan(int n) {
-    constexpr std::uint8_t kElevenTwelve[3][2] = {{0x85, 0x86}, {0x87, 0x88}, {0x89, 0x8A}};
-    constexpr std::uint8_t kFirstTen[3] = {0x3B, 0x54, 0x5E};
-    if (n < 1 || n > 36) {
-        return std::nullopt;
-    }
-    const int group = (n - 1) / 12;
-    const int key = (n - 1) % 12;
-    if (key < 10) {
-        return static_cast<std::uint8_t>(kFirstTen[group] + key);
-    }
-    return kElevenTwelve[group][key - 10];
-}
 
 bool titleTerminal() {
     const char* term = std::getenv("TERM");
@@ -238,8 +225,9 @@ void CursesTerminal::drawTooSmall() {
     ::refresh();
 }
 
+// Every bad key rings: a row of them rings as many times.
 void CursesTerminal::ringNewBells() {
-    const int fresh = std::min(model_->bells() - rungBells_, kMaxBellsPerShow);
+    const int fresh = model_->bells() - rungBells_;
     for (int i = 0; i < fresh; ++i) {
         ::beep();
     }
@@ -278,11 +266,46 @@ std::optional<console::Key> CursesTerminal::pollKey() {
     }
     waiter_.gotInput();
     lastLook_ = {};  // keys typed ahead come one per poll
-    return translate(ch);
+    const auto key = translate(ch);
+    // The operator cannot see what a key would do while the notice stands.
+    if (LINES < console::kRows || COLS < console::kCols) {
+        return std::nullopt;
+    }
+    return key;
+}
+
+// An ESC and what follows it is one key: the sequence is read to its end, through a short
+// wait when it stops in the middle. Curses has waited for more after a lone ESC already.
+console::Key CursesTerminal::escapeSequence() {
+    std::string after;
+    while (sequenceState(after) == Sequence::Incomplete) {
+        int next = ::getch();
+        if (next == ERR && !after.empty()) {
+            pollfd keyboard{STDIN_FILENO, POLLIN, 0};
+            ::poll(&keyboard, 1, kEscapeDelayMs);
+            next = ::getch();
+        }
+        if (next == ERR) {
+            break;
+        }
+        if (next > 0xFF) {
+            return extendedKey(0);  // Alt with a key curses knows
+        }
+        after.push_back(static_cast<char>(next));
+    }
+    if (after == "\033") {
+        // Escape twice.
+        ::ungetch(console::kEscape);
+        mayHoldKeys_ = true;
+        after.clear();
+    }
+    return sequenceKey(after);
 }
 
 std::optional<console::Key> CursesTerminal::translate(int ch) {
     switch (ch) {
+        case console::kEscape:
+            return escapeSequence();
         case '\r':
         case '\n':
         case KEY_ENTER:
@@ -310,14 +333,17 @@ std::optional<console::Key> CursesTerminal::translate(int ch) {
     if (ch >= 0 && ch < 256) {
         return Key{static_cast<std::uint8_t>(ch), 0};
     }
-    if (ch >= KEY_F(1) && ch <= KEY_F(36)) {
-        if (auto scan = functionScan(ch - KEY_F(0))) {
-            return extendedKey(*scan);
-        }
+    if (ch >= KEY_F(1) && ch <= KEY_F(60)) {
+        return numberedFunctionKey(ch - KEY_F(0));
     }
     for (const ScanCode& key : kEditingKeys) {
         if (key.curses == ch) {
             return extendedKey(key.scan);
+        }
+    }
+    if (const char* name = ::keyname(ch); name != nullptr) {
+        if (const auto key = namedKey(name)) {
+            return *key;
         }
     }
     return extendedKey(0);  // some other special key: still a key the menus answer

@@ -60,6 +60,7 @@ class CursesTerminal : public console::Terminal {
     void ringNewBells();
     void setTitle(const std::string& title);
     std::optional<console::Key> translate(int ch);
+    console::Key escapeSequence();
 
     Waiter& waiter_;
     termios saved_{};
