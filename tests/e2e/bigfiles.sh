@@ -6,19 +6,8 @@
 set -euo pipefail
 
 build=${1:?usage: bigfiles.sh BUILD_DIR}
-binary=$(cd "$build" && pwd)/tavren
-[[ -x $binary ]] || { echo "no program at $binary" >&2; exit 1; }
-command -v tmux >/dev/null || { echo "tmux is needed" >&2; exit 1; }
-
-work=$(mktemp -d)
-socket=tavren-bigfiles-$$-$RANDOM
-source "$(dirname "$0")/lib/tmux.sh"
-
-cleanup() {
-    stop_tmux_server
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/lib/program.sh"
+program_init bigfiles
 
 # start NAME SETTINGS-START SIZE: the program in its own directory, whose BAUDRATE.DAT is
 # SETTINGS-START made SIZE long with 00h.
@@ -42,12 +31,6 @@ wait_end() {
     [[ $(cat "$work/$name.status") == "$2" ]] ||
         fail "$name: exit status $(cat "$work/$name.status"), expected $2"
     cmp -s "$work/$name.before" "$work/$name.after" || fail "$name: terminal settings changed"
-}
-
-program_pid() {
-    local shell
-    shell=$(tm display -p -t "$1" '#{pane_pid}')
-    pgrep -P "$shell" -x tavren
 }
 
 start_tmux_server

@@ -7,19 +7,8 @@
 set -euo pipefail
 
 build=${1:?usage: keys.sh BUILD_DIR}
-binary=$(cd "$build" && pwd)/tavren
-[[ -x $binary ]] || { echo "no program at $binary" >&2; exit 1; }
-command -v tmux >/dev/null || { echo "tmux is needed" >&2; exit 1; }
-
-work=$(mktemp -d)
-socket=tavren-keys-$$-$RANDOM
-source "$(dirname "$0")/lib/tmux.sh"
-
-cleanup() {
-    stop_tmux_server
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/lib/program.sh"
+program_init keys
 
 # start NAME TERM: the program at its main menu, with instant pauses.
 start() {

@@ -5,19 +5,8 @@
 set -euo pipefail
 
 build=${1:?usage: menus.sh BUILD_DIR}
-binary=$(cd "$build" && pwd)/tavren
-[[ -x $binary ]] || { echo "no program at $binary" >&2; exit 1; }
-command -v tmux >/dev/null || { echo "tmux is needed" >&2; exit 1; }
-
-work=$(mktemp -d)
-socket=tavren-menus-$$-$RANDOM
-source "$(dirname "$0")/lib/tmux.sh"
-
-cleanup() {
-    stop_tmux_server
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/lib/program.sh"
+program_init menus
 
 # One pane of exactly 80x25 per run; every bell the pane rings adds a line to its bell file.
 # The program runs inside a shell that records the terminal settings around it.
@@ -124,15 +113,6 @@ tm send-keys -t interrupt C-c
 wait_end interrupt 130
 
 # SIGTERM at a menu, SIGHUP in the middle of the start-up pause: the same clean end.
-program_pid() {
-    local shell
-    shell=$(tm display -p -t "$1" '#{pane_pid}')
-    for _ in $(seq 100); do
-        pgrep -P "$shell" -x tavren && return 0
-        sleep 0.05
-    done
-    return 1
-}
 start terminate --pause-step-us 0
 wait_for terminate "Enter Selection _"
 kill -TERM "$(program_pid terminate)"

@@ -27,12 +27,6 @@ start_recorded() {
     wait_for "$name" "Enter Selection _" 15
 }
 
-program_pid() {
-    local shell
-    shell=$(tm display -p -t "$1" '#{pane_pid}')
-    pgrep -P "$shell" -x tavren
-}
-
 # end_with NAME SIGNAL: typed as its key for INT and QUIT, sent with kill otherwise.
 end_with() {
     case $2 in

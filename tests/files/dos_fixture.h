@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,16 +21,6 @@ struct DosFixture : testing::Test {
     testing_support::TempDir b;
     testing_support::TestDisk disk;
     files::Dos dos{disk, files::DriveMap{{'A', a.path().string()}, {'B', b.path().string()}}};
-
-    // Every host name in drive A's directory, in name order.
-    std::vector<std::string> hostNames() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(a.path())) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
 };
 
 // The error code an operation fails with, or 0 when it does not fail.

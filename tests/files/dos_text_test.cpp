@@ -124,7 +124,7 @@ TEST_F(DosText, AReplacementIsSyncedThenRenamedOverTheOldFile) {
     dos.writeLine(out, "new");
     dos.commitReplacement(out);
     EXPECT_EQ(a.read("baudrate.dat"), bytes("new\r\n\x1a"));
-    EXPECT_EQ(hostNames(), std::vector<std::string>{"baudrate.dat"});
+    EXPECT_EQ(a.names(), std::vector<std::string>{"baudrate.dat"});
     const auto first = [&](Call call) {
         for (std::size_t i = 0; i < disk.log.size(); ++i) {
             if (disk.log[i].first == call) {
@@ -147,7 +147,7 @@ TEST_F(DosText, AReplacementTouchesNoOtherFileAndKeepsThePermissions) {
     a.write("BAUDRATE.$$$", "mine");
     std::filesystem::permissions(a / "BAUDRATE.DAT", std::filesystem::perms(0640));
     const files::Handle out = dos.openReplacement("BAUDRATE.DAT");
-    const auto during = hostNames();
+    const auto during = a.names();
     ASSERT_EQ(during.size(), 3U);
     const std::string replacement = during[0];
     EXPECT_TRUE(replacement.starts_with(".BAUDRATE.DAT.")) << replacement;
@@ -163,7 +163,7 @@ TEST_F(DosText, AReplacementTouchesNoOtherFileAndKeepsThePermissions) {
     EXPECT_EQ(a.read("BAUDRATE.DAT"), bytes("new\r\n\x1a"));
     EXPECT_EQ(std::filesystem::status(a / "BAUDRATE.DAT").permissions(),
               std::filesystem::perms(0640));
-    EXPECT_EQ(hostNames(), (std::vector<std::string>{"BAUDRATE.$$$", "BAUDRATE.DAT"}));
+    EXPECT_EQ(a.names(), (std::vector<std::string>{"BAUDRATE.$$$", "BAUDRATE.DAT"}));
 }
 
 TEST_F(DosText, AReplacementClosedWithoutCommitOrThatCannotBeMadeLeavesNothing) {
@@ -172,12 +172,12 @@ TEST_F(DosText, AReplacementClosedWithoutCommitOrThatCannotBeMadeLeavesNothing) 
     dos.writeLine(out, "new");
     dos.close(out);
     EXPECT_EQ(a.read("BAUDRATE.DAT"), bytes("old"));
-    EXPECT_EQ(hostNames(), std::vector<std::string>{"BAUDRATE.DAT"});
+    EXPECT_EQ(a.names(), std::vector<std::string>{"BAUDRATE.DAT"});
     // Every name tried is taken: a few tries, then no replacement at all.
     disk.failWith(Call::Open, EEXIST);
     EXPECT_EQ(codeOf([&] { dos.openReplacement("BAUDRATE.DAT"); }), files::kTooManyFiles);
     disk.heal(Call::Open);
-    EXPECT_EQ(hostNames(), std::vector<std::string>{"BAUDRATE.DAT"});
+    EXPECT_EQ(a.names(), std::vector<std::string>{"BAUDRATE.DAT"});
 }
 
 TEST_F(DosText, AHostFileOfExactlyTheGivenNameWinsOverOtherCases) {

@@ -62,7 +62,7 @@ TEST_F(SettingsFile, ASaveBesideAFileNamedLikeTheOldTemporaryLeavesItAlone) {
     EXPECT_EQ(a.read("BAUDRATE.$$$"), bytes("the operator's own"));
     EXPECT_EQ(std::filesystem::status(a / "BAUDRATE.DAT").permissions(),
               std::filesystem::perms(0600));
-    EXPECT_EQ(hostNames(), (std::vector<std::string>{"BAUDRATE.$$$", "BAUDRATE.DAT"}));
+    EXPECT_EQ(a.names(), (std::vector<std::string>{"BAUDRATE.$$$", "BAUDRATE.DAT"}));
 }
 
 // Wherever a save fails, the old settings file stays whole and no temporary file is left.
@@ -82,7 +82,7 @@ TEST_P(SaveFailureTest, LeavesTheOldFileWhole) {
     EXPECT_THROW(settings::saveSettings(dos, settings::kDefaultSpeeds), files::FileError);
     disk.heal(GetParam().call);
     EXPECT_EQ(settingsBytes(), bytes(old));
-    EXPECT_EQ(hostNames(), std::vector<std::string>{"BAUDRATE.DAT"});
+    EXPECT_EQ(a.names(), std::vector<std::string>{"BAUDRATE.DAT"});
     EXPECT_EQ(dos.closeAll(), 0);
 }
 

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -41,15 +39,6 @@ struct SettingsFixture : testing::Test {
         return text;
     }
     std::vector<std::uint8_t> settingsBytes() const { return a.read("BAUDRATE.DAT"); }
-    // Every host name in drive A's directory, in name order.
-    std::vector<std::string> hostNames() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(a.path())) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
 };
 
 inline std::vector<std::uint8_t> bytes(const std::string& text) {

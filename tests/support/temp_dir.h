@@ -21,6 +21,8 @@ class TempDir {
     void write(const std::string& name, const std::string& text) const;
     std::vector<std::uint8_t> read(const std::string& name) const;
     bool exists(const std::string& name) const;
+    // Every entry's name, in name order.
+    std::vector<std::string> names() const;
 
   private:
     std::filesystem::path path_;

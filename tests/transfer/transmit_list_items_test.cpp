@@ -44,19 +44,25 @@ TEST(ListItem, NamePartBeyondEightCharactersFailsWithCode5) {
     }
 }
 
-TEST(ListFile, ItemsBecomeTheSelection) {
-    std::string hundredFifty;
+// A list file of F1.TXT to Fn.TXT, one a line, and the selection its first 100 make.
+struct NumberedList {
+    std::string text;
     std::vector<std::string> firstHundred;
-    for (int i = 1; i <= 150; ++i) {
-        hundredFifty += "F" + std::to_string(i) + ".TXT\r\n";
-        if (i <= 100) {
-            firstHundred.push_back(transfer::listingFormOfItem("F" + std::to_string(i) + ".TXT"));
+
+    explicit NumberedList(int n) {
+        for (int i = 1; i <= n; ++i) {
+            text += "F" + std::to_string(i) + ".TXT\r\n";
+            if (i <= 100) {
+                firstHundred.push_back(
+                    transfer::listingFormOfItem("F" + std::to_string(i) + ".TXT"));
+            }
         }
     }
-    std::string hundred;
-    for (int i = 1; i <= 100; ++i) {
-        hundred += "F" + std::to_string(i) + ".TXT\r\n";
-    }
+};
+
+TEST(ListFile, ItemsBecomeTheSelection) {
+    const NumberedList hundredFifty(150);
+    const NumberedList hundred(100);
     struct Case {
         const char* what;
         std::string content;
@@ -71,8 +77,8 @@ TEST(ListFile, ItemsBecomeTheSelection) {
          "A.TXT\r\n\x1A"
          "B.TXT",
          {"A       .TXT"}},
-        {"150 items", hundredFifty, firstHundred},
-        {"100 items", hundred, firstHundred},
+        {"150 items", hundredFifty.text, hundredFifty.firstHundred},
+        {"100 items", hundred.text, hundred.firstHundred},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -113,20 +119,13 @@ TEST(ListFile, FailuresCarryTheirCode) {
 // makes it a bad name).
 TEST(ListFile, ABigFileIsReadOnlyAsFarAsTheItemsGo) {
     constexpr long kTail = 100L * 1024 * 1024;
-    std::string hundredFifty;
-    std::vector<std::string> firstHundred;
-    for (int i = 1; i <= 150; ++i) {
-        hundredFifty += "F" + std::to_string(i) + ".TXT\r\n";
-        if (i <= 100) {
-            firstHundred.push_back(transfer::listingFormOfItem("F" + std::to_string(i) + ".TXT"));
-        }
-    }
+    const NumberedList list(150);
     testing_support::TempDir a;
     testing_support::TestDisk disk;
     files::Dos dos{disk, files::DriveMap{{'A', a.path().string()}}};
-    a.write("LIST.LST", hundredFifty);
+    a.write("LIST.LST", list.text);
     std::filesystem::resize_file(a / "LIST.LST", kTail);
-    EXPECT_EQ(transfer::selectionFromListFile(dos, "LIST.LST"), firstHundred);
+    EXPECT_EQ(transfer::selectionFromListFile(dos, "LIST.LST"), list.firstHundred);
     EXPECT_LE(disk.bytesRead, static_cast<long>(files::TextCursor::kChunk));
 
     struct Case {

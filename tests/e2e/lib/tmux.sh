@@ -137,6 +137,17 @@ wait_bells() {
     [[ $(bells "$name") -eq $count ]] || fail "$name: $(bells "$name") bells, expected $count"
 }
 
+# program_pid SESSION: the process id of the program in the pane of SESSION, once it runs.
+program_pid() {
+    local shell
+    shell=$(tm display -p -t "$1" '#{pane_pid}')
+    for _ in $(seq 100); do
+        pgrep -P "$shell" -x tavren && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
 finish() {
     if ((failures > 0)); then
         echo "$failures check(s) failed" >&2
