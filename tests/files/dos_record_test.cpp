@@ -70,6 +70,22 @@ TEST_F(DosRecords, OpeningAMissingFileCreatesItEmpty) {
     EXPECT_EQ(std::filesystem::file_size(b / "New.Dat"), 0u);
 }
 
+// A file to receive into is the host file of exactly the given spelling, emptied or made; a
+// file whose name differs only in case is another file and keeps its bytes.
+TEST_F(DosRecords, AFileOpenedAnewStartsEmptyUnderExactlyItsName) {
+    a.write("DATA.TXT", std::string(300, 'u'));
+    a.write("data.txt", std::string(300, 'l'));
+    a.write("Other.Txt", std::string(300, 'o'));
+    const files::Handle upper = dos.openNewRecords("DATA.TXT");
+    dos.writeRecord(upper, 1, filled(0xAA));
+    dos.close(upper);
+    dos.close(dos.openNewRecords("OTHER.TXT"));
+    EXPECT_EQ(a.read("DATA.TXT"), std::vector<std::uint8_t>(128, 0xAA));
+    EXPECT_EQ(a.read("data.txt"), bytes(std::string(300, 'l')));
+    EXPECT_EQ(a.read("Other.Txt"), bytes(std::string(300, 'o')));
+    EXPECT_EQ(a.read("OTHER.TXT"), std::vector<std::uint8_t>{});
+}
+
 TEST_F(DosRecords, WrittenRecordsLandAtTheirPlace) {
     const files::Handle f = dos.openRecords("OUT.DAT");
     dos.writeRecord(f, 2, filled(0xBB));
