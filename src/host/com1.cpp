@@ -43,7 +43,17 @@ std::unique_ptr<HostLine> openLine(const std::string& address) {
         return std::make_unique<PtyLine>(link);
     }
     if (address.starts_with("tcp:")) {
-        return std::make_unique<TcpLine>(address.substr(4));
+        return std::make_unique<TcpLine>(std::make_unique<TcpDialer>("tcp:", address.substr(4)),
+                                         TcpLine::Framing::Raw);
+    }
+    if (address.starts_with("tcp-listen:")) {
+        return std::make_unique<TcpLine>(std::make_unique<TcpListener>(address.substr(11)),
+                                         TcpLine::Framing::Raw);
+    }
+    if (const std::string scheme = "rfc2217://"; address.starts_with(scheme)) {
+        return std::make_unique<TcpLine>(
+            std::make_unique<TcpDialer>(scheme, address.substr(scheme.size())),
+            TcpLine::Framing::TelnetComPort);
     }
     return std::make_unique<TtyLine>(address);
 }

@@ -32,6 +32,7 @@ EmulatedUart::EmulatedUart(HostLine& line, Waiter& waiter)
     waiter_.addBeforeBlock([target = std::weak_ptr<EmulatedUart*>(hookTarget_)] {
         if (const auto uart = target.lock()) {
             (*uart)->flush();
+            (*uart)->line_.keepUp();
             (*uart)->blocked_ = true;
         }
     });

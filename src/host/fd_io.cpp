@@ -66,6 +66,23 @@ ReadOutcome receivePlain(int fd, std::deque<RxByte>& into) {
     return result.outcome;
 }
 
+bool hungUp(int fd, FdKind kind) noexcept {
+    pollfd line{fd, static_cast<short>(POLLIN | POLLRDHUP), 0};
+    if (::poll(&line, 1, 0) <= 0) {
+        return false;
+    }
+    if ((line.revents & (POLLERR | POLLNVAL)) != 0) {
+        return true;
+    }
+    if (kind == FdKind::Device) {
+        return (line.revents & POLLHUP) != 0 && (line.revents & POLLIN) == 0;
+    }
+    // A closed socket is readable too: what is left decides.
+    std::uint8_t byte = 0;
+    return (line.revents & (POLLHUP | POLLRDHUP)) != 0 &&
+           ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
 WriteOutcome writeAll(int fd, std::span<const std::uint8_t> bytes, FdKind kind) noexcept {
     const auto giveUp = std::chrono::steady_clock::now() + kStallLimit;
     while (!bytes.empty()) {

@@ -33,8 +33,9 @@ inline constexpr std::size_t kReceiveChunk = 4096;
 inline constexpr std::size_t kLargestMarkGrowth = 3;
 
 // A byte line of the host (a tty, a pseudo-terminal, a socket) beneath the emulated UART.
-// A line that fails goes quiet: it delivers nothing, drops what is sent and stops offering a
-// descriptor to wait on; none of its operations throws.
+// A line that fails goes quiet, as a pulled cable: it delivers nothing and drops what is sent,
+// until it is back; none of its operations throws. Its status is what it saw when it was last
+// used or kept up, which is at least every few milliseconds while the program waits.
 class HostLine {
   public:
     virtual ~HostLine() = default;
@@ -49,12 +50,17 @@ class HostLine {
     // Appends what has arrived, without waiting.
     virtual void receive(std::deque<RxByte>& into) = 0;
     virtual void send(std::span<const std::uint8_t> bytes) noexcept = 0;
-    // Readable when input arrives; -1 while there is nothing to wait for.
+    // Readable when input arrives (or, on a line waiting for a connection, when one comes); -1
+    // while there is nothing to wait for.
     virtual int inputFd() const = 0;
+    // The device or address, e.g. "/dev/ttyUSB0" or "tcp:host:2000".
     virtual std::string description() const = 0;
     // A line that can tell more (a reconnecting line, a remote port that refused the rate)
     // says so here; by default a line is down once it has nothing to wait on.
     virtual LineState state() const { return inputFd() < 0 ? LineState::Down : LineState::Open; }
+    // Called whenever the program is about to block: a line that is not open tries to come
+    // back when its time has come, without waiting.
+    virtual void keepUp() noexcept {}
 };
 
 }  // namespace host

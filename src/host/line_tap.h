@@ -27,6 +27,7 @@ class LineTap final : public HostLine {
     int inputFd() const override { return line_->inputFd(); }
     std::string description() const override { return line_->description(); }
     LineState state() const override { return line_->state(); }
+    void keepUp() noexcept override { line_->keepUp(); }
 
     LineStatus status() const;
 

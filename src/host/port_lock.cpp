@@ -46,6 +46,14 @@ Com1Error lockFailure(const std::string& device, int error) {
     return Com1Error{"cannot lock " + device + ": " + std::strerror(error)};
 }
 
+Com1Error staleMessage(const std::string& device, const std::filesystem::path& lock,
+                       std::optional<pid_t> holder, int error) {
+    const std::string whose = holder ? "of process " + std::to_string(*holder) + ", which is gone"
+                                     : "that names no process";
+    return Com1Error{"cannot lock " + device + ": the lock file " + lock.string() + " is stale (" +
+                     whose + ") and cannot be taken over: " + std::strerror(error) + "; remove it"};
+}
+
 // Writes our lock file under a private name, so that link() can publish it whole.
 std::filesystem::path writeTemporary(const std::filesystem::path& directory,
                                      const std::string& device) {
@@ -75,10 +83,14 @@ std::string lockName(const std::string& device) {
 }  // namespace
 
 std::string inUseMessage(const std::string& device, std::optional<pid_t> holder) {
-    if (holder) {
-        return device + " is in use by process " + std::to_string(*holder);
+    if (!holder) {
+        return device + " is in use by another program";
     }
-    return device + " is in use by another program";
+    std::ifstream comm("/proc/" + std::to_string(*holder) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return device + " is in use by process " + std::to_string(*holder) +
+           (name.empty() ? "" : " (" + name + ")");
 }
 
 UucpLock::UucpLock(const std::filesystem::path& directory, const std::string& device)
@@ -99,8 +111,11 @@ UucpLock::UucpLock(const std::filesystem::path& directory, const std::string& de
             throw Com1Error{inUseMessage(device, holder)};
         }
         // Stale: its process is gone (or the file says nothing). Take it over once.
-        if (attempt > 0 || (::unlink(path_.c_str()) != 0 && errno != ENOENT)) {
+        if (attempt > 0) {
             throw lockFailure(device, EEXIST);
+        }
+        if (::unlink(path_.c_str()) != 0 && errno != ENOENT) {
+            throw Com1Error{staleMessage(device, path_, holder, errno)};
         }
     }
 }

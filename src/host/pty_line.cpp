@@ -104,19 +104,24 @@ short PtyLine::masterEvents() const {
     return master.revents;
 }
 
+void PtyLine::lookForPartner() noexcept {
+    if (partner_) {
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now < nextCheck_) {
+        return;
+    }
+    nextCheck_ = now + kPartnerCheck;
+    // What a partner wrote before it closed is still to be read.
+    const short events = masterEvents();
+    partner_ = (events & POLLHUP) == 0 || (events & POLLIN) != 0;
+}
+
 void PtyLine::receive(std::deque<RxByte>& into) {
+    lookForPartner();
     if (!partner_) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now < nextCheck_) {
-            return;
-        }
-        nextCheck_ = now + kPartnerCheck;
-        // What a partner wrote before it closed is still to be read.
-        const short events = masterEvents();
-        if ((events & POLLHUP) != 0 && (events & POLLIN) == 0) {
-            return;
-        }
-        partner_ = true;
+        return;
     }
     if (receivePlain(master_.get(), into) == ReadOutcome::Closed) {
         partner_ = false;

@@ -34,10 +34,14 @@ class PtyLine final : public HostLine {
     void send(std::span<const std::uint8_t> bytes) noexcept override;
     int inputFd() const override { return partner_ ? master_.get() : -1; }
     std::string description() const override;
+    LineState state() const override { return partner_ ? LineState::Open : LineState::Down; }
+    void keepUp() noexcept override { lookForPartner(); }
 
   private:
     // The master's poll events: POLLHUP while no partner has the slave side open.
     short masterEvents() const;
+    // Whether a partner has come since the last look, looked at no more often than the check.
+    void lookForPartner() noexcept;
     void makeLink();
 
     UniqueFd master_;

@@ -1,35 +1,50 @@
 #pragma once
 
+#include <chrono>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "host/fd_io.h"
 #include "host/host_line.h"
+#include "host/tcp_connectors.h"
+#include "host/telnet_com_port.h"
 
 namespace host {
 
-// A raw TCP serial server (or an emulator's virtual port): bytes only, so the rate, format and
-// modem lines written to the UART are kept there and go nowhere.
+// A serial line over TCP: a raw TCP serial server or an emulator's virtual port (bytes only,
+// so the rate, format and modem lines written to the UART are kept there and go nowhere), or a
+// remote serial port spoken to with telnet's COM-PORT-OPTION, which sets the remote port's
+// rate and format. A connection that closes is a pulled cable until the connector has a new
+// one; each new connection is given the line's settings again.
 class TcpLine final : public HostLine {
   public:
-    static constexpr int kConnectTimeoutMs = 10'000;
+    enum class Framing { Raw, TelnetComPort };
+    // How long a server may take to answer the COM-PORT-OPTION before it counts as refused.
+    static constexpr std::chrono::seconds kOptionAnswer{3};
 
-    // "HOST:PORT" (an IPv6 address in brackets). Throws Com1Error, or Interrupted when a signal
-    // comes while it waits for the connection.
-    explicit TcpLine(const std::string& address);
+    TcpLine(std::unique_ptr<TcpConnector> connector, Framing framing);
 
     LineFormat initialFormat() const override { return {}; }
     std::optional<ModemLines> initialModemLines() const override { return std::nullopt; }
-    void setFormat(const LineFormat&) noexcept override {}
+    void setFormat(const LineFormat& format) noexcept override;
     void setModemLines(ModemLines) noexcept override {}
     void receive(std::deque<RxByte>& into) override;
     void send(std::span<const std::uint8_t> bytes) noexcept override;
-    int inputFd() const override { return dead_ ? -1 : socket_.get(); }
-    std::string description() const override { return "tcp:" + address_; }
+    int inputFd() const override { return socket_ ? socket_.get() : connector_->waitFd(); }
+    std::string description() const override { return connector_->description(); }
+    LineState state() const override;
+    void keepUp() noexcept override;
 
   private:
-    std::string address_;
-    UniqueFd socket_;
-    bool dead_ = false;
+    void sendWire() noexcept;
+
+    std::unique_ptr<TcpConnector> connector_;
+    std::optional<TelnetComPort> telnet_;
+    UniqueFd socket_;  // empty while there is no connection
+    std::chrono::steady_clock::time_point connectedAt_{};
+    std::vector<std::uint8_t> wire_;
 };
 
 }  // namespace host

@@ -10,24 +10,14 @@
 #include <cstring>
 
 #include "host/com1.h"
+#include "host/low_latency.h"
+#include "host/open_failure.h"
 #include "host/termios_format.h"
 #include "serial/io_port.h"
 
 namespace host {
 
 namespace {
-
-int openDevice(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == EBUSY) {
-            throw Com1Error{inUseMessage(path, flockHolder(path))};
-        }
-        throw Com1Error{"cannot open " + path + ": " + std::strerror(error)};
-    }
-    return fd;
-}
 
 // A parity error can only be told from a framing error when parity is on.
 std::uint8_t markedBitsFor(const LineFormat& format) {
@@ -58,34 +48,113 @@ std::optional<int> modemBits(int fd) {
     return bits;
 }
 
+void applyModemLines(int fd, ModemLines lines) noexcept {
+    auto bits = modemBits(fd);
+    if (!bits) {
+        return;
+    }
+    *bits = lines.dtr ? *bits | TIOCM_DTR : *bits & ~TIOCM_DTR;
+    *bits = lines.rts ? *bits | TIOCM_RTS : *bits & ~TIOCM_RTS;
+    ::ioctl(fd, TIOCMSET, &*bits);
+}
+
+// A device that would not open: its error number, made into a message only where it is shown.
+struct OpenError {
+    int error;
+};
+
 }  // namespace
 
 TtyLine::TtyLine(const std::string& path) : path_(path) {
     if (::access(kLockDirectory, W_OK) == 0) {
         uucpLock_.emplace(kLockDirectory, path);
     }
-    fd_ = UniqueFd(openDevice(path));
+    try {
+        fd_ = openLocked();
+    } catch (const OpenError& failed) {
+        throw Com1Error{cannotOpenMessage(path, failed.error)};
+    }
     if (::tcgetattr(fd_.get(), &original_) != 0) {
         throw Com1Error{path + " is not a serial line: " + std::strerror(errno)};
     }
-    lockDevice(fd_.get(), path);
-    ::ioctl(fd_.get(), TIOCEXCL);
     originalModemBits_ = modemBits(fd_.get());
-    overruns_ = overrunCount(fd_.get());
     initial_ = formatOf(original_);
-    markedErrorBits_ = markedBitsFor(initial_);
+    format_ = initial_;
     // Raw at once, so nothing is echoed or translated, but at the rate and format found.
-    setTermios(fd_.get(), TCSANOW, rawTermios(original_, initial_, true));
+    prepare();
+}
+
+UniqueFd TtyLine::openLocked() const {
+    UniqueFd fd(::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) {
+        throw OpenError{errno};
+    }
+    termios probe{};
+    if (::tcgetattr(fd.get(), &probe) != 0) {
+        throw Com1Error{path_ + " is not a serial line: " + std::strerror(errno)};
+    }
+    lockDevice(fd.get(), path_);
+    ::ioctl(fd.get(), TIOCEXCL);
+    return fd;
+}
+
+void TtyLine::prepare() noexcept {
+    DeviceSerialFlags flags(fd_.get());
+    originalSerialFlags_ = enableLowLatency(flags);
+    overruns_ = overrunCount(fd_.get());
+    markedErrorBits_ = markedBitsFor(format_);
+    decoder_ = MarkDecoder();
+    setTermios(fd_.get(), TCSANOW, rawTermios(original_, format_, true));
+    if (modemLines_) {
+        applyModemLines(fd_.get(), *modemLines_);
+    }
 }
 
 TtyLine::~TtyLine() {
+    if (!fd_) {
+        return;
+    }
     // Let what is queued go out first, and flush nothing: the partner may not have read the
     // last reply yet.
     setTermios(fd_.get(), TCSADRAIN, original_);
     if (originalModemBits_) {
         ::ioctl(fd_.get(), TIOCMSET, &*originalModemBits_);
     }
+    if (originalSerialFlags_) {
+        DeviceSerialFlags flags(fd_.get());
+        restoreSerialFlags(flags, *originalSerialFlags_);
+    }
     ::ioctl(fd_.get(), TIOCNXCL);
+}
+
+void TtyLine::lose() noexcept {
+    // The device is gone or hung up: nothing of it is left to restore. The lock file stays,
+    // so that nobody takes the device while it is away.
+    fd_ = UniqueFd();
+    originalSerialFlags_.reset();
+    retry_.now();
+}
+
+LineState TtyLine::state() const {
+    return fd_ ? LineState::Open : LineState::Reconnecting;
+}
+
+void TtyLine::keepUp() noexcept {
+    // A device that hangs up while nobody reads it (at a menu) is seen to go, too.
+    if (fd_ && hungUp(fd_.get(), FdKind::Device)) {
+        lose();
+    }
+    if (fd_ || !retry_.due()) {
+        return;
+    }
+    try {
+        fd_ = openLocked();
+    } catch (const OpenError&) {
+        return;  // not back yet: again in a second
+    } catch (const Com1Error&) {
+        return;  // back, but taken by another program meanwhile, or no longer a serial line
+    }
+    prepare();
 }
 
 std::optional<ModemLines> TtyLine::initialModemLines() const {
@@ -97,18 +166,18 @@ std::optional<ModemLines> TtyLine::initialModemLines() const {
 }
 
 void TtyLine::setFormat(const LineFormat& format) noexcept {
+    format_ = format;
     markedErrorBits_ = markedBitsFor(format);
-    setTermios(fd_.get(), TCSADRAIN, rawTermios(original_, format, true));
+    if (fd_) {
+        setTermios(fd_.get(), TCSADRAIN, rawTermios(original_, format, true));
+    }
 }
 
 void TtyLine::setModemLines(ModemLines lines) noexcept {
-    auto bits = modemBits(fd_.get());
-    if (!bits) {
-        return;
+    modemLines_ = lines;
+    if (fd_) {
+        applyModemLines(fd_.get(), lines);
     }
-    *bits = lines.dtr ? *bits | TIOCM_DTR : *bits & ~TIOCM_DTR;
-    *bits = lines.rts ? *bits | TIOCM_RTS : *bits & ~TIOCM_RTS;
-    ::ioctl(fd_.get(), TIOCMSET, &*bits);
 }
 
 std::uint8_t TtyLine::overrunSinceLastRead() {
@@ -122,7 +191,7 @@ std::uint8_t TtyLine::overrunSinceLastRead() {
 }
 
 void TtyLine::receive(std::deque<RxByte>& into) {
-    if (dead_) {
+    if (!fd_) {
         return;
     }
     std::array<std::uint8_t, kReceiveChunk> buffer;
@@ -140,17 +209,14 @@ void TtyLine::receive(std::deque<RxByte>& into) {
         case ReadOutcome::Nothing:
             return;
         case ReadOutcome::Closed:
-            dead_ = true;
+            lose();
             return;
     }
 }
 
 void TtyLine::send(std::span<const std::uint8_t> bytes) noexcept {
-    if (dead_) {
-        return;
-    }
-    if (writeAll(fd_.get(), bytes, FdKind::Device) == WriteOutcome::Failed) {
-        dead_ = true;
+    if (fd_ && writeAll(fd_.get(), bytes, FdKind::Device) == WriteOutcome::Failed) {
+        lose();
     }
 }
 

@@ -9,12 +9,15 @@
 #include "host/host_line.h"
 #include "host/parity_marks.h"
 #include "host/port_lock.h"
+#include "host/retry_timer.h"
 
 namespace host {
 
 // A serial device, or the slave side of a pseudo-terminal, opened for this program alone (UUCP
-// lock file, flock, TIOCEXCL) and kept raw. Destroying it restores the settings and modem
-// lines it found and releases the locks.
+// lock file, flock, TIOCEXCL), kept raw, and with a USB adapter's low-latency mode asked for.
+// A device that hangs up or vanishes (an adapter unplugged) is opened again at the same path
+// about once a second, with the same settings and locks. Destroying it restores the settings,
+// modem lines and serial flags it found and releases the locks.
 class TtyLine final : public HostLine {
   public:
     static constexpr const char* kLockDirectory = "/var/lock";
@@ -31,23 +34,35 @@ class TtyLine final : public HostLine {
     void setModemLines(ModemLines lines) noexcept override;
     void receive(std::deque<RxByte>& into) override;
     void send(std::span<const std::uint8_t> bytes) noexcept override;
-    int inputFd() const override { return dead_ ? -1 : fd_.get(); }
+    int inputFd() const override { return fd_.get(); }
     std::string description() const override { return path_; }
+    LineState state() const override;
+    void keepUp() noexcept override;
 
   private:
+    // Opens the device and takes its locks; throws OpenError when it does not open, Com1Error
+    // when it is not a serial line or another program has it.
+    UniqueFd openLocked() const;
+    // Raw at the format and modem lines set, low latency asked for.
+    void prepare() noexcept;
+    void lose() noexcept;
     // Bits for the next delivered byte when the driver counted an overrun since the last read.
     std::uint8_t overrunSinceLastRead();
 
     std::string path_;
     std::optional<UucpLock> uucpLock_;
-    UniqueFd fd_;
+    UniqueFd fd_;  // empty while the device is lost
     termios original_{};
     std::optional<int> originalModemBits_;
+    // The serial flags to put back, when low latency was switched on for this open.
+    std::optional<int> originalSerialFlags_;
     LineFormat initial_;
+    LineFormat format_;
+    std::optional<ModemLines> modemLines_;  // as last set by the program
     std::uint8_t markedErrorBits_;
     MarkDecoder decoder_;
     std::optional<long> overruns_;
-    bool dead_ = false;
+    RetryTimer retry_;
 };
 
 }  // namespace host

@@ -30,6 +30,7 @@ class RecordingLine : public host::HostLine {
     std::vector<Bytes> writes;
     std::size_t writesBeforeLastFormat = 0;
     int receives = 0;
+    int keepUps = 0;
 
     LineFormat initialFormat() const override { return found; }
     std::optional<ModemLines> initialModemLines() const override { return foundModemLines; }
@@ -50,6 +51,7 @@ class RecordingLine : public host::HostLine {
     }
     int inputFd() const override { return -1; }
     std::string description() const override { return "recording"; }
+    void keepUp() noexcept override { ++keepUps; }
 };
 
 struct UartFixture : ::testing::Test {

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "host/waiter.h"
 #include "serial/io_port.h"
 #include "serial/uart.h"
 
@@ -57,6 +58,34 @@ inline SilentPolls pollSilently(serial::IoPort& port, int count) {
     result.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
     return result;
+}
+
+// Polls the line status as a waiting program does (so that the waiter blocks now and then and
+// the line may come back) until `done` holds or the limit has passed.
+template <typename Done>
+bool pollUntil(serial::IoPort& port, Done done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) {
+            return false;
+        }
+        port.in(serial::kLsr);
+    }
+    return true;
+}
+
+// Lets the waiter block, as at a menu where nobody reads the line, until `done` holds or the
+// limit has passed.
+template <typename Done>
+bool idleUntil(host::Waiter& waiter, Done done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) {
+            return false;
+        }
+        waiter.blockNow(-1);
+    }
+    return true;
 }
 
 // Reads from a descriptor until `count` bytes came or a second passed without any.

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "host/com1.h"
@@ -24,6 +25,13 @@ std::string lockText(pid_t pid) {
 std::string readText(const testing_support::TempDir& dir, const std::string& name) {
     const auto bytes = dir.read(name);
     return {bytes.begin(), bytes.end()};
+}
+
+std::string commandOf(pid_t pid) {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
 }
 
 // The id of a process that has ended.
@@ -58,7 +66,7 @@ TEST_F(UucpFixture, ALiveHolderIsNamed) {
         host::UucpLock lock(dir.path(), device);
         FAIL() << "took a live process's lock";
     } catch (const host::Com1Error& error) {
-        EXPECT_EQ(error.message, "/dev/ttyS7 is in use by process 1");
+        EXPECT_EQ(error.message, "/dev/ttyS7 is in use by process 1 (" + commandOf(1) + ")");
     }
     EXPECT_EQ(readText(dir, lockName), lockText(1));
 }

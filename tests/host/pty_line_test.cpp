@@ -86,8 +86,12 @@ TEST_F(PtyFixture, WhatIsSentWithNobodyThereIsLost) {
 }
 
 TEST_F(PtyFixture, APartnerCanLeaveAndComeBack) {
+    const auto state = [&] { return com1->status().state; };
+    EXPECT_EQ(state(), host::LineState::Down) << "nobody there yet";
     {
         Partner first(slave);
+        EXPECT_TRUE(host_tests::pollUntil(
+            port, [&] { return state() == host::LineState::Open; }, std::chrono::seconds(2)));
         first.write({0x41});
         ASSERT_TRUE(host_tests::dataArrives(port, std::chrono::seconds(2)));
         EXPECT_EQ(port.in(serial::kData), 0x41);
@@ -96,6 +100,7 @@ TEST_F(PtyFixture, APartnerCanLeaveAndComeBack) {
     EXPECT_FALSE(polls.sawData);
     EXPECT_GE(polls.elapsed, 9 * host::Waiter::kMaxBlock) << "a pty without partner must not spin";
     host_tests::transmit(port, Bytes{0x15});
+    EXPECT_EQ(state(), host::LineState::Down);
 
     Partner second(slave);
     second.write({0x42});

@@ -147,6 +147,53 @@ TEST_F(DeviceFixture, AClosedFarEndIsASilentLineThatDoesNotSpin) {
     serial::lineSetup(port, 10);
 }
 
+TEST(DeviceReopen, AVanishedDeviceIsOpenedAgainAtItsPathWithTheSameSettings) {
+    testing_support::TempDir dir;
+    const auto link = dir / "ttyUSB0";
+    int master = -1, slave = -1;
+    char name[128];
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    ::close(slave);
+    std::filesystem::create_symlink(name, link);
+    host::Waiter waiter;
+    auto com1 = host::openCom1(link.string(), waiter);
+    auto& port = com1->port();
+    const auto state = [&] { return com1->status().state; };
+    EXPECT_EQ(state(), host::LineState::Open);
+    serial::lineSetup(port, 7);
+
+    // Unplugged at a menu, where nobody reads the line: the device is gone, and so is the path
+    // for a while.
+    ::close(master);
+    std::filesystem::remove(link);
+    ASSERT_TRUE(host_tests::idleUntil(
+        waiter, [&] { return state() == host::LineState::Reconnecting; }, std::chrono::seconds(2)));
+    const auto polls = host_tests::pollSilently(port, 10 * host::Waiter::kSpinPolls);
+    EXPECT_FALSE(polls.sawData);
+    EXPECT_GE(polls.elapsed, 9 * host::Waiter::kMaxBlock) << "a lost device must not spin";
+    host_tests::transmit(port, Bytes{0x15});
+
+    // Plugged in again, as another device at the same path.
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    ::close(slave);
+    std::filesystem::create_symlink(name, link);
+    const auto back = std::chrono::steady_clock::now();
+    ASSERT_TRUE(host_tests::pollUntil(
+        port, [&] { return state() == host::LineState::Open; }, std::chrono::seconds(3)));
+    EXPECT_LT(std::chrono::steady_clock::now() - back, std::chrono::milliseconds(1500));
+    termios t{};
+    ASSERT_EQ(::tcgetattr(master, &t), 0);
+    EXPECT_EQ(cfgetospeed(&t), B1200) << "the rate set before the loss";
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u);
+    ASSERT_EQ(::write(master, "\x06", 1), 1);
+    ASSERT_TRUE(host_tests::dataArrives(port, std::chrono::seconds(2)));
+    EXPECT_EQ(port.in(serial::kData), 0x06);
+    host_tests::transmit(port, Bytes{0x15});
+    EXPECT_EQ(host_tests::readFrom(master, 1), Bytes{0x15});
+    com1.reset();
+    ::close(master);
+}
+
 TEST_F(DeviceFixture, ASecondOpenNamesTheProcessThatHasTheDevice) {
     auto first = host::openCom1(path, waiter);
     try {
@@ -180,7 +227,8 @@ TEST_F(DeviceFixture, AnotherProgramsFlockIsHonouredAndItsHolderNamed) {
         host::openCom1(path, waiter);
         ADD_FAILURE() << "opened a device another program has locked";
     } catch (const host::Com1Error& error) {
-        EXPECT_EQ(error.message, path + " is in use by process " + std::to_string(holder));
+        EXPECT_EQ(error.message,
+                  path + " is in use by process " + std::to_string(holder) + " (test_host)");
     }
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
@@ -199,14 +247,14 @@ TEST(OpenFailure, NamesTheDeviceAndTheReason) {
     const std::string missing = (dir / "ttyMISSING").string();
     const std::string plain = (dir / "notatty").string();
     for (const auto& [device, message] :
-         {std::pair{missing, "cannot open " + missing + ": No such file or directory"},
+         {std::pair{missing, "cannot open " + missing + ": No such file or directory; "},
           std::pair{plain, plain + " is not a serial line: Inappropriate ioctl for device"},
           std::pair{std::string(), std::string("no serial line given")}}) {
         try {
             host::openCom1(device, waiter);
             ADD_FAILURE() << device << " opened";
         } catch (const host::Com1Error& error) {
-            EXPECT_EQ(error.message, message);
+            EXPECT_EQ(error.message.substr(0, message.size()), message);
         }
     }
 }

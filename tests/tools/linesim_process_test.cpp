@@ -289,6 +289,33 @@ TEST_F(LinesimProcess, PulledCableHangsUpThatEndAndLeavesTheOtherSilent) {
     EXPECT_EQ(stats.at("ab_out"), "0");
 }
 
+TEST_F(LinesimProcess, APulledEndIsPluggedInAgainBehindTheSameLink) {
+    const auto link = dir_ / "com-a";
+    start({"--a", "pty:" + link.string(), "--b", "pty", "--restore-after-ms", "300"});
+    Station a(link.string());
+    Station b(ends_["b"]);
+    std::this_thread::sleep_for(100ms);
+    ::kill(pid_, SIGUSR1);
+    EXPECT_TRUE(a.hangsUp(2000ms));
+    a.close();
+    const auto until = Clock::now() + 3s;
+    while (readText(dir_ / "err").find("cable restored at end a") == std::string::npos &&
+           Clock::now() < until) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(std::filesystem::is_symlink(link)) << readText(dir_ / "err");
+    Station again(link.string());
+    std::this_thread::sleep_for(100ms);
+    const Bytes there = pattern(50, 5), back = pattern(40, 6);
+    b.send(there);
+    EXPECT_EQ(again.receive(there.size()), there);
+    again.send(back);
+    EXPECT_EQ(b.receive(back.size()), back);
+    const auto stats = stop();
+    EXPECT_EQ(stats.at("pulls"), "1");
+    EXPECT_FALSE(std::filesystem::is_symlink(link)) << "the link goes at the end";
+}
+
 TEST_F(LinesimProcess, EndsByItselfAfterItsDuration) {
     start({"--a", "pty", "--b", "pty", "--duration-ms", "200"});
     const auto stats = stop(0);

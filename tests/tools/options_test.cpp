@@ -42,6 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  EXPECT_EQ(o.cable.faults.drop, 0);
                                  EXPECT_EQ(o.pullEnd, End::B);
                                  EXPECT_EQ(o.pullMode, PullMode::Close);
+                                 EXPECT_EQ(o.restoreAfter, std::nullopt);
                              }},
                     GoodCase{"--a pty --b pty --bps 9600 --bps-ba 2400",
                              [](const Options& o) {
@@ -71,11 +72,13 @@ INSTANTIATE_TEST_SUITE_P(
                                  EXPECT_EQ(o.cable.faults.silenceLength, milliseconds(250));
                              }},
                     GoodCase{"--a pty --b pty --pull-after-ms 500 --pull-end a --pull-mode cut "
+                             "--restore-after-ms 1500 "
                              "--duration-ms 9000 --stats s.txt --ready-file r.txt",
                              [](const Options& o) {
                                  EXPECT_EQ(o.pullAfter, milliseconds(500));
                                  EXPECT_EQ(o.pullEnd, End::A);
                                  EXPECT_EQ(o.pullMode, PullMode::Cut);
+                                 EXPECT_EQ(o.restoreAfter, milliseconds(1500));
                                  EXPECT_EQ(o.duration, milliseconds(9000));
                                  EXPECT_EQ(o.statsFile, "s.txt");
                                  EXPECT_EQ(o.readyFile, "r.txt");
@@ -125,11 +128,27 @@ INSTANTIATE_TEST_SUITE_P(Options, BadOptionsTest,
 TEST(Options, HelpNeedsNothingElseAndNamesEveryOption) {
     EXPECT_TRUE(parseOptions({"--help"}).help);
     const std::string help = helpText();
-    for (const char* option :
-         {"--a",           "--b",          "--bps",           "--bps-ab",   "--bps-ba",
-          "--latency-ms",  "--drop",       "--flip",          "--dup",      "--garbage",
-          "--silence",     "--seed",       "--pull-after-ms", "--pull-end", "--pull-mode",
-          "--duration-ms", "--ready-file", "--stats",         "SIGUSR1",    "tcp-listen:"}) {
+    for (const char* option : {"--a",
+                               "--b",
+                               "--bps",
+                               "--bps-ab",
+                               "--bps-ba",
+                               "--latency-ms",
+                               "--drop",
+                               "--flip",
+                               "--dup",
+                               "--garbage",
+                               "--silence",
+                               "--seed",
+                               "--pull-after-ms",
+                               "--pull-end",
+                               "--pull-mode",
+                               "--restore-after-ms",
+                               "--duration-ms",
+                               "--ready-file",
+                               "--stats",
+                               "SIGUSR1",
+                               "tcp-listen:"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }

@@ -58,6 +58,8 @@ class Cable {
     // in either direction. The first pull of each end counts.
     void pull(End e);
     bool pulled(End e) const { return pulled_[index(e)]; }
+    // The cable is plugged in again at end e.
+    void restore(End e) { pulled_[index(e)] = false; }
     bool cut() const { return pulled_[0] || pulled_[1]; }
 
     const Stats& stats() const { return stats_; }

@@ -185,6 +185,8 @@ Options parseOptions(const std::vector<std::string>& args) {
                 throw UsageError{name + ": a or b"};
             }
             options.pullEnd = value == "a" ? End::A : End::B;
+        } else if (name == "--restore-after-ms") {
+            options.restoreAfter = milliseconds(name, value);
         } else if (name == "--pull-mode") {
             if (value != "close" && value != "cut") {
                 throw UsageError{name + ": close or cut"};
@@ -253,6 +255,9 @@ Faults (decided from --seed: the same seed and the same traffic give the same fa
   --pull-mode close|cut   close: the pulled end is closed, a station on it sees its line hang up
                           (default); cut: it stays open, and nothing passes
                           SIGUSR1 pulls end a, SIGUSR2 end b, at any time.
+  --restore-after-ms MS   a pulled end is plugged in again MS after its pull: a closed end is
+                          opened again as at the start (a new pty at the same link, the same
+                          tcp port listened on or dialled)
 
 Run:
   --duration-ms MS        ends after MS; otherwise at SIGINT or SIGTERM, or when an end that

@@ -34,6 +34,7 @@ struct Options {
     std::optional<Time> pullAfter;
     End pullEnd = End::B;
     PullMode pullMode = PullMode::Close;
+    std::optional<Time> restoreAfter;  // a pulled end comes back this long after its pull
     std::optional<Time> duration;
     std::string statsFile;
     std::string readyFile;

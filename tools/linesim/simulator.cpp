@@ -58,6 +58,15 @@ Simulator::Simulator(const Options& options)
                                    " b=" + ends_[1]->address() + ": A>B and B>A as delivered");
     }
     followRates();
+    // An end opened again listens on the port it was given, not on a new free one.
+    for (End e : kEnds) {
+        auto& spec = options_.ends[index(e)];
+        if (spec.kind == EndKind::TcpListen && spec.port == 0) {
+            const std::string address = ends_[index(e)]->address();
+            spec.port =
+                static_cast<std::uint16_t>(std::stoul(address.substr(address.rfind(':') + 1)));
+        }
+    }
 }
 
 Simulator::~Simulator() {
@@ -155,6 +164,11 @@ void Simulator::timedEvents(Time t) {
         pullDone_ = true;
         pull(options_.pullEnd);
     }
+    for (End e : kEnds) {
+        if (restoreAt_[index(e)] && t >= *restoreAt_[index(e)]) {
+            restore(e);
+        }
+    }
     for (const auto& end : ends_) {
         if (const auto at = end->nextCheck(); at && t >= *at) {
             end->check(t);
@@ -219,10 +233,23 @@ void Simulator::pull(End e) {
     }
     cable_.pull(e);
     std::cerr << "linesim: cable pulled at end " << name(e) << "\n";
+    if (options_.restoreAfter) {
+        restoreAt_[index(e)] = now() + *options_.restoreAfter;
+    }
     if (options_.pullMode == PullMode::Close) {
         ends_[index(e)]->close();
         writeBlocked_[index(e)] = false;
     }
+}
+
+void Simulator::restore(End e) {
+    restoreAt_[index(e)].reset();
+    if (options_.pullMode == PullMode::Close) {
+        ends_[index(e)].reset();
+        ends_[index(e)] = openEndpoint(options_.ends[index(e)]);
+    }
+    cable_.restore(e);
+    std::cerr << "linesim: cable restored at end " << name(e) << "\n";
 }
 
 bool Simulator::signalled() {
@@ -260,6 +287,11 @@ Time Simulator::nextDeadline(Time t) const {
     }
     if (options_.live) {
         deadline = std::min(deadline, liveAt_);
+    }
+    for (const auto& at : restoreAt_) {
+        if (at) {
+            deadline = std::min(deadline, *at);
+        }
     }
     return std::max(deadline, t);
 }

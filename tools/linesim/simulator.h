@@ -41,6 +41,7 @@ class Simulator {
     void readFrom(End e, Time now);
     void hangUp(End e, Time now);
     void pull(End e);
+    void restore(End e);
     bool signalled();
     void waitForEvents(Time now);
     Time nextDeadline(Time now) const;
@@ -57,6 +58,7 @@ class Simulator {
     Time liveAt_{0};
     std::array<bool, 2> writeBlocked_{};
     bool pullDone_ = false;
+    std::array<std::optional<Time>, 2> restoreAt_{};
     bool announced_ = false;
     std::string ended_;
 };

@@ -28,18 +28,33 @@ stations_cleanup() {
 # carry the run's socket name and the shell's process id, so that cables side by side, in one
 # run or in several, never share a device name.
 start_line() {
+    local id=$BASHPID-$((line_count + 1))
+    local dir=$work/line.$id
+    start_line_between "pty:$dir/$socket-$id-a" "pty:$dir/$socket-$id-b" "$@"
+    line_a=$dir/$socket-$id-a
+    line_b=$dir/$socket-$id-b
+}
+
+# start_line_between END-A END-B LINESIM-OPTION...: a fresh cable between the two ends named as
+# linesim names them; $line_a and $line_b are the addresses it announces.
+start_line_between() {
+    local end_a=$1 end_b=$2
+    shift 2
     stop_line
     local id=$BASHPID-$((++line_count))
     local dir=$work/line.$id
     mkdir -p "$dir"
-    line_a=$dir/$socket-$id-a
-    line_b=$dir/$socket-$id-b
     line_stats=$dir/stats
-    "$linesim" --a "pty:$line_a" --b "pty:$line_b" --ready-file "$dir/ready" --stats "$line_stats" \
+    "$linesim" --a "$end_a" --b "$end_b" --ready-file "$dir/ready" --stats "$line_stats" \
         "$@" >"$dir/log" 2>&1 &
     line_pid=$!
+    line_log=$dir/log
     for _ in $(seq 200); do
-        [[ -s $dir/ready ]] && return 0
+        if [[ -s $dir/ready ]]; then
+            line_a=$(sed -n 's/^a=//p' "$dir/ready")
+            line_b=$(sed -n 's/^b=//p' "$dir/ready")
+            return 0
+        fi
         sleep 0.05
     done
     fail "the line simulator did not start: $(cat "$dir/log")"
@@ -113,6 +128,36 @@ wait_exit() {
     done
     [[ $(cat "$work/$1/status" 2>/dev/null) == 0 ]] ||
         fail "$1: exit status '$(cat "$work/$1/status" 2>/dev/null)', expected 0"
+}
+
+# start_transfer FROM TO NAME: at their machine menus, FROM transmits NAME and TO receives it
+# under the same name.
+start_transfer() {
+    local from=$1 to=$2 name=$3
+    key "$from" 1
+    wait_seen 10 "$from:6=:Enter name of file(s) to transmit: ?"
+    type_line "$from" "$name"
+    wait_seen 10 "$from:6=:File $name open .... ready to transmit"
+    key "$to" 2
+    wait_seen 10 "$to:6=:Enter name for receive file(s): ?"
+    type_line "$to" "$name"
+}
+
+# The number at column 42 of row 10 (the blocks moved so far), 0 while there is none.
+blocks_shown() {
+    local line
+    line=$(printf '%-80s' "$(row "$1" 10)")
+    line=$(tr -dc '0-9' <<<"${line:41:8}")
+    echo "${line:-0}"
+}
+
+# wait_blocks NAME COUNT SECONDS: NAME's transfer screen shows COUNT blocks or more.
+wait_blocks() {
+    local deadline=$(($(now_ms) + $3 * 1000))
+    while (($(blocks_shown "$1") < $2)); do
+        (($(now_ms) < deadline)) || { fail "$1: $2 blocks never shown"; return 1; }
+        sleep 0.02
+    done
 }
 
 # A file of N bytes: printable lines for a text file, random bytes otherwise.

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+
+namespace host {
+
+// The driver's serial flags of an open device (TIOCGSERIAL / TIOCSSERIAL), behind a seam so
+// that the sequence can be tested without an adapter.
+class SerialFlags {
+  public:
+    virtual ~SerialFlags() = default;
+    // Empty where the driver has no such flags (a pseudo-terminal, many drivers).
+    virtual std::optional<int> get() = 0;
+    virtual bool set(int flags) = 0;
+};
+
+// The real ones, on a descriptor.
+class DeviceSerialFlags final : public SerialFlags {
+  public:
+    explicit DeviceSerialFlags(int fd) : fd_(fd) {}
+    std::optional<int> get() override;
+    bool set(int flags) override;
+
+  private:
+    int fd_;
+};
+
+// Asks the driver for its low-latency mode, in which a USB adapter hands on received bytes at
+// once instead of holding them for its latency timer. The flags found, to be put back, when
+// the mode was off and is now on; empty when it was on already or the driver cannot do it.
+std::optional<int> enableLowLatency(SerialFlags& device);
+
+// Puts back the flags that enableLowLatency found.
+void restoreSerialFlags(SerialFlags& device, int flags);
+
+}  // namespace host

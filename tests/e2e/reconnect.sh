@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Lines that drop and come back in the middle of a transfer. The line simulator's cable is
+# pulled out of one end (the end closed: the station there sees its line hang up) and plugged
+# in again a second later; the station reopens its device, or dials its address again, or takes
+# the new connection on its listening port, on its own, and the protocol's NAK and repeat
+# finish the file, which arrives identical. Over pseudo-terminals (each station reopens the
+# link it was given), and over TCP (one station dials the simulator, the other listens for it).
+set -euo pipefail
+
+build=${1:?usage: reconnect.sh BUILD_DIR}
+script_name="reconnect"
+source "$(dirname "$0")/lib/stations.sh"
+stations_init
+
+options=(--pause-step-us 10 --poll-budget-ms 500)
+cable=(--bps 115200 --restore-after-ms 1000)
+
+# transfer_pulled FROM TO NAME SIZE END: a file of SIZE random bytes from FROM to TO; once the
+# receiver has 10 blocks, the cable is pulled at END.
+transfer_pulled() {
+    local from=$1 to=$2 name=$3 size=$4 end=$5
+    make_file "$work/$from/a/$name" "$size"
+    rm -f "$work/$to/a/$name"
+    start_transfer "$from" "$to" "$name"
+    wait_blocks "$to" 10 20 || return 1
+    local pulled_at=$(($(blocks_shown "$to")))
+    pull_line "$end"
+    wait_seen 40 "$from:20=:File $name transmitted" "$to:20=:File $name received"
+    grep -q "cable restored at end $end" "$line_log" || fail "$name: the cable never came back"
+    (($(stat -c %s "$work/$to/a/$name") > pulled_at * 128)) ||
+        fail "$name: nothing arrived after the pull"
+    at_machine_menu 10 "$from" "$to"
+    same_padded "$work/$from/a/$name" "$work/$to/a/$name"
+}
+
+# Pseudo-terminals: each station on a link that the simulator makes again after the pull.
+start_line "${cable[@]}"
+start_station A "$line_a" "${options[@]}"
+start_station B "$line_b" "${options[@]}"
+machine_menu A 3
+machine_menu B 3
+transfer_pulled A B PTY1.BIN 16000 b
+exit_station A
+exit_station B
+
+# TCP, on two new stations: L listens; the simulator dials L and listens for D, which dials it.
+port_l=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+start_station L "tcp-listen:$port_l" "${options[@]}"
+start_line_between tcp-listen:127.0.0.1:0 "tcp:127.0.0.1:$port_l" "${cable[@]}"
+start_station D "$line_a" "${options[@]}"
+machine_menu D 3
+machine_menu L 3
+transfer_pulled D L TCP1.BIN 16000 a
+transfer_pulled D L TCP2.BIN 16000 b
+exit_station D
+exit_station L
+finish "$script_name"
