@@ -5,6 +5,8 @@
 # the new connection on its listening port, on its own, and the protocol's NAK and repeat
 # finish the file, which arrives identical. Over pseudo-terminals (each station reopens the
 # link it was given), and over TCP (one station dials the simulator, the other listens for it).
+# Meanwhile the station's status line (its title) says the line is reconnecting, or down while it
+# listens, and then open again.
 set -euo pipefail
 
 build=${1:?usage: reconnect.sh BUILD_DIR}
@@ -15,16 +17,19 @@ stations_init
 options=(--pause-step-us 10 --poll-budget-ms 500)
 cable=(--bps 115200 --restore-after-ms 1000)
 
-# transfer_pulled FROM TO NAME SIZE END: a file of SIZE random bytes from FROM to TO; once the
-# receiver has 10 blocks, the cable is pulled at END.
+# transfer_pulled FROM TO NAME SIZE END STATION STATE: a file of SIZE random bytes from FROM to
+# TO; once the receiver has 10 blocks, the cable is pulled at END, and STATION's status line
+# says STATE until it is back.
 transfer_pulled() {
-    local from=$1 to=$2 name=$3 size=$4 end=$5
+    local from=$1 to=$2 name=$3 size=$4 end=$5 station=$6 state=$7
     make_file "$work/$from/a/$name" "$size"
     rm -f "$work/$to/a/$name"
     start_transfer "$from" "$to" "$name"
     wait_blocks "$to" 10 20 || return 1
     local pulled_at=$(($(blocks_shown "$to")))
     pull_line "$end"
+    wait_title "$station" " $state "
+    wait_title "$station" " open "
     wait_seen 40 "$from:20=:File $name transmitted" "$to:20=:File $name received"
     grep -q "cable restored at end $end" "$line_log" || fail "$name: the cable never came back"
     (($(stat -c %s "$work/$to/a/$name") > pulled_at * 128)) ||
@@ -39,7 +44,7 @@ start_station A "$line_a" "${options[@]}"
 start_station B "$line_b" "${options[@]}"
 machine_menu A 3
 machine_menu B 3
-transfer_pulled A B PTY1.BIN 16000 b
+transfer_pulled A B PTY1.BIN 16000 b B reconnecting
 exit_station A
 exit_station B
 
@@ -50,8 +55,8 @@ start_line_between tcp-listen:127.0.0.1:0 "tcp:127.0.0.1:$port_l" "${cable[@]}"
 start_station D "$line_a" "${options[@]}"
 machine_menu D 3
 machine_menu L 3
-transfer_pulled D L TCP1.BIN 16000 a
-transfer_pulled D L TCP2.BIN 16000 b
+transfer_pulled D L TCP1.BIN 16000 a D reconnecting
+transfer_pulled D L TCP2.BIN 16000 b L down
 exit_station D
 exit_station L
 finish "$script_name"

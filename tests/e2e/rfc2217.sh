@@ -86,6 +86,7 @@ for run in 1:2400:AB 2:300:BA 3:9600:AB; do
     machine_menu A "$machine"
     machine_menu B "$machine"
     transfer "${direction:0:1}" "${direction:1:1}" "FF$machine.BIN" $((machine * 1500))
+    [[ $(title A) == *" open $speed bps"* ]] || fail "machine $machine: A's title: $(title A)"
     [[ $(pty_speed) == "$speed" ]] ||
         fail "machine $machine: the pseudo-terminal runs at $(pty_speed) bit/s, not $speed"
     key A 3
@@ -109,6 +110,7 @@ cp "$work/A.DAT" "$work/R/a/BAUDRATE.DAT"
 start_station R "rfc2217://127.0.0.1:$ser2net_port" --pause-step-us 10 --poll-budget-ms 1000
 machine_menu R 1
 transfer R B REFUSED.BIN 3000
+wait_title R " remote speed refused "
 exit_station R
 exit_station B
 finish "$script_name"

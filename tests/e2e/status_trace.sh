@@ -11,8 +11,6 @@ script_name="status_trace"
 source "$(dirname "$0")/lib/stations.sh"
 stations_init
 
-title() { tm display -p -t "$1" '#{pane_title}'; }
-
 start_line --bps 9600
 STATION_ROWS=26 start_station A "$line_a" --pause-step-us 10 --trace "$work/A.trace"
 STATION_ROWS=26 start_station B "$line_b" --pause-step-us 10

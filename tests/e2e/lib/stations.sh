@@ -143,6 +143,18 @@ start_transfer() {
     type_line "$to" "$name"
 }
 
+# The station's title: its host status line.
+title() { tm display -p -t "$1" '#{pane_title}'; }
+
+# wait_title NAME TEXT: the station's title (its status line) shows TEXT.
+wait_title() {
+    local deadline=$(($(now_ms) + 5000))
+    until [[ $(title "$1") == *"$2"* ]]; do
+        (($(now_ms) < deadline)) || { fail "$1: the title never said '$2': $(title "$1")"; return 1; }
+        sleep 0.02
+    done
+}
+
 # The number at column 42 of row 10 (the blocks moved so far), 0 while there is none.
 blocks_shown() {
     local line
