@@ -60,32 +60,31 @@ inline SilentPolls pollSilently(serial::IoPort& port, int count) {
     return result;
 }
 
-// Polls the line status as a waiting program does (so that the waiter blocks now and then and
-// the line may come back) until `done` holds or the limit has passed.
-template <typename Done>
-bool pollUntil(serial::IoPort& port, Done done, std::chrono::milliseconds limit) {
+// Does `step` again and again until `done` holds or the limit has passed.
+template <typename Step, typename Done>
+bool stepUntil(Step step, Done done, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() >= end) {
             return false;
         }
-        port.in(serial::kLsr);
+        step();
     }
     return true;
+}
+
+// Polls the line status as a waiting program does (so that the waiter blocks now and then and
+// the line may come back) until `done` holds or the limit has passed.
+template <typename Done>
+bool pollUntil(serial::IoPort& port, Done done, std::chrono::milliseconds limit) {
+    return stepUntil([&] { port.in(serial::kLsr); }, done, limit);
 }
 
 // Lets the waiter block, as at a menu where nobody reads the line, until `done` holds or the
 // limit has passed.
 template <typename Done>
 bool idleUntil(host::Waiter& waiter, Done done, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= end) {
-            return false;
-        }
-        waiter.blockNow(-1);
-    }
-    return true;
+    return stepUntil([&] { waiter.blockNow(-1); }, done, limit);
 }
 
 // Reads from a descriptor until `count` bytes came or a second passed without any.
