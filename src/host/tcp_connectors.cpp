@@ -153,26 +153,23 @@ UniqueFd TcpDialer::poll() noexcept {
 void TcpDialer::startAttempt() noexcept {
     // The name is looked up again: a server that moved is found at its new address. The first
     // address that takes the call is used.
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* list = nullptr;
-    if (::getaddrinfo(host_.c_str(), port_.c_str(), &hints, &list) != 0) {
-        return;
-    }
-    const AddressList found(list, ::freeaddrinfo);
-    for (const addrinfo* target = found.get(); target != nullptr; target = target->ai_next) {
-        UniqueFd candidate = socketFor(*target);
-        if (!candidate) {
-            continue;
+    try {
+        const AddressList found = resolve({host_, port_}, false, description());
+        for (const addrinfo* target = found.get(); target != nullptr; target = target->ai_next) {
+            UniqueFd candidate = socketFor(*target);
+            if (!candidate) {
+                continue;
+            }
+            if (::connect(candidate.get(), target->ai_addr, target->ai_addrlen) == 0 ||
+                errno == EINPROGRESS) {
+                attempt_ = std::move(candidate);
+                attemptEnds_ =
+                    std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectTimeoutMs);
+                return;
+            }
         }
-        if (::connect(candidate.get(), target->ai_addr, target->ai_addrlen) == 0 ||
-            errno == EINPROGRESS) {
-            attempt_ = std::move(candidate);
-            attemptEnds_ =
-                std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectTimeoutMs);
-            return;
-        }
+    } catch (const Com1Error&) {
+        // Not found now: again in a second.
     }
 }
 
