@@ -66,11 +66,8 @@ struct OpenError {
 }  // namespace
 
 TtyLine::TtyLine(const std::string& path) : path_(path) {
-    if (::access(kLockDirectory, W_OK) == 0) {
-        uucpLock_.emplace(kLockDirectory, path);
-    }
     try {
-        fd_ = openLocked();
+        openLocked();
     } catch (const OpenError& failed) {
         throw Com1Error{cannotOpenMessage(path, failed.error)};
     }
@@ -84,18 +81,28 @@ TtyLine::TtyLine(const std::string& path) : path_(path) {
     prepare();
 }
 
-UniqueFd TtyLine::openLocked() const {
-    UniqueFd fd(::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd) {
-        throw OpenError{errno};
+void TtyLine::openLocked() {
+    // The lock file is named after the device the path leads to now: a link such as a by-id
+    // name may lead elsewhere after a replug.
+    if (::access(kLockDirectory, W_OK) == 0) {
+        uucpLock_.emplace(kLockDirectory, path_);
     }
-    termios probe{};
-    if (::tcgetattr(fd.get(), &probe) != 0) {
-        throw Com1Error{path_ + " is not a serial line: " + std::strerror(errno)};
+    try {
+        UniqueFd fd(::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+        if (!fd) {
+            throw OpenError{errno};
+        }
+        termios probe{};
+        if (::tcgetattr(fd.get(), &probe) != 0) {
+            throw Com1Error{path_ + " is not a serial line: " + std::strerror(errno)};
+        }
+        lockDevice(fd.get(), path_);
+        ::ioctl(fd.get(), TIOCEXCL);
+        fd_ = std::move(fd);
+    } catch (...) {
+        uucpLock_.reset();
+        throw;
     }
-    lockDevice(fd.get(), path_);
-    ::ioctl(fd.get(), TIOCEXCL);
-    return fd;
 }
 
 void TtyLine::prepare() noexcept {
@@ -128,9 +135,11 @@ TtyLine::~TtyLine() {
 }
 
 void TtyLine::lose() noexcept {
-    // The device is gone or hung up: nothing of it is left to restore. The lock file stays,
-    // so that nobody takes the device while it is away.
+    // The device is gone or hung up: nothing of it is left to restore. Its name may soon be
+    // another device's (a pseudo-terminal's number is given out again at once), so the lock
+    // file goes too, and is taken again with the device.
     fd_ = UniqueFd();
+    uucpLock_.reset();
     originalSerialFlags_.reset();
     retry_.now();
 }
@@ -148,7 +157,7 @@ void TtyLine::keepUp() noexcept {
         return;
     }
     try {
-        fd_ = openLocked();
+        openLocked();
     } catch (const OpenError&) {
         return;  // not back yet: again in a second
     } catch (const Com1Error&) {

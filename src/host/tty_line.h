@@ -16,8 +16,8 @@ namespace host {
 // A serial device, or the slave side of a pseudo-terminal, opened for this program alone (UUCP
 // lock file, flock, TIOCEXCL), kept raw, and with a USB adapter's low-latency mode asked for.
 // A device that hangs up or vanishes (an adapter unplugged) is opened again at the same path
-// about once a second, with the same settings and locks. Destroying it restores the settings,
-// modem lines and serial flags it found and releases the locks.
+// about once a second, with the same settings, and locked again. Destroying it restores the
+// settings, modem lines and serial flags it found and releases the locks.
 class TtyLine final : public HostLine {
   public:
     static constexpr const char* kLockDirectory = "/var/lock";
@@ -40,9 +40,9 @@ class TtyLine final : public HostLine {
     void keepUp() noexcept override;
 
   private:
-    // Opens the device and takes its locks; throws OpenError when it does not open, Com1Error
-    // when it is not a serial line or another program has it.
-    UniqueFd openLocked() const;
+    // Takes the device's locks and opens it; throws OpenError when it does not open, Com1Error
+    // when it is not a serial line or another program has it, and then holds nothing.
+    void openLocked();
     // Raw at the format and modem lines set, low latency asked for.
     void prepare() noexcept;
     void lose() noexcept;

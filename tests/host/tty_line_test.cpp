@@ -171,6 +171,10 @@ TEST(DeviceReopen, AVanishedDeviceIsOpenedAgainAtItsPathWithTheSameSettings) {
     const auto polls = host_tests::pollSilently(port, 10 * host::Waiter::kSpinPolls);
     EXPECT_FALSE(polls.sawData);
     EXPECT_GE(polls.elapsed, 9 * host::Waiter::kMaxBlock) << "a lost device must not spin";
+    const auto lockFile = std::filesystem::path(host::TtyLine::kLockDirectory) /
+                          ("LCK.." + std::filesystem::path(name).filename().string());
+    EXPECT_FALSE(std::filesystem::exists(lockFile))
+        << "the device's number may be given to another, which must not seem taken";
     host_tests::transmit(port, Bytes{0x15});
 
     // Plugged in again, as another device at the same path.
