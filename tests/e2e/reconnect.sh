@@ -24,7 +24,7 @@ transfer_pulled() {
     local from=$1 to=$2 name=$3 size=$4 end=$5 station=$6 state=$7
     make_file "$work/$from/a/$name" "$size"
     rm -f "$work/$to/a/$name"
-    start_transfer "$from" "$to" "$name"
+    transmit_and_receive "$from" "$to" "$name"
     wait_blocks "$to" 10 20 || return 1
     local pulled_at=$(($(blocks_shown "$to")))
     pull_line "$end"

@@ -67,7 +67,7 @@ transfer() {
     local from=$1 to=$2 name=$3 size=$4
     head -c "$size" /dev/zero | tr '\0' '\377' >"$work/$from/a/$name"
     rm -f "$work/$to/a/$name"
-    start_transfer "$from" "$to" "$name"
+    transmit_and_receive "$from" "$to" "$name"
     if [[ ${5:-} == restart ]]; then
         wait_blocks "$to" 10 20 || return 1
         stop_ser2net

@@ -130,9 +130,9 @@ wait_exit() {
         fail "$1: exit status '$(cat "$work/$1/status" 2>/dev/null)', expected 0"
 }
 
-# start_transfer FROM TO NAME: at their machine menus, FROM transmits NAME and TO receives it
-# under the same name.
-start_transfer() {
+# transmit_and_receive FROM TO NAME: at their machine menus, FROM transmits NAME and TO
+# receives it under the same name.
+transmit_and_receive() {
     local from=$1 to=$2 name=$3
     key "$from" 1
     wait_seen 10 "$from:6=:Enter name of file(s) to transmit: ?"
