@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "host/emulated_uart.h"
+#include "host/host_clock.h"
 #include "host/line_tap.h"
 #include "host/pty_line.h"
 #include "host/tcp_line.h"
@@ -16,7 +17,7 @@ namespace {
 class LineCom1 final : public Com1 {
   public:
     LineCom1(std::unique_ptr<LineTap> line, Waiter& waiter)
-        : line_(std::move(line)), uart_(*line_, waiter) {}
+        : line_(std::move(line)), clock_(waiter), uart_(*line_, waiter, clock_) {}
 
     serial::IoPort& port() override { return uart_; }
     std::string description() const override { return "COM1: " + line_->description(); }
@@ -25,6 +26,7 @@ class LineCom1 final : public Com1 {
   private:
     // The UART sends what it still holds before the line gives back its settings.
     std::unique_ptr<LineTap> line_;
+    HostClock clock_;
     EmulatedUart uart_;
 };
 

@@ -90,32 +90,23 @@ CursesTerminal::CursesTerminal(Waiter& waiter) : waiter_(waiter) {
     if (titleStack_) {
         writeRaw("\033[22;0t");  // keep the window title to give it back
     }
-    self_ = std::make_shared<CursesTerminal*>(this);
     // A transfer blocks for every reply: the screen is drawn then only as often as show()
     // draws it, and the blocks that follow bring the last change within a few tens of ms.
-    waiter_.addBeforeBlock([self = self_] {
-        if (*self == nullptr) {
-            return;
+    beforeBlock_.emplace(waiter_.addBeforeBlock([this] {
+        refreshStatus();
+        if (pending() && std::chrono::steady_clock::now() - lastDraw_ >= kDrawInterval) {
+            draw();
         }
-        (*self)->refreshStatus();
-        if ((*self)->pending() &&
-            std::chrono::steady_clock::now() - (*self)->lastDraw_ >= kDrawInterval) {
-            (*self)->draw();
+    }));
+    beforeSleep_.emplace(waiter_.addBeforeSleep([this] {
+        refreshStatus();
+        if (pending()) {
+            draw();
         }
-    });
-    waiter_.addBeforeSleep([self = self_] {
-        if (*self == nullptr) {
-            return;
-        }
-        (*self)->refreshStatus();
-        if ((*self)->pending()) {
-            (*self)->draw();
-        }
-    });
+    }));
 }
 
 CursesTerminal::~CursesTerminal() {
-    *self_ = nullptr;
     ::endwin();
     ::delscreen(curses_);
     if (titleStack_) {

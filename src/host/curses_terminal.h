@@ -65,8 +65,6 @@ class CursesTerminal : public console::Terminal {
     Waiter& waiter_;
     termios saved_{};
     ::screen* curses_ = nullptr;
-    // What the before-block hook draws through; cleared when this terminal goes.
-    std::shared_ptr<CursesTerminal*> self_;
     bool titleStack_ = false;
 
     const console::Screen* model_ = nullptr;
@@ -80,6 +78,9 @@ class CursesTerminal : public console::Terminal {
     std::string status_;
     std::function<std::string()> statusSource_;
     std::chrono::steady_clock::time_point lastStatus_{};
+    // Last, so that they are taken off before anything they draw with goes.
+    std::optional<Waiter::Hook> beforeBlock_;
+    std::optional<Waiter::Hook> beforeSleep_;
 };
 
 }  // namespace host

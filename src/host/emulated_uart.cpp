@@ -16,42 +16,39 @@ std::uint8_t mcrOf(ModemLines lines) {
 
 }  // namespace
 
-EmulatedUart::EmulatedUart(HostLine& line, Waiter& waiter)
+EmulatedUart::EmulatedUart(HostLine& line, Waiter& waiter, console::Clock& clock)
     : line_(line),
       waiter_(waiter),
+      clock_(clock),
       applied_(line.initialFormat()),
       // A line without modem lines is taken as one whose DTR and RTS are on.
       modemLines_(line.initialModemLines().value_or(ModemLines{})),
-      hookTarget_(std::make_shared<EmulatedUart*>(this)) {
+      hook_(waiter.addBeforeBlock([this] { beforeBlock(); })) {
     lcr_ = lcrOf(applied_);
     const std::uint16_t divisor = divisorForRate(applied_.bitRate);
     divisorLow_ = static_cast<std::uint8_t>(divisor & 0xFF);
     divisorHigh_ = static_cast<std::uint8_t>(divisor >> 8);
     mcr_ = mcrOf(modemLines_);
     transmit_.reserve(kMaxBatch);
-    waiter_.addBeforeBlock([target = std::weak_ptr<EmulatedUart*>(hookTarget_)] {
-        if (const auto uart = target.lock()) {
-            (*uart)->flush();
-            (*uart)->line_.keepUp();
-            (*uart)->blocked_ = true;
-        }
-    });
 }
 
 EmulatedUart::~EmulatedUart() {
     flush();
 }
 
+void EmulatedUart::beforeBlock() {
+    flush();
+    line_.keepUp();
+    blocked_ = true;
+}
+
 std::uint8_t EmulatedUart::in(std::uint16_t port) {
     // Two reads in a row: the program has stopped writing and waits for the line. A status
     // read right after a write is send directly looking at the transmitter.
-    const bool waiting = readSinceWrite_;
+    const LastAccess before = last_;
+    const bool waiting = before == LastAccess::Read || before == LastAccess::QuietStatus;
     const bool justSent = waiting && flush();
-    readSinceWrite_ = true;
-    const bool afterTransmit = afterTransmit_;
-    afterTransmit_ = false;
-    const bool quietBefore = quietStatus_;
-    quietStatus_ = false;
+    last_ = LastAccess::Read;
     switch (port) {
         case serial::kData:
             return dlab() ? divisorLow_ : receiveBuffer();
@@ -62,23 +59,21 @@ std::uint8_t EmulatedUart::in(std::uint16_t port) {
         case serial::kMcr:
             return mcr_;
         case serial::kLsr:
-            return lineStatus(waiting, quietBefore, afterTransmit, justSent);
+            return lineStatus(before, justSent);
         default:
             return 0xFF;
     }
 }
 
 void EmulatedUart::out(std::uint16_t port, std::uint8_t value) {
-    readSinceWrite_ = false;
-    quietStatus_ = false;
-    afterTransmit_ = false;
+    last_ = LastAccess::Write;
     switch (port) {
         case serial::kData:
             if (dlab()) {
                 divisorLow_ = value;
                 return;
             }
-            afterTransmit_ = true;
+            last_ = LastAccess::Transmit;
             transmit_.push_back(value);
             if (transmit_.size() >= kMaxBatch) {
                 flush();
@@ -120,8 +115,10 @@ std::uint16_t EmulatedUart::divisor() const {
     return static_cast<std::uint16_t>(divisorHigh_ << 8 | divisorLow_);
 }
 
-std::uint8_t EmulatedUart::lineStatus(bool waiting, bool quietBefore, bool afterTransmit,
-                                      bool justSent) {
+std::uint8_t EmulatedUart::lineStatus(LastAccess before, bool justSent) {
+    const bool waiting = before == LastAccess::Read || before == LastAccess::QuietStatus;
+    const bool afterTransmit = before == LastAccess::Transmit;
+    const bool quietBefore = before == LastAccess::QuietStatus;
     // In a run of empty status reads the line is looked at once, then again after each block
     // of the waiter, whose poll() returns as soon as a byte arrives: the byte is seen as early,
     // and an idle wait costs one read() per block instead of one per poll.
@@ -140,7 +137,9 @@ std::uint8_t EmulatedUart::lineStatus(bool waiting, bool quietBefore, bool after
     }
     std::uint8_t status = serial::kLsrTransmitEmpty | serial::kLsrTransmitterIdle;
     if (received_.empty()) {
-        quietStatus_ = !afterTransmit;
+        if (!afterTransmit) {
+            last_ = LastAccess::QuietStatus;
+        }
         // A line that died, or a pseudo-terminal without a partner, has no descriptor to wait
         // on.
         if (justSent) {
@@ -166,17 +165,17 @@ std::uint8_t EmulatedUart::receiveBuffer() {
         lastReceived_ = received_.front().value;
         received_.pop_front();
         if (received_.empty()) {
-            emptied_ = std::chrono::steady_clock::now();
+            emptied_ = clock_.now();
         }
     }
     return lastReceived_;
 }
 
-bool EmulatedUart::justEmptied() const {
+bool EmulatedUart::justEmptied() {
     constexpr long long kBitsPerByte = 10;
     const auto byteTime =
         std::chrono::microseconds{kBitsPerByte * 1'000'000 / std::max(applied_.bitRate, 1U)};
-    return !blocked_ && std::chrono::steady_clock::now() - emptied_ < byteTime;
+    return !blocked_ && emptied_ && clock_.now() - *emptied_ < byteTime;
 }
 
 void EmulatedUart::fetch() {

@@ -3,9 +3,10 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
-#include <memory>
+#include <optional>
 #include <vector>
 
+#include "console/clock.h"
 #include "host/host_line.h"
 #include "host/waiter.h"
 #include "serial/io_port.h"
@@ -17,12 +18,12 @@ namespace host {
 // shows received bytes with their errors and an always-free transmitter. Bytes written to the
 // transmit register are collected and reach the line in one write when the program starts to
 // wait: at a status read that follows another read with no write between, before the waiter
-// blocks or sleeps, and at the end. Both the line and the waiter must outlive the UART.
+// blocks or sleeps, and at the end. The line, the waiter and the clock must outlive the UART.
 class EmulatedUart final : public serial::IoPort {
   public:
     static constexpr std::size_t kMaxBatch = 4096;
 
-    EmulatedUart(HostLine& line, Waiter& waiter);
+    EmulatedUart(HostLine& line, Waiter& waiter, console::Clock& clock);
     ~EmulatedUart() override;
     EmulatedUart(const EmulatedUart&) = delete;
     EmulatedUart& operator=(const EmulatedUart&) = delete;
@@ -33,17 +34,29 @@ class EmulatedUart final : public serial::IoPort {
     bool flush() noexcept;
 
   private:
+    // What the program did last to the registers: the UART tells from it whether the program
+    // sends (a status read right after a byte went to the transmit register) or waits (two
+    // reads in a row).
+    enum class LastAccess {
+        Write,        // a register other than the transmit register was written
+        Transmit,     // a byte was written to the transmit register
+        Read,         // a register was read
+        QuietStatus,  // the line status was read and showed nothing received
+    };
+
     bool dlab() const { return (lcr_ & serial::kLcrDlab) != 0; }
     std::uint16_t divisor() const;
-    std::uint8_t lineStatus(bool waiting, bool quietBefore, bool afterTransmit, bool justSent);
+    std::uint8_t lineStatus(LastAccess before, bool justSent);
     std::uint8_t receiveBuffer();
     void fetch();
-    bool justEmptied() const;
+    bool justEmptied();
     void applyFormat();
     void setModemControl(std::uint8_t value);
+    void beforeBlock();
 
     HostLine& line_;
     Waiter& waiter_;
+    console::Clock& clock_;
     std::uint8_t lcr_;
     std::uint8_t divisorLow_;
     std::uint8_t divisorHigh_;
@@ -54,17 +67,13 @@ class EmulatedUart final : public serial::IoPort {
     std::deque<RxByte> received_;
     std::uint8_t lastReceived_ = 0;
     std::vector<std::uint8_t> transmit_;
-    // A register was read after the last write (or nothing was written yet).
-    bool readSinceWrite_ = true;
-    bool afterTransmit_ = false;  // the last access wrote the transmit register
-    // The last access was a status read that found nothing.
-    bool quietStatus_ = false;
+    LastAccess last_ = LastAccess::Read;
     // The waiter blocked since the line was last looked at.
     bool blocked_ = false;
     // When the program read the last byte that had been received.
-    std::chrono::steady_clock::time_point emptied_{};
-    // The waiter's flush hook holds this weakly, so it does nothing once the UART is gone.
-    std::shared_ptr<EmulatedUart*> hookTarget_;
+    std::optional<console::Clock::time_point> emptied_;
+    // Last, so that it is taken off before the rest goes.
+    Waiter::Hook hook_;
 };
 
 }  // namespace host

@@ -3,22 +3,44 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "host/signals.h"
 
 namespace host {
 
-void Waiter::addBeforeBlock(std::function<void()> hook) {
-    beforeBlock_.push_back(std::move(hook));
+Waiter::Hook::~Hook() {
+    if (waiter_ != nullptr) {
+        waiter_->remove(id_);
+    }
 }
 
-void Waiter::addBeforeSleep(std::function<void()> hook) {
-    beforeSleep_.push_back(std::move(hook));
+Waiter::Hook::Hook(Hook&& other) noexcept
+    : waiter_(std::exchange(other.waiter_, nullptr)), id_(other.id_) {}
+
+Waiter::Hook Waiter::add(std::vector<Registered>& hooks, std::function<void()> hook) {
+    const std::uint64_t id = nextId_++;
+    hooks.push_back({id, std::move(hook)});
+    return Hook(*this, id);
+}
+
+void Waiter::remove(std::uint64_t id) {
+    for (auto* hooks : {&beforeBlock_, &beforeSleep_}) {
+        std::erase_if(*hooks, [id](const Registered& hook) { return hook.id == id; });
+    }
+}
+
+Waiter::Hook Waiter::addBeforeBlock(std::function<void()> hook) {
+    return add(beforeBlock_, std::move(hook));
+}
+
+Waiter::Hook Waiter::addBeforeSleep(std::function<void()> hook) {
+    return add(beforeSleep_, std::move(hook));
 }
 
 void Waiter::runBeforeBlock() {
     for (auto& hook : beforeBlock_) {
-        hook();
+        hook.run();
     }
 }
 
@@ -57,7 +79,7 @@ void Waiter::sleep(std::chrono::microseconds duration) {
     }
     runBeforeBlock();
     for (auto& hook : beforeSleep_) {
-        hook();
+        hook.run();
     }
     const auto end = std::chrono::steady_clock::now() + duration;
     for (;;) {

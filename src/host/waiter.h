@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -19,10 +20,26 @@ class Waiter {
     static constexpr int kSpinPolls = 32;
     static constexpr std::chrono::milliseconds kMaxBlock{20};
 
+    // A registered hook; it is taken off when this goes, so an owner that holds it as a member
+    // is never called after its end. The waiter must outlive it.
+    class Hook {
+      public:
+        Hook(Waiter& waiter, std::uint64_t id) : waiter_(&waiter), id_(id) {}
+        ~Hook();
+        Hook(Hook&& other) noexcept;
+        Hook& operator=(Hook&&) = delete;
+        Hook(const Hook&) = delete;
+        Hook& operator=(const Hook&) = delete;
+
+      private:
+        Waiter* waiter_;
+        std::uint64_t id_;
+    };
+
     // Run before the process blocks or sleeps: flush pending line output, draw the screen.
-    void addBeforeBlock(std::function<void()> hook);
+    [[nodiscard]] Hook addBeforeBlock(std::function<void()> hook);
     // Run before a sleep only (after the before-block hooks): a pause shows its screen at once.
-    void addBeforeSleep(std::function<void()> hook);
+    [[nodiscard]] Hook addBeforeSleep(std::function<void()> hook);
 
     // An empty poll of `fd` (-1: nothing to wait on, such as a dead line); blocks now and then.
     // Throws Interrupted after a signal; once it was thrown, no poll blocks (the way out).
@@ -36,13 +53,21 @@ class Waiter {
     void runBeforeBlock();
 
   private:
+    struct Registered {
+        std::uint64_t id;
+        std::function<void()> run;
+    };
+
     void watch(int fd);
     void block(int timeoutMs);
+    Hook add(std::vector<Registered>& hooks, std::function<void()> hook);
+    void remove(std::uint64_t id);
 
     std::vector<int> polled_;  // since the last block
     std::vector<pollfd> fds_;  // kept, so that a block allocates nothing
-    std::vector<std::function<void()>> beforeBlock_;
-    std::vector<std::function<void()>> beforeSleep_;
+    std::vector<Registered> beforeBlock_;
+    std::vector<Registered> beforeSleep_;
+    std::uint64_t nextId_ = 1;
     int emptyRun_ = 0;
 };
 

@@ -9,6 +9,7 @@
 
 #include "line_checks.h"
 #include "serial/uart.h"
+#include "support/fake_clock.h"
 
 namespace {
 
@@ -57,8 +58,9 @@ class RecordingLine : public host::HostLine {
 struct UartFixture : ::testing::Test {
     RecordingLine line;
     host::Waiter waiter;
+    testing_support::FakeClock clock;
     std::optional<host::EmulatedUart> uart;
-    void SetUp() override { uart.emplace(line, waiter); }
+    void SetUp() override { uart.emplace(line, waiter, clock); }
 };
 
 TEST_F(UartFixture, SnapshotShowsTheLineAsFound) {
@@ -73,7 +75,7 @@ TEST_F(UartFixture, SnapshotShowsTheLineAsFound) {
 
 TEST_F(UartFixture, WithoutModemLinesDtrAndRtsShowAsOn) {
     line.foundModemLines.reset();
-    uart.emplace(line, waiter);
+    uart.emplace(line, waiter, clock);
     EXPECT_EQ(serial::takeSnapshot(*uart).mcr, 0x03);
 }
 
@@ -163,7 +165,7 @@ TEST_F(UartFixture, LineErrorsShowInOneStatusReadAndTheByteStays) {
 
 TEST_F(UartFixture, AnIdleWaitLooksAtTheLineOncePerBlockOfTheWaiter) {
     int blocks = 0;
-    waiter.addBeforeBlock([&blocks] { ++blocks; });
+    const auto counting = waiter.addBeforeBlock([&blocks] { ++blocks; });
     line.receives = 0;
     host_tests::pollSilently(*uart, 4 * host::Waiter::kSpinPolls);
     EXPECT_EQ(blocks, 4) << "every empty status read is an empty poll";
@@ -172,7 +174,7 @@ TEST_F(UartFixture, AnIdleWaitLooksAtTheLineOncePerBlockOfTheWaiter) {
 
 TEST_F(UartFixture, AByteArrivingInARunOfEmptyPollsIsSeenRightAfterTheNextBlock) {
     int blocks = 0;
-    waiter.addBeforeBlock([&blocks] { ++blocks; });
+    const auto counting = waiter.addBeforeBlock([&blocks] { ++blocks; });
     host_tests::pollSilently(*uart, host::Waiter::kSpinPolls + 10);
     ASSERT_EQ(blocks, 1);
     line.incoming = {{0x15}};
@@ -206,6 +208,22 @@ TEST_F(UartFixture, TheLineIsNotReadAgainRightAfterTheLastByteWasTaken) {
     EXPECT_EQ(uart->in(serial::kData), 0x15);
 }
 
+TEST_F(UartFixture, OneByteTimeAfterTheLastByteWasTakenTheLineIsReadAgain) {
+    using namespace std::chrono_literals;
+    for (const auto later : {199ms, 200ms}) {
+        RecordingLine fresh;
+        host::EmulatedUart port(fresh, waiter, clock);
+        serial::lineSetup(port, 1);  // 50 bit/s: a byte time of 200 ms
+        fresh.incoming = {{0x06}};
+        ASSERT_NE(port.in(serial::kLsr)&serial::kLsrDataReady, 0);
+        EXPECT_EQ(port.in(serial::kData), 0x06);
+        fresh.incoming = {{0x15}};
+        clock.advance(later);
+        const bool seen = (port.in(serial::kLsr)&serial::kLsrDataReady) != 0;
+        EXPECT_EQ(seen, later == 200ms) << later.count() << " ms";
+    }
+}
+
 TEST_F(UartFixture, AFrameSentDirectlyReadsTheLineOnceNotOncePerByte) {
     line.receives = 0;
     for (int i = 0; i < 133; ++i) {
@@ -215,7 +233,7 @@ TEST_F(UartFixture, AFrameSentDirectlyReadsTheLineOnceNotOncePerByte) {
     // The wait for the reply that follows sends the frame and blocks at once; the line is read
     // after the block.
     int blocks = 0;
-    waiter.addBeforeBlock([&blocks] { ++blocks; });
+    const auto counting = waiter.addBeforeBlock([&blocks] { ++blocks; });
     line.incoming = {{0x06}};
     const int receives = line.receives;
     EXPECT_EQ(uart->in(serial::kLsr)&serial::kLsrDataReady, 0) << "still the transmitter's look";
@@ -242,7 +260,7 @@ TEST_F(UartFixture, ADrainDropsEverythingReceivedAndStopsWhenNothingIsWaiting) {
     for (const auto& c : cases) {
         RecordingLine fresh;
         host::Waiter freshWaiter;
-        host::EmulatedUart port(fresh, freshWaiter);
+        host::EmulatedUart port(fresh, freshWaiter, clock);
         serial::lineSetup(port, 10);
         if (c.cancelSentBefore) {
             serial::sendDirect(port, 0x18);

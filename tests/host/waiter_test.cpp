@@ -48,14 +48,28 @@ TEST(Waiter, BeforeBlockHooksRunAtEachBlockAndSleepBeforeSleepHooksAtSleepsOnly)
     host::Waiter waiter;
     int blocks = 0;
     int sleeps = 0;
-    waiter.addBeforeBlock([&] { ++blocks; });
-    waiter.addBeforeSleep([&] { ++sleeps; });
+    const auto blockHook = waiter.addBeforeBlock([&] { ++blocks; });
+    const auto sleepHook = waiter.addBeforeSleep([&] { ++sleeps; });
     emptyPolls(waiter, -1, 2 * host::Waiter::kSpinPolls);
     EXPECT_EQ(blocks, 2);
     EXPECT_EQ(sleeps, 0);
     waiter.sleep(std::chrono::microseconds(100));
     EXPECT_EQ(blocks, 3);
     EXPECT_EQ(sleeps, 1);
+}
+
+TEST(Waiter, AHookIsTakenOffWhenItGoesAndTheOthersStay) {
+    host::Waiter waiter;
+    int kept = 0;
+    int gone = 0;
+    const auto keptHook = waiter.addBeforeBlock([&] { ++kept; });
+    {
+        const auto goneHook = waiter.addBeforeBlock([&] { ++gone; });
+        waiter.runBeforeBlock();
+    }
+    waiter.runBeforeBlock();
+    EXPECT_EQ(kept, 2);
+    EXPECT_EQ(gone, 1);
 }
 
 }  // namespace
