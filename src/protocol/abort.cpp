@@ -7,6 +7,8 @@
 namespace protocol {
 
 void abortTransfer(Station& station, AbortKind kind, std::optional<files::Handle> transferFile) {
+    station.endings.add(station.progress,
+                        kind == AbortKind::Local ? Outcome::LocalAbort : Outcome::RemoteAbort);
     if (transferFile) {
         station.dos.close(*transferFile);
     }

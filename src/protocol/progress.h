@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace protocol {
 
@@ -39,6 +40,34 @@ struct TransferProgress {
             firstAt = now;
             firstBytes = bytes;
         }
+    }
+};
+
+// How one file's transfer ended, as the ends saw it.
+enum class Outcome { Delivered, LocalAbort, RemoteAbort, SyncLost, FileError };
+
+struct FinishedFile {
+    std::string name;  // as the transfer screen showed it; empty when no file was on the line
+    Outcome outcome = Outcome::Delivered;
+    std::uint64_t bytes = 0;
+    std::uint64_t repeats = 0;
+    int errorCode = 0;  // FileError only
+};
+
+// Every way a file ends, in order, as the ends and the error reports publish it: for a front
+// end that reports on a whole run (the command-line transfers' exit status and lines).
+struct TransferEndings {
+    std::vector<FinishedFile> files;
+
+    // Ends the file that `progress` shows (or an operation that had none on the line).
+    void add(const TransferProgress& progress, Outcome outcome, int errorCode = 0) {
+        files.push_back({progress.name, outcome, progress.bytes, progress.repeats, errorCode});
+    }
+    // A file that failed, named by the report that caught it when no file is on the line.
+    void failed(const TransferProgress& progress, std::string_view name, int errorCode) {
+        files.push_back(
+            {progress.role == TransferProgress::Role::None ? std::string(name) : progress.name,
+             Outcome::FileError, progress.bytes, progress.repeats, errorCode});
     }
 };
 

@@ -225,6 +225,7 @@ void FileReceiver::endOfFile() {
     station_.dos.sync(file_);
     station_.dos.close(file_);
     serial::sendDirect(station_.port, kAck);
+    station_.endings.add(station_.progress, Outcome::Delivered);
     con_.standardPause();
 }
 
@@ -233,6 +234,7 @@ void FileReceiver::syncLoss() {
     con_.place(kRowMessage, 1);
     con_.write("Block synchronization lost - ABORTING");
     con_.bell();
+    station_.endings.add(station_.progress, Outcome::SyncLost);
     station_.dos.close(file_);
     try {
         station_.dos.remove(name_);

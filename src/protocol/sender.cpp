@@ -217,6 +217,7 @@ void sendFile(Station& station, const Outgoing& outgoing, TransferFlags& flags,
     if (endOfFile(station, flags, pace) == Stage::Stopped) {
         return;
     }
+    station.endings.add(station.progress, Outcome::Delivered);
     if (!flags.batch) {
         con.standardPause();
     }

@@ -30,6 +30,8 @@ struct Station {
     // Set while a transfer runs (duringTransfer): the program ended then owes the partner a
     // CAN.
     bool transferring = false;
+    // How each file ended, published by the ends and the error reports.
+    TransferEndings endings{};
 };
 
 // The line-speed index of the current machine.

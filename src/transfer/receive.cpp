@@ -15,9 +15,6 @@ namespace transfer {
 
 namespace {
 
-// Where naming goes after one entry.
-enum class Naming { MachineMenu, StartOver, AskAgain };
-
 void drawReceiveScreen(protocol::Station& station) {
     station.console.clear();
     protocol::setUpLine(station);
@@ -40,7 +37,9 @@ bool replaceExisting(protocol::Station& station, const std::string& entry) {
     return true;
 }
 
-Naming singleFileMode(protocol::Station& station, const std::string& entry) {
+}  // namespace
+
+Naming receiveSingleEntry(protocol::Station& station, const std::string& entry) {
     bool settled = false;
     for (;;) {
         try {
@@ -61,7 +60,7 @@ Naming singleFileMode(protocol::Station& station, const std::string& entry) {
     }
 }
 
-Naming batchMode(protocol::Station& station, const std::string& entry) {
+Naming receiveBatchEntry(protocol::Station& station, const std::string& entry) {
     const auto pattern = receivePatternOf(entry);
     if (!pattern) {
         receiveNameDisplay(station, "INVALID FILENAME SPECIFIED");
@@ -78,6 +77,8 @@ Naming batchMode(protocol::Station& station, const std::string& entry) {
     }
 }
 
+namespace {
+
 Naming askForEntry(protocol::Station& station) {
     auto& con = station.console;
     con.place(6, 1);
@@ -91,9 +92,9 @@ Naming askForEntry(protocol::Station& station) {
         return Naming::StartOver;
     }
     if (entry.find_first_of("*?") == std::string::npos) {
-        return singleFileMode(station, entry);
+        return receiveSingleEntry(station, entry);
     }
-    return batchMode(station, entry);
+    return receiveBatchEntry(station, entry);
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ ReportOutcome report(protocol::Station& station, int code, ManualSpelling spelli
     if (code == files::kFileNotFound) {
         return ReportOutcome::NoFailure;
     }
+    station.endings.failed(station.progress, "", code);
     receiveNameDisplay(station, messageFor(code, spelling));
     return ReportOutcome::Reported;
 }

@@ -32,6 +32,36 @@ void openAndSend(protocol::Station& station, std::string_view name, int position
     }
 }
 
+Confirmation confirmPattern(protocol::Station& station, std::string_view pattern) {
+    auto& con = station.console;
+    try {
+        showPatternListing(station, pattern);
+    } catch (const files::FileError& error) {
+        listingReport(con, error.code);
+        return Confirmation::Refused;
+    }
+    con.write("Is this selection correct(Y/N): ");
+    for (;;) {
+        switch (con.waitKey().code) {
+            case 'Y':
+            case 'y':
+                return Confirmation::Accepted;
+            case 'N':
+            case 'n':
+                return Confirmation::Refused;
+            default:
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+void sendPlainFile(protocol::Station& station, std::string_view name) {
+    protocol::TransferFlags single;
+    openAndSend(station, name, 1, single);
+}
+
 void sendSelection(protocol::Station& station, const Selection& selection) {
     protocol::TransferFlags flags;
     flags.batch = true;
@@ -58,37 +88,17 @@ void sendListFile(protocol::Station& station, std::string_view entry) {
     sendSelection(station, selection);
 }
 
-Confirmation confirmPattern(protocol::Station& station, std::string_view pattern) {
+void showPatternListing(protocol::Station& station, std::string_view pattern) {
     auto& con = station.console;
     con.clear();
     con.place(3, 1);
     con.write("The following files have been selected:", true);
     con.endLine();
-    try {
-        // At most a selection's worth of names: 100 take 17 rows, so from row 5 they end by
-        // row 21 and the empty row and the question below stay on the screen.
-        station.dos.listMatching(pattern, con, kSelectionSize);
-        con.endLine();
-    } catch (const files::FileError& error) {
-        listingReport(con, error.code);
-        return Confirmation::Refused;
-    }
-    con.write("Is this selection correct(Y/N): ");
-    for (;;) {
-        switch (con.waitKey().code) {
-            case 'Y':
-            case 'y':
-                return Confirmation::Accepted;
-            case 'N':
-            case 'n':
-                return Confirmation::Refused;
-            default:
-                break;
-        }
-    }
+    // At most a selection's worth of names: 100 take 17 rows, so from row 5 they end by row 21
+    // and the empty row and the question below stay on the screen.
+    station.dos.listMatching(pattern, con, kSelectionSize);
+    con.endLine();
 }
-
-}  // namespace
 
 void transmitOperation(protocol::Station& station) {
     auto& con = station.console;
@@ -116,8 +126,7 @@ void transmitOperation(protocol::Station& station) {
             sendSelection(station, readBackSelection(con, entry));
             return;
         }
-        protocol::TransferFlags single;
-        openAndSend(station, entry, 1, single);
+        sendPlainFile(station, entry);
         return;
     }
 }

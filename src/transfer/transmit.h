@@ -1,10 +1,25 @@
 #pragma once
 
+#include <string_view>
+
 #include "protocol/station.h"
+#include "transfer/selection.h"
 
 namespace transfer {
 
 // The transmit item of machines 1 to 3.
 void transmitOperation(protocol::Station& station);
+
+// The steps the transmit screen goes on to, for a caller that knows what to send. Failures
+// are shown and answered by the same reports as from the transmit screen.
+// A single-file transfer of the file under `name`.
+void sendPlainFile(protocol::Station& station, std::string_view name);
+// "@" and a list file's name: its items as a batch.
+void sendListFile(protocol::Station& station, std::string_view entry);
+// A batch of the selection's entries, then the end of the batch.
+void sendSelection(protocol::Station& station, const Selection& selection);
+// Clears the screen and lists the names that match the pattern under the selection title, as
+// the screen read-back takes them. Throws FileError (53 when no name matches).
+void showPatternListing(protocol::Station& station, std::string_view pattern);
 
 }  // namespace transfer

@@ -44,6 +44,7 @@ void showError(console::Console& con, int row, const std::string& message) {
 }  // namespace
 
 void transmitOpenReport(protocol::Station& station, std::string_view currentName, int code) {
+    station.endings.failed(station.progress, currentName, code);
     drawTransmitHeading(station);
     showError(station.console, 6,
               code == files::kFileNotFound
@@ -53,6 +54,7 @@ void transmitOpenReport(protocol::Station& station, std::string_view currentName
 }
 
 void blockReadReport(protocol::Station& station, files::Handle file, int code) {
+    station.endings.failed(station.progress, "", code);
     showError(station.console, 20, diskMessage(code));
     station.dos.close(file);
     serial::sendDirect(station.port, protocol::kCan);
