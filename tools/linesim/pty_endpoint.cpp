@@ -117,7 +117,9 @@ void PtyEndpoint::check(Time now) {
     if (::poll(&p, 1, 0) < 0) {
         throw HostError{systemError("poll " + slavePath_)};
     }
-    connected_ = (p.revents & POLLHUP) == 0;
+    // What a station wrote just before it closed is still read and passed on, as a real port
+    // sends the bytes written to it before its user let go.
+    connected_ = (p.revents & POLLHUP) == 0 || (p.revents & POLLIN) != 0;
     checkAt_ = now + kCheckEvery;
 }
 
