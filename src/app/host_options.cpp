@@ -5,13 +5,14 @@
 
 #include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <string_view>
 
 namespace app {
 
 namespace {
 
-enum Option { kCom1 = 256, kDrive, kPauseStep, kPollBudget, kTrace, kHelp, kVersion };
+enum Option { kCom1 = kFirstHostOption, kDrive, kPauseStep, kPollBudget, kTrace, kHelp, kVersion };
 
 constexpr long kMaxPauseStepUs = 1'000'000;
 constexpr long kMaxPollBudgetMs = 3'600'000;
@@ -27,7 +28,9 @@ const option kOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-long number(std::string_view name, std::string_view text, long low, long high) {
+}  // namespace
+
+long wholeNumber(std::string_view name, std::string_view text, long low, long high) {
     long value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value < low ||
@@ -38,6 +41,8 @@ long number(std::string_view name, std::string_view text, long low, long high) {
     }
     return value;
 }
+
+namespace {
 
 void addDrive(std::map<char, std::string>& drives, std::string_view text) {
     if (text.size() < 3 || text[1] != '=' || !std::isalpha(static_cast<unsigned char>(text[0]))) {
@@ -57,6 +62,44 @@ void addDrive(std::map<char, std::string>& drives, std::string_view text) {
 
 }  // namespace
 
+std::vector<option> hostOptionTable() {
+    return {std::begin(kOptions), std::end(kOptions) - 1};
+}
+
+bool applyHostOption(HostOptions& options, int id, std::string_view value) {
+    switch (id) {
+        case kCom1:
+            if (value.empty()) {
+                throw OptionError{"--com1 wants a device"};
+            }
+            options.com1 = value;
+            return true;
+        case kDrive:
+            addDrive(options.drives, value);
+            return true;
+        case kPauseStep:
+            options.pauseStepUs = wholeNumber("pause-step-us", value, 0, kMaxPauseStepUs);
+            return true;
+        case kPollBudget:
+            options.pollBudgetMs = wholeNumber("poll-budget-ms", value, 1, kMaxPollBudgetMs);
+            return true;
+        case kTrace:
+            if (value.empty()) {
+                throw OptionError{"--trace wants a file"};
+            }
+            options.tracePath = value;
+            return true;
+        case kHelp:
+            options.request = HostOptions::Request::Help;
+            return true;
+        case kVersion:
+            options.request = HostOptions::Request::Version;
+            return true;
+        default:
+            return false;
+    }
+}
+
 HostOptions parseHostOptions(int argc, char** argv) {
     HostOptions options;
     optind = 0;  // start afresh, whoever parsed before
@@ -68,40 +111,13 @@ HostOptions parseHostOptions(int argc, char** argv) {
             break;
         }
         const std::string_view value = optarg != nullptr ? optarg : "";
-        switch (option) {
-            case kCom1:
-                if (value.empty()) {
-                    throw OptionError{"--com1 wants a device"};
-                }
-                options.com1 = value;
-                break;
-            case kDrive:
-                addDrive(options.drives, value);
-                break;
-            case kPauseStep:
-                options.pauseStepUs = number("pause-step-us", value, 0, kMaxPauseStepUs);
-                break;
-            case kPollBudget:
-                options.pollBudgetMs = number("poll-budget-ms", value, 1, kMaxPollBudgetMs);
-                break;
-            case kTrace:
-                if (value.empty()) {
-                    throw OptionError{"--trace wants a file"};
-                }
-                options.tracePath = value;
-                break;
-            case kHelp:
-                options.request = HostOptions::Request::Help;
-                break;
-            case kVersion:
-                options.request = HostOptions::Request::Version;
-                break;
-            case ':':
-                throw OptionError{"option '" + std::string(argv[current]) + "' wants a value"};
-            default:
-                throw OptionError{"unknown option '" + std::string(argv[current]) +
-                                  "' (try --help)"};
+        if (applyHostOption(options, option, value)) {
+            continue;
         }
+        if (option == ':') {
+            throw OptionError{"option '" + std::string(argv[current]) + "' wants a value"};
+        }
+        throw OptionError{"unknown option '" + std::string(argv[current]) + "' (try --help)"};
     }
     if (optind < argc) {
         throw OptionError{"unexpected argument '" + std::string(argv[optind]) + "' (try --help)"};
@@ -109,11 +125,14 @@ HostOptions parseHostOptions(int argc, char** argv) {
     return options;
 }
 
-std::string usageText() {
-    return "usage: tavren [--com1 DEVICE] [--drive L=DIR]... [--pause-step-us N] "
-           "[--poll-budget-ms N] [--trace FILE]\n"
-           "\n"
-           "  --com1 DEVICE        the serial line (default /dev/ttyS0): a tty such as\n"
+files::DriveMap driveMapOf(const HostOptions& options) {
+    files::DriveMap drives(options.drives.begin(), options.drives.end());
+    drives.emplace('A', std::filesystem::current_path().string());
+    return drives;
+}
+
+std::string hostOptionsHelp() {
+    return "  --com1 DEVICE        the serial line (default /dev/ttyS0): a tty such as\n"
            "                       /dev/ttyUSB0 or /dev/serial/by-id/...; pty or pty:LINK for a\n"
            "                       new pseudo-terminal; tcp:HOST:PORT to dial a raw TCP serial\n"
            "                       port; tcp-listen:[HOST:]PORT to wait for one (HOST 127.0.0.1\n"
@@ -127,7 +146,15 @@ std::string usageText() {
            "  --poll-budget-ms N   how long the receiving end waits for each byte of a frame\n"
            "                       (default 3000)\n"
            "  --trace FILE         writes every byte through COM1, both ways, to FILE: one row a\n"
-           "                       burst, time in microseconds, hex and text side by side\n"
+           "                       burst, time in microseconds, hex and text side by side\n";
+}
+
+std::string usageText() {
+    return "usage: tavren [--com1 DEVICE] [--drive L=DIR]... [--pause-step-us N] "
+           "[--poll-budget-ms N] [--trace FILE]\n"
+           "       tavren send|receive ... (see tavren send --help)\n"
+           "\n" +
+           hostOptionsHelp() +
            "  --help               this text\n"
            "  --version            the program's version\n";
 }

@@ -1,7 +1,13 @@
 #pragma once
 
+#include <getopt.h>
+
 #include <map>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/dos.h"
 
 namespace app {
 
@@ -26,5 +32,18 @@ struct HostOptions {
 HostOptions parseHostOptions(int argc, char** argv);
 
 std::string usageText();
+
+// For a command that takes the host options beside its own: their getopt entries (ids from
+// kFirstHostOption on, --help and --version among them), and one of them applied; false when
+// `id` is none of them. Throws OptionError for a bad value.
+inline constexpr int kFirstHostOption = 256;
+std::vector<option> hostOptionTable();
+bool applyHostOption(HostOptions& options, int id, std::string_view value);
+// The host options' lines of a usage text, --help and --version left out.
+std::string hostOptionsHelp();
+// A whole number from low to high given to --NAME. Throws OptionError.
+long wholeNumber(std::string_view name, std::string_view text, long low, long high);
+// The drives of the options, A: on the working directory unless it was given.
+files::DriveMap driveMapOf(const HostOptions& options);
 
 }  // namespace app

@@ -3,10 +3,11 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "app/command_options.h"
+#include "app/command_run.h"
 #include "app/host_options.h"
 #include "app/station_run.h"
 #include "app/status_text.h"
@@ -35,12 +36,6 @@ void complain(const std::string& message) {
     std::fprintf(stderr, "tavren: %s\n", message.c_str());
 }
 
-files::DriveMap driveMap(const HostOptions& options) {
-    files::DriveMap drives(options.drives.begin(), options.drives.end());
-    drives.emplace('A', std::filesystem::current_path().string());
-    return drives;
-}
-
 // Everything the program needs from the host, set up in order and given back in reverse.
 // `traceError` says why the wire trace stopped, for a report after the terminal is back.
 int runOnHost(const HostOptions& options, std::string& traceError) {
@@ -51,7 +46,7 @@ int runOnHost(const HostOptions& options, std::string& traceError) {
     host::HostClock clock(waiter);
     console::Console con(terminal, clock, std::chrono::microseconds{options.pauseStepUs});
     host::SignalledDisk disk(waiter);
-    files::Dos dos(disk, driveMap(options));
+    files::Dos dos(disk, driveMapOf(options));
     protocol::Station station{con, dos, com1->port()};
     station.pollBudget = std::chrono::milliseconds{options.pollBudgetMs};
     terminal.setStatusSource([&com1, &station, &clock] {
@@ -62,9 +57,37 @@ int runOnHost(const HostOptions& options, std::string& traceError) {
     return closeCode;
 }
 
+// --help or --version: the text on standard output.
+int answerRequest(HostOptions::Request request, const std::string& usage) {
+    const std::string text =
+        request == HostOptions::Request::Help ? usage : std::string(kVersion) + "\n";
+    std::fputs(text.c_str(), stdout);
+    return 0;
+}
+
+// `tavren send ...` and `tavren receive ...`; argv[0] is the command word.
+int runCommandProgram(Command command, int argc, char** argv) {
+    CommandOptions options;
+    try {
+        options = parseCommandOptions(command, argc, argv);
+    } catch (const OptionError& error) {
+        complain(error.message);
+        return kUsageStatus;
+    }
+    if (options.host.request != HostOptions::Request::Run) {
+        return answerRequest(options.host.request, commandUsage(command));
+    }
+    return runCommand(options);
+}
+
 }  // namespace
 
 int runProgram(int argc, char** argv) {
+    if (argc > 1) {
+        if (const auto command = commandNamed(argv[1])) {
+            return runCommandProgram(*command, argc - 1, argv + 1);
+        }
+    }
     HostOptions options;
     try {
         options = parseHostOptions(argc, argv);
@@ -72,15 +95,8 @@ int runProgram(int argc, char** argv) {
         complain(error.message);
         return kUsageStatus;
     }
-    switch (options.request) {
-        case HostOptions::Request::Help:
-            std::fputs(usageText().c_str(), stdout);
-            return 0;
-        case HostOptions::Request::Version:
-            std::puts(kVersion);
-            return 0;
-        case HostOptions::Request::Run:
-            break;
+    if (options.request != HostOptions::Request::Run) {
+        return answerRequest(options.request, usageText());
     }
     host::installSignalHandlers();
     try {

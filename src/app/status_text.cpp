@@ -23,13 +23,6 @@ std::string lineText(const host::LineStatus& line, const std::string& address) {
     return text;
 }
 
-std::string minutesAndSeconds(double seconds) {
-    const long whole = static_cast<long>(seconds + 0.5);
-    char text[24];
-    std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
-    return text;
-}
-
 std::string transferText(const protocol::TransferProgress& progress,
                          std::chrono::steady_clock::time_point now) {
     if (progress.role == Role::None) {
@@ -41,26 +34,48 @@ std::string transferText(const protocol::TransferProgress& progress,
         text += "/" + std::to_string(*progress.size);
     }
     text += " B";
-    if (progress.size && *progress.size > 0) {
-        text += " " + std::to_string(progress.bytes * 100 / *progress.size) + "%";
+    const TransferFigures figures = transferFigures(progress, now);
+    if (figures.percent) {
+        text += " " + std::to_string(*figures.percent) + "%";
     }
-    if (!progress.firstAt) {
-        return text;
+    if (figures.rate) {
+        text += " " + std::to_string(static_cast<long>(*figures.rate + 0.5)) + " B/s";
     }
-    const double seconds = std::chrono::duration<double>(now - *progress.firstAt).count();
-    if (seconds < std::chrono::duration<double>(kShortestMeasure).count()) {
-        return text;
-    }
-    const double rate = static_cast<double>(progress.bytes - progress.firstBytes) / seconds;
-    text += " " + std::to_string(static_cast<long>(rate + 0.5)) + " B/s";
-    if (progress.role == Role::Sending && progress.size && rate > 0) {
-        const double left = static_cast<double>(*progress.size - progress.bytes) / rate;
-        text += " " + minutesAndSeconds(left) + " left";
+    if (figures.secondsLeft) {
+        text += " " + minutesAndSeconds(*figures.secondsLeft) + " left";
     }
     return text;
 }
 
 }  // namespace
+
+std::string minutesAndSeconds(double seconds) {
+    const long whole = static_cast<long>(seconds + 0.5);
+    char text[24];
+    std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
+    return text;
+}
+
+TransferFigures transferFigures(const protocol::TransferProgress& progress,
+                                std::chrono::steady_clock::time_point now) {
+    TransferFigures figures;
+    if (progress.size && *progress.size > 0) {
+        figures.percent = progress.bytes * 100 / *progress.size;
+    }
+    if (!progress.firstAt) {
+        return figures;
+    }
+    const double seconds = std::chrono::duration<double>(now - *progress.firstAt).count();
+    if (seconds < std::chrono::duration<double>(kShortestMeasure).count()) {
+        return figures;
+    }
+    const double rate = static_cast<double>(progress.bytes - progress.firstBytes) / seconds;
+    figures.rate = rate;
+    if (progress.role == Role::Sending && progress.size && rate > 0) {
+        figures.secondsLeft = static_cast<double>(*progress.size - progress.bytes) / rate;
+    }
+    return figures;
+}
 
 std::string statusText(const host::LineStatus& line, const protocol::TransferProgress& progress,
                        std::chrono::steady_clock::time_point now) {

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/host_options.h"
+
+namespace app {
+
+enum class Command { Send, Receive };
+
+// The command a first argument names, if any ("send", "receive").
+std::optional<Command> commandNamed(std::string_view word);
+
+// A name with "*" or "?": a pattern, not one file.
+bool hasWildcard(std::string_view name);
+
+// How `tavren send` and `tavren receive` were asked to run.
+struct CommandOptions {
+    Command command = Command::Send;
+    HostOptions host;
+    int machine = 0;                // 1..4
+    std::optional<int> speedIndex;  // --speed, as a line-speed index
+    std::optional<std::chrono::seconds> timeout;
+    bool overwrite = false;  // receive only
+    bool list = false;
+    // send: the files (one plain name, one pattern, one @LIST, or several plain names);
+    // receive: the name or pattern, "*.*" when none was given.
+    std::vector<std::string> names;
+};
+
+// Parses what follows the command word (argv[0] is the command word). Throws OptionError.
+CommandOptions parseCommandOptions(Command command, int argc, char** argv);
+
+std::string commandUsage(Command command);
+
+}  // namespace app

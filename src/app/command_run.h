@@ -1,0 +1,10 @@
+#pragma once
+
+#include "app/command_options.h"
+
+namespace app {
+
+// Runs `tavren send` or `tavren receive` on the host; returns the exit status.
+int runCommand(const CommandOptions& options);
+
+}  // namespace app

@@ -1,0 +1,182 @@
+#include "app/progress_line.h"
+
+#include <cstdio>
+
+#include "app/status_text.h"
+#include "files/dos_name.h"
+#include "files/error.h"
+
+namespace app {
+
+namespace {
+
+using std::chrono::milliseconds;
+using Role = protocol::TransferProgress::Role;
+
+constexpr milliseconds kRedrawInterval{250};
+constexpr std::uint64_t kBlockBytes = 128;
+
+std::string figures(std::uint64_t bytes, std::uint64_t repeats) {
+    return "blocks " + std::to_string((bytes + kBlockBytes - 1) / kBlockBytes) + "  repeats " +
+           std::to_string(repeats) + "  " + std::to_string(bytes);
+}
+
+std::string rateText(double perSecond) {
+    char text[32];
+    if (perSecond >= 1000.0) {
+        std::snprintf(text, sizeof text, "  %.1f kB/s", perSecond / 1000.0);
+    } else {
+        std::snprintf(text, sizeof text, "  %.0f B/s", perSecond);
+    }
+    return text;
+}
+
+std::string errorText(int code) {
+    switch (code) {
+        case files::kFileNotFound:
+            return "file not found";
+        case files::kDiskFull:
+            return "disk full";
+        case files::kBadFileName:
+            return "bad file name";
+        case files::kWriteProtected:
+            return "disk write protected";
+        case files::kDiskNotReady:
+            return "drive not ready";
+        case files::kDiskMediaError:
+            return "disk media error";
+        case files::kDeviceIoError:
+            return "device I/O error";
+        case files::kOverflow:
+            return "more than 32,767 blocks";
+        default:
+            return "file error";
+    }
+}
+
+std::string outcomeText(const protocol::FinishedFile& file, bool sending) {
+    switch (file.outcome) {
+        case protocol::Outcome::Delivered:
+            return sending ? "sent" : "received";
+        case protocol::Outcome::LocalAbort:
+            return "local abort";
+        case protocol::Outcome::RemoteAbort:
+            return "remote abort";
+        case protocol::Outcome::SyncLost:
+            return "block synchronisation lost";
+        case protocol::Outcome::FileError:
+            return errorText(file.errorCode) + " (error " + std::to_string(file.errorCode) + ")";
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string plainName(std::string_view currentName) {
+    try {
+        const files::DosName name = files::parseName(currentName);
+        std::string plain = name.drive != 0 ? std::string{name.drive, ':'} : std::string();
+        plain += name.name;
+        if (!name.extension.empty()) {
+            plain += "." + name.extension;
+        }
+        return plain;
+    } catch (const files::FileError&) {
+        // Not a name the drives hold (an empty or odd one): shown as it came.
+        return std::string(currentName);
+    }
+}
+
+std::string progressText(const protocol::TransferProgress& progress,
+                         std::chrono::steady_clock::time_point now) {
+    std::string text = plainName(progress.name) + "  " + figures(progress.bytes, progress.repeats);
+    if (progress.size) {
+        text += "/" + std::to_string(*progress.size);
+    }
+    text += " bytes";
+    const TransferFigures shown = transferFigures(progress, now);
+    if (shown.percent) {
+        text += "  " + std::to_string(*shown.percent) + "%";
+    }
+    if (shown.rate) {
+        text += rateText(*shown.rate);
+    }
+    if (shown.secondsLeft) {
+        text += "  " + minutesAndSeconds(*shown.secondsLeft) + " left";
+    }
+    return text;
+}
+
+std::string finishedText(const protocol::FinishedFile& file, bool sending, milliseconds elapsed) {
+    std::string text = file.name.empty() ? std::string() : plainName(file.name) + "  ";
+    text += outcomeText(file, sending);
+    if (file.outcome == protocol::Outcome::FileError && file.bytes == 0) {
+        return text;
+    }
+    text += ": " + figures(file.bytes, file.repeats) + " bytes";
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "  %.1f s",
+                  static_cast<double>(elapsed.count()) / 1000.0);
+    text += seconds;
+    if (elapsed.count() > 0) {
+        text += rateText(static_cast<double>(file.bytes) * 1000.0 /
+                         static_cast<double>(elapsed.count()));
+    }
+    return text;
+}
+
+ProgressLine::ProgressLine(const protocol::TransferProgress& progress,
+                           const protocol::TransferEndings& endings, console::Clock& clock,
+                           bool sending, bool live, bool list)
+    : progress_(progress),
+      endings_(endings),
+      clock_(clock),
+      sending_(sending),
+      live_(live),
+      list_(list),
+      reported_(endings.files.size()),
+      started_(clock.now()),
+      lastDraw_(clock.now()) {}
+
+void ProgressLine::update() {
+    const auto now = clock_.now();
+    while (reported_ < endings_.files.size()) {
+        const auto& file = endings_.files[reported_++];
+        const auto elapsed = seen_ == Seen::OnLine
+                                 ? std::chrono::duration_cast<milliseconds>(now - started_)
+                                 : milliseconds{0};
+        draw(finishedText(file, sending_, elapsed), true);
+        if (list_ && file.outcome == protocol::Outcome::Delivered) {
+            std::printf("%s\n", plainName(file.name).c_str());
+            std::fflush(stdout);
+        }
+        seen_ = Seen::Ended;
+    }
+    if (progress_.role == Role::None) {
+        seen_ = Seen::Idle;
+        return;
+    }
+    if (seen_ == Seen::Ended) {
+        return;
+    }
+    if (seen_ == Seen::Idle) {
+        seen_ = Seen::OnLine;
+        started_ = now;
+    }
+    if (live_ && (!drawn_ || now - lastDraw_ >= kRedrawInterval)) {
+        draw(progressText(progress_, now), false);
+        lastDraw_ = now;
+    }
+}
+
+void ProgressLine::draw(const std::string& text, bool final) {
+    if (live_) {
+        std::fprintf(stderr, "\r%s\033[K%s", text.c_str(), final ? "\n" : "");
+        drawn_ = !final;
+    } else if (final) {
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
+    std::fflush(stderr);
+}
+
+}  // namespace app

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "console/clock.h"
+#include "protocol/progress.h"
+
+namespace app {
+
+// A name as a person types it: "DATA    .TXT" and "B:README      " become DATA.TXT and B:README.
+std::string plainName(std::string_view currentName);
+
+// The figures of the file on the line: name, blocks, repeats, bytes, rate, and with a known size
+// the percent done and the time left.
+std::string progressText(const protocol::TransferProgress& progress,
+                         std::chrono::steady_clock::time_point now);
+
+// The line for a file that ended, `elapsed` after it came on the line.
+std::string finishedText(const protocol::FinishedFile& file, bool sending,
+                         std::chrono::milliseconds elapsed);
+
+// Progress on standard error. On a terminal one line per file, redrawn in place a few times a
+// second at most and left standing with its outcome; elsewhere one line per file at its end.
+// With `list`, each file that arrived whole is named on standard output.
+class ProgressLine {
+  public:
+    ProgressLine(const protocol::TransferProgress& progress,
+                 const protocol::TransferEndings& endings, console::Clock& clock, bool sending,
+                 bool live, bool list);
+
+    // Looks at what the ends published: a file that ended, a new file, new figures.
+    void update();
+
+  private:
+    void draw(const std::string& text, bool final);
+
+    const protocol::TransferProgress& progress_;
+    const protocol::TransferEndings& endings_;
+    console::Clock& clock_;
+    bool sending_;
+    bool live_;
+    bool list_;
+    // Where the file the ends publish stands: none seen yet, on the line since started_, or
+    // ended while the end still shows it.
+    enum class Seen { Idle, OnLine, Ended };
+
+    std::size_t reported_ = 0;  // endings already written
+    Seen seen_ = Seen::Idle;
+    console::Clock::time_point started_;
+    console::Clock::time_point lastDraw_;
+    bool drawn_ = false;  // a live line stands unfinished
+};
+
+}  // namespace app

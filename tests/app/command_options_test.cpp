@@ -1,0 +1,123 @@
+#include "app/command_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using app::Command;
+using app::CommandOptions;
+using app::OptionError;
+
+CommandOptions parse(Command command, std::vector<std::string> args) {
+    args.insert(args.begin(), command == Command::Send ? "send" : "receive");
+    std::vector<char*> argv;
+    for (auto& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    return app::parseCommandOptions(command, static_cast<int>(args.size()), argv.data());
+}
+
+TEST(CommandOptions, CommandWords) {
+    EXPECT_EQ(app::commandNamed("send"), Command::Send);
+    EXPECT_EQ(app::commandNamed("receive"), Command::Receive);
+    EXPECT_FALSE(app::commandNamed("--com1"));
+    EXPECT_FALSE(app::commandNamed("Send"));
+}
+
+TEST(CommandOptions, MachineByNumberOrNameAnyCase) {
+    const std::vector<std::pair<std::string, int>> cases{
+        {"1", 1}, {"tambrel", 1}, {"2", 2}, {"VOLANT", 2}, {"3", 3}, {"Ibm", 3}, {"apple", 4}};
+    for (const auto& [given, machine] : cases) {
+        EXPECT_EQ(parse(Command::Receive, {"--machine", given}).machine, machine) << given;
+    }
+}
+
+TEST(CommandOptions, SendTakesHostOptionsAndItsOwn) {
+    const CommandOptions options =
+        parse(Command::Send, {"--com1", "pty", "--machine=ibm", "--speed", "2400", "--timeout",
+                              "30", "--list", "A.TXT", "--poll-budget-ms", "500", "B:C.BIN"});
+    EXPECT_EQ(options.host.com1, "pty");
+    EXPECT_EQ(options.host.pollBudgetMs, 500);
+    EXPECT_EQ(options.machine, 3);
+    EXPECT_EQ(options.speedIndex, 8);
+    ASSERT_TRUE(options.timeout);
+    EXPECT_EQ(options.timeout->count(), 30);
+    EXPECT_TRUE(options.list);
+    EXPECT_FALSE(options.overwrite);
+    EXPECT_EQ(options.names, (std::vector<std::string>{"A.TXT", "B:C.BIN"}));
+    // Nobody reads a command's screen: no pauses unless asked for.
+    EXPECT_EQ(options.host.pauseStepUs, 0);
+}
+
+TEST(CommandOptions, ReceiveDefaultsToEveryName) {
+    const CommandOptions options = parse(Command::Receive, {"--machine", "4", "--overwrite"});
+    EXPECT_EQ(options.names, std::vector<std::string>{"*.*"});
+    EXPECT_TRUE(options.overwrite);
+    EXPECT_FALSE(options.speedIndex);
+    EXPECT_FALSE(options.timeout);
+}
+
+TEST(CommandOptions, EverySpeedOfTheTable) {
+    const std::vector<std::pair<std::string, int>> cases{
+        {"50", 1},  {"75", 2},   {"110", 3},  {"150", 4},  {"300", 5},
+        {"600", 6}, {"1200", 7}, {"2400", 8}, {"4800", 9}, {"9600", 10}};
+    for (const auto& [bps, index] : cases) {
+        EXPECT_EQ(parse(Command::Send, {"--machine", "1", "--speed", bps, "X"}).speedIndex, index);
+    }
+}
+
+TEST(CommandOptions, HelpNeedsNothingElse) {
+    EXPECT_EQ(parse(Command::Send, {"--help"}).host.request, app::HostOptions::Request::Help);
+}
+
+TEST(CommandOptions, BadUsageIsRefused) {
+    struct Case {
+        Command command;
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const std::vector<Case> cases{
+        {Command::Send, {"A.TXT"}, "--machine is needed"},
+        {Command::Send, {"--machine", "5", "A.TXT"}, "--machine wants"},
+        {Command::Send, {"--machine", "apple", "A.TXT"}, "machine 4 (apple) only receives"},
+        {Command::Send, {"--machine", "1"}, "send wants a FILE"},
+        {Command::Send, {"--machine", "1", "A.TXT", "*.BIN"}, "comes alone"},
+        {Command::Send, {"--machine", "1", "A.TXT", "@LIST"}, "comes alone"},
+        {Command::Send, {"--machine", "1", "?"}, "names no file"},
+        {Command::Send, {"--machine", "1", "--overwrite", "A.TXT"}, "--overwrite is for receive"},
+        {Command::Send, {"--machine", "1", "--speed", "1000", "A.TXT"}, "--speed wants"},
+        {Command::Send, {"--machine", "1", "--timeout", "0", "A.TXT"}, "--timeout wants"},
+        {Command::Send, {"--machine", "1", "--timeout", "x", "A.TXT"}, "--timeout wants"},
+        {Command::Send, {"--machine"}, "wants a value"},
+        {Command::Send, {"--machine", "1", "--bogus", "A.TXT"}, "unknown option"},
+        {Command::Receive, {"--machine", "1", "A.TXT", "B.TXT"}, "one NAME or PATTERN"},
+        {Command::Receive, {"--machine", "1", "*"}, "no receive pattern"},
+        {Command::Receive, {"--machine", "1", ".*"}, "no receive pattern"},
+        {Command::Receive, {"--machine", "1", "?"}, "names no file"},
+    };
+    for (const auto& c : cases) {
+        try {
+            parse(c.command, c.args);
+            ADD_FAILURE() << "accepted: " << testing::PrintToString(c.args);
+        } catch (const OptionError& error) {
+            EXPECT_NE(error.message.find(c.says), std::string::npos)
+                << error.message << " for " << testing::PrintToString(c.args);
+        }
+    }
+}
+
+TEST(CommandOptions, AtMostOneBatchOfNames) {
+    std::vector<std::string> args{"--machine", "1"};
+    for (int i = 0; i < 101; ++i) {
+        args.push_back("F" + std::to_string(i));
+    }
+    EXPECT_THROW(parse(Command::Send, args), OptionError);
+    args.pop_back();
+    EXPECT_EQ(parse(Command::Send, args).names.size(), 100U);
+}
+
+}  // namespace
