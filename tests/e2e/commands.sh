@@ -1,0 +1,287 @@
+#!/usr/bin/env bash
+# tavren send and tavren receive over the line simulator: against a menu station in tmux (a
+# single file and a batch each way, a refused overwrite, a remote abort, Ctrl-C, a faulty
+# line), command to command with a 1 MB file, and the statuses of a time-out, a line that
+# cannot be opened and bad usage. Files, exit statuses, standard output (--list) and the
+# messages on standard error are checked; the menu station's screens show the same transfer a
+# second menu station would have caused.
+set -euo pipefail
+
+build=${1:?usage: commands.sh BUILD_DIR}
+script_name="commands"
+source "$(dirname "$0")/lib/stations.sh"
+stations_init
+
+cmd_dir=$work/C
+mkdir -p "$cmd_dir"
+settings_file "$cmd_dir"
+cmd_pid=
+cmd_pids=()
+# A command still running at the end is stopped before the stations and the line go.
+commands_cleanup() {
+    local pid
+    for pid in "${cmd_pids[@]}"; do
+        pkill -KILL -P "$pid" 2>/dev/null || true
+    done
+    stations_cleanup
+}
+trap commands_cleanup EXIT
+
+# command NAME COMMAND-ARGS...: a command in the background in $cmd_dir, its standard output in
+# $work/NAME.out, its standard error in $work/NAME.err and its status in $work/NAME.status.
+command_start() {
+    local name=$1
+    shift
+    rm -f "$work/$name.status"
+    (
+        cd "$cmd_dir"
+        set +e
+        "$binary" "$@" >"$work/$name.out" 2>"$work/$name.err" </dev/null
+        echo $? >"$work/$name.status"
+    ) &
+    cmd_pid=$!
+    cmd_pids+=("$cmd_pid")
+}
+
+# command_status NAME SECONDS: waits for the command to end and prints its status.
+command_status() {
+    local name=$1 deadline=$(($(now_ms) + $2 * 1000))
+    while [[ ! -s $work/$name.status ]] && (($(now_ms) < deadline)); do sleep 0.05; done
+    if [[ ! -s $work/$name.status ]]; then
+        fail "$name did not end in $2 s: $(cat "$work/$name.err")"
+        kill -TERM "$cmd_pid" 2>/dev/null || true
+        echo none
+        return
+    fi
+    cat "$work/$name.status"
+}
+
+# expect_status NAME SECONDS WANT
+expect_status() {
+    local got
+    got=$(command_status "$1" "$2")
+    [[ $got == "$3" ]] || fail "$1: exit status $got, expected $3 ($(tr '\n' '|' <"$work/$1.err"))"
+}
+
+expect_output() {
+    local got
+    got=$(cat "$work/$1.out")
+    [[ $got == "$2" ]] || fail "$1: standard output '$got', expected '$2'"
+}
+
+expect_error_line() {
+    grep -qF -- "$2" "$work/$1.err" || fail "$1: no '$2' on standard error: $(cat "$work/$1.err")"
+}
+
+# ---- against a menu station on machine 3, over a clean unpaced line
+start_line --bps 0
+start_station M "$line_b" --pause-step-us 10 --poll-budget-ms 1000
+machine_menu M 3
+
+# menu_receive ENTRY: the menu station asks for a file or a batch.
+menu_receive() {
+    key M 2
+    wait_seen 10 "M:6=:Enter name for receive file(s): ?"
+    type_line M "$1"
+}
+
+# menu_transmit ENTRY: the menu station sends; a pattern's selection is confirmed.
+menu_transmit() {
+    key M 1
+    wait_seen 10 "M:6=:Enter name of file(s) to transmit: ?"
+    type_line M "$1"
+    if [[ $1 == *[*?]* ]]; then
+        wait_seen 10 "M:0:Is this selection correct(Y/N):"
+        key M Y
+    fi
+}
+
+# Single file, command to menu.
+make_file "$cmd_dir/ONE.BIN" 1000
+menu_receive ONE.OUT
+command_start send1 send --com1 "$line_a" --machine 3 --list ONE.BIN
+expect_status send1 30 0
+wait_seen 10 "M:20=:File ONE.OUT received"
+at_machine_menu 10 M
+same_padded "$cmd_dir/ONE.BIN" "$work/M/a/ONE.OUT"
+expect_output send1 "ONE.BIN"
+# Not a terminal: one line per file, at its end.
+expect_error_line send1 "ONE.BIN  sent: blocks 8  repeats 0  1000 bytes"
+
+# Batch of several names, command to menu, under the machine's name.
+make_file "$cmd_dir/ALPHA.TXT" 300
+make_file "$cmd_dir/BRAVO.BIN" 5000
+menu_receive "*.*"
+command_start send2 send --com1 "$line_a" --machine ibm --list ALPHA.TXT BRAVO.BIN
+expect_status send2 30 0
+at_machine_menu 20 M
+same_padded "$cmd_dir/ALPHA.TXT" "$work/M/a/ALPHA.TXT"
+same_padded "$cmd_dir/BRAVO.BIN" "$work/M/a/BRAVO.BIN"
+expect_output send2 $'ALPHA.TXT\nBRAVO.BIN'
+
+# A pattern and a list file, command to menu, renamed by the menu's receive pattern.
+printf 'ALPHA.TXT\r\nONE.BIN\r\n' >"$cmd_dir/FILES.LST"
+menu_receive "*.PAT"
+command_start send3 send --com1 "$line_a" --machine 3 --list "*.TXT"
+expect_status send3 30 0
+at_machine_menu 20 M
+same_padded "$cmd_dir/ALPHA.TXT" "$work/M/a/ALPHA.PAT"
+expect_output send3 "ALPHA.TXT"
+menu_receive "*.LST"
+command_start send4 send --com1 "$line_a" --machine 3 @FILES.LST
+expect_status send4 30 0
+at_machine_menu 20 M
+same_padded "$cmd_dir/ALPHA.TXT" "$work/M/a/ALPHA.LST"
+same_padded "$cmd_dir/ONE.BIN" "$work/M/a/ONE.LST"
+
+# Single file, menu to command.
+make_file "$work/M/a/NOTE.TXT" 700
+command_start recv1 receive --com1 "$line_a" --machine 3 --list NOTE.IN
+menu_transmit NOTE.TXT
+expect_status recv1 30 0
+at_machine_menu 20 M
+same_padded "$work/M/a/NOTE.TXT" "$cmd_dir/NOTE.IN"
+expect_output recv1 "NOTE.IN"
+
+# Batch, menu to command, the names shaped by the command's pattern.
+make_file "$work/M/a/PART1.DAT" 2000
+make_file "$work/M/a/PART2.DAT" 0
+command_start recv2 receive --com1 "$line_a" --machine 3 --list "*.CPY"
+menu_transmit "PART?.DAT"
+expect_status recv2 30 0
+at_machine_menu 20 M
+same_padded "$work/M/a/PART1.DAT" "$cmd_dir/PART1.CPY"
+same_padded "$work/M/a/PART2.DAT" "$cmd_dir/PART2.CPY"
+expect_output recv2 $'PART1.CPY\nPART2.CPY'
+
+# A refused overwrite: the second file's name exists. The command ends with a local abort and
+# names the file; the menu station sees the remote abort; the existing file is untouched and
+# the first file arrived.
+rm -f "$cmd_dir/PART1.CPY"
+echo "keep me" >"$cmd_dir/PART2.CPY"
+command_start recv3 receive --com1 "$line_a" --machine 3 --list "*.CPY"
+menu_transmit "PART?.DAT"
+expect_status recv3 30 4
+wait_seen 10 "M:20=:Remote ABORT detected"
+at_machine_menu 20 M
+same_padded "$work/M/a/PART1.DAT" "$cmd_dir/PART1.CPY"
+[[ $(cat "$cmd_dir/PART2.CPY") == "keep me" ]] || fail "the refused file was changed"
+expect_error_line recv3 "PART2.CPY exists and was left as it was"
+expect_output recv3 "PART1.CPY"
+
+# The same with --overwrite: replaced.
+command_start recv4 receive --com1 "$line_a" --machine 3 --overwrite "*.CPY"
+menu_transmit "PART?.DAT"
+expect_status recv4 30 0
+at_machine_menu 20 M
+same_padded "$work/M/a/PART2.DAT" "$cmd_dir/PART2.CPY"
+
+# A single file whose name exists: refused before a block moves, the waiting menu sender
+# cancelled.
+cp "$cmd_dir/NOTE.IN" "$work/NOTE.KEPT"
+menu_transmit NOTE.TXT
+wait_seen 10 "M:6=:File NOTE.TXT open .... ready to transmit"
+command_start recv5 receive --com1 "$line_a" --machine 3 NOTE.IN
+expect_status recv5 10 4
+wait_seen 10 "M:20=:Remote ABORT detected"
+expect_error_line recv5 "NOTE.IN exists and was left as it was"
+at_machine_menu 20 M
+cmp -s "$cmd_dir/NOTE.IN" "$work/NOTE.KEPT" || fail "the refused single file was changed"
+
+# ---- a line paced at 9600 bit/s: cancels in the middle of a file
+exit_station M
+tm kill-session -t M
+start_line --bps 9600
+start_station M "$line_b" --pause-step-us 10 --poll-budget-ms 1000
+machine_menu M 3
+make_file "$cmd_dir/BIG.BIN" 60000
+
+# wait_blocks SESSION AT-LEAST: the menu's received counter reaches AT-LEAST.
+wait_blocks() {
+    local deadline=$(($(now_ms) + 20000)) value
+    while (($(now_ms) < deadline)); do
+        value=$(cells "$1" 10 42 8 | tr -d ' ')
+        [[ $value =~ ^[0-9]+$ ]] && ((value >= $2)) && return 0
+        sleep 0.05
+    done
+    fail "$1: the counter never reached $2"
+}
+
+# Escape at the menu receiver: the command sees the remote abort.
+menu_receive CUT.BIN
+command_start abort1 send --com1 "$line_a" --machine 3 BIG.BIN
+wait_blocks M 5
+key M Escape
+expect_status abort1 20 3
+wait_seen 10 "M:20=:Local ABORT detected"
+at_machine_menu 20 M
+expect_error_line abort1 "BIG.BIN  remote abort"
+
+# Ctrl-C (SIGINT) at the command: CAN first, the menu receiver sees the remote abort.
+menu_receive CUT2.BIN
+command_start abort2 send --com1 "$line_a" --machine 3 BIG.BIN
+wait_blocks M 5
+pkill -INT -P "$cmd_pid" -x tavren || fail "no command to interrupt"
+expect_status abort2 10 4
+wait_seen 10 "M:20=:Remote ABORT detected"
+at_machine_menu 20 M
+prefix_blocks "$cmd_dir/BIG.BIN" "$work/M/a/CUT2.BIN"
+
+# ---- a faulty line: lost, flipped and doubled bytes, which the protocol repairs (no garbage:
+# a random CAN where a reply or frame begins would cancel the transfer, as it must)
+exit_station M
+tm kill-session -t M
+start_line --bps 19200 --drop 0.0003 --flip 0.0003 --dup 0.0003 --seed 7
+start_station M "$line_b" --pause-step-us 10 --poll-budget-ms 300
+machine_menu M 3
+make_file "$cmd_dir/NOISY.BIN" 20000
+make_file "$cmd_dir/NOISY.TXT" 3000
+menu_receive "*.*"
+command_start noisy send --com1 "$line_a" --machine 3 --poll-budget-ms 300 NOISY.BIN NOISY.TXT
+expect_status noisy 120 0
+at_machine_menu 30 M
+same_padded "$cmd_dir/NOISY.BIN" "$work/M/a/NOISY.BIN"
+same_padded "$cmd_dir/NOISY.TXT" "$work/M/a/NOISY.TXT"
+grep -q "repeats [1-9]" "$work/noisy.err" || fail "the faulty line caused no repeat: $(cat "$work/noisy.err")"
+exit_station M
+
+# ---- command to command, 1 MB, unpaced: a single-file transfer, so the receiver names it
+start_line --bps 0
+rcv_dir=$work/R
+mkdir -p "$rcv_dir"
+head -c 1000000 /dev/urandom >"$cmd_dir/MEGA.BIN"
+rm -f "$work/pair.status"
+(
+    cd "$rcv_dir"
+    set +e
+    "$binary" receive --com1 "$line_b" --machine 3 --list MEGA.BIN >"$work/pair.out" 2>"$work/pair.err"
+    echo $? >"$work/pair.status"
+) &
+cmd_pids+=($!)
+command_start mega send --com1 "$line_a" --machine 3 --list MEGA.BIN
+expect_status mega 60 0
+expect_status pair 20 0
+same_padded "$cmd_dir/MEGA.BIN" "$rcv_dir/MEGA.BIN"
+expect_output pair "MEGA.BIN"
+
+# ---- statuses without a partner
+# Nobody answers: the time-out is a local abort of its own status, within its seconds.
+start=$(now_ms)
+command_start lonely receive --com1 "$line_a" --machine 3 --timeout 2 ALONE.BIN
+expect_status lonely 15 5
+(($(now_ms) - start < 10000)) || fail "the 2 s time-out took $(($(now_ms) - start)) ms"
+command_start lonely2 send --com1 "$line_a" --machine 3 --timeout 1 ALPHA.TXT
+expect_status lonely2 15 5
+# A missing file is a file error; a line that cannot be opened and bad usage have theirs.
+command_start missing send --com1 "$line_a" --machine 3 NOSUCH.BIN
+expect_status missing 10 6
+expect_error_line missing "NOSUCH.BIN  file not found"
+command_start noline send --com1 "$work/no-such-line" --machine 3 ALPHA.TXT
+expect_status noline 10 7
+command_start apple send --com1 "$line_a" --machine apple ALPHA.TXT
+expect_status apple 10 2
+expect_error_line apple "machine 4 (apple) only receives"
+command_start badspeed receive --com1 "$line_a" --machine 1 --speed 1000
+expect_status badspeed 10 2
+
+finish "$script_name"
