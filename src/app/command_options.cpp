@@ -203,8 +203,9 @@ std::string commandUsage(Command command) {
            "                       only receives)\n"
            "  --speed BPS          the line speed (50 to 9600 from the line-speed table); default\n"
            "                       the machine's setting in BAUDRATE.DAT\n"
-           "  --timeout SECONDS    give up (local abort) when the partner has not started or\n"
-           "                       answered for this long; default: wait as the menus do\n" +
+           "  --timeout SECONDS    give up (local abort) when the partner has not started, or\n"
+           "                       no block was accepted, for this long; default: wait as the\n"
+           "                       menus do\n" +
            (command == Command::Receive
                 ? "  --overwrite          replace an existing file of an arriving name\n"
                 : "") +

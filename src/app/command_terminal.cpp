@@ -65,7 +65,7 @@ void CommandTerminal::watch(const protocol::TransferProgress& progress,
 }
 
 CommandTerminal::Moves CommandTerminal::moves() const {
-    return {progress_->role, progress_->bytes, progress_->repeats, endings_->files.size()};
+    return {progress_->role, progress_->bytes, endings_->files.size()};
 }
 
 void CommandTerminal::show(const console::Screen& screen) {

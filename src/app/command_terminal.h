@@ -22,8 +22,8 @@ std::optional<std::string> answerFor(std::string_view beforeCursor, bool overwri
 std::optional<std::string> fileAskedAbout(std::string_view beforeCursor);
 
 // The console of a command: it shows nothing, answers the ends' questions from the options,
-// and, with a timeout, presses Escape once the ends have published nothing for that long (the
-// partner has not started or stopped answering).
+// and, with a timeout, presses Escape once the transfer has not got on for that long (the
+// partner has not started, stopped answering, or refuses every frame).
 class CommandTerminal : public console::Terminal {
   public:
     CommandTerminal(console::Clock& clock, bool overwrite,
@@ -42,12 +42,12 @@ class CommandTerminal : public console::Terminal {
     const std::optional<std::string>& keptFile() const { return keptFile_; }
 
   private:
-    // What changes whenever the partner answers: a file on or off the line, a block accepted,
-    // a repeat, a file ended.
+    // What changes whenever the transfer gets on: a file on or off the line, a block accepted,
+    // a file ended. Repeats are no progress: a partner that refuses every frame (it chose the
+    // other kind of transfer) is as stuck as a silent one.
     struct Moves {
         protocol::TransferProgress::Role role = protocol::TransferProgress::Role::None;
         std::uint64_t bytes = 0;
-        std::uint64_t repeats = 0;
         std::size_t endings = 0;
         bool operator==(const Moves&) const = default;
     };

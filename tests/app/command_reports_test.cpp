@@ -77,15 +77,21 @@ TEST(CommandTerminal, EscapeOnlyAfterTheTimeoutWithoutProgress) {
     EXPECT_EQ(looks, 1);
     clock.advance(1999ms);
     EXPECT_FALSE(terminal.pollKey());
-    // The partner answered: the silence starts again.
+    // Repeats are no progress.
     progress.repeats = 1;
-    EXPECT_FALSE(terminal.pollKey());
-    clock.advance(1999ms);
     EXPECT_FALSE(terminal.pollKey());
     EXPECT_FALSE(terminal.timedOut());
     clock.advance(1ms);
     EXPECT_EQ(terminal.pollKey(), console::charKey(static_cast<char>(console::kEscape)));
     EXPECT_TRUE(terminal.timedOut());
+    // A block accepted: the wait starts again.
+    clock.advance(1999ms);
+    progress.bytes = 128;
+    EXPECT_FALSE(terminal.pollKey());
+    clock.advance(1999ms);
+    EXPECT_FALSE(terminal.pollKey());
+    clock.advance(1ms);
+    EXPECT_EQ(terminal.pollKey(), console::charKey(static_cast<char>(console::kEscape)));
 }
 
 TEST(CommandTerminal, NoTimeoutWaitsForEver) {

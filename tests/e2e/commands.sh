@@ -264,6 +264,20 @@ expect_status pair 20 0
 same_padded "$cmd_dir/MEGA.BIN" "$rcv_dir/MEGA.BIN"
 expect_output pair "MEGA.BIN"
 
+# Both ends chose other kinds of transfer: the receiver refuses every frame, nothing gets on,
+# and its time-out ends it; the sender sees the remote abort.
+command_start kinds receive --com1 "$line_b" --machine 3 --timeout 2 "*.*"
+rm -f "$work/other.status"
+(
+    cd "$cmd_dir"
+    set +e
+    "$binary" send --com1 "$line_a" --machine 3 ALPHA.TXT >"$work/other.out" 2>"$work/other.err"
+    echo $? >"$work/other.status"
+) &
+cmd_pids+=($!)
+expect_status kinds 20 5
+expect_status other 10 3
+
 # ---- statuses without a partner
 # Nobody answers: the time-out is a local abort of its own status, within its seconds.
 start=$(now_ms)
