@@ -30,6 +30,8 @@ void startUp(protocol::Station& station) {
 // Returns when the operator goes back to the main menu.
 void machineLoop(protocol::Station& station, int machine) {
     for (;;) {
+        // Only a command-line run reports on how its files ended; the menus keep none.
+        station.endings.files.clear();
         switch (takeChoice(machineMenu(machine), station).action) {
             case Action::Transmit:
                 transfer::transmitOperation(station);
