@@ -4,7 +4,7 @@ SANBUILD ?= build-san
 JOBS ?= $(shell nproc)
 COM1 ?=
 
-.PHONY: deps configure build run test unit-san format format-check fuzz soak bench
+.PHONY: deps configure build run test unit-san format format-check fuzz soak bench package
 
 deps:
 	@scripts/install-deps
@@ -14,6 +14,10 @@ configure: deps
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
+
+# The Debian package, build/tavren_VERSION_ARCH.deb: `sudo apt-get install ./build/tavren_*.deb`.
+package: build
+	@cmake --build $(BUILD) --target package
 
 # Without COM1: two stations joined by the line simulator, in one tmux session.
 run: configure

@@ -23,6 +23,7 @@
 #include "host/waiter.h"
 #include "protocol/station.h"
 #include "trace/wire_trace.h"
+#include "version.h"
 
 namespace app {
 
@@ -30,7 +31,6 @@ namespace {
 
 constexpr int kUsageStatus = 2;
 constexpr int kFailureStatus = 1;
-constexpr const char* kVersion = "tavren VB1.1";
 
 void complain(const std::string& message) {
     std::fprintf(stderr, "tavren: %s\n", message.c_str());
@@ -60,7 +60,8 @@ int runOnHost(const HostOptions& options, std::string& traceError) {
 // --help or --version: the text on standard output.
 int answerRequest(HostOptions::Request request, const std::string& usage) {
     const std::string text =
-        request == HostOptions::Request::Help ? usage : std::string(kVersion) + "\n";
+        request == HostOptions::Request::Help ? usage
+                                              : "tavren " + std::string(kTavrenVersion) + "\n";
     std::fputs(text.c_str(), stdout);
     return 0;
 }

@@ -1,11 +1,12 @@
 #include "console/title_line.h"
 
+#include "version.h"
+
 namespace console {
 
 namespace {
 
 constexpr std::string_view kTitle = "        TAVREN FILE TRANSFER SYSTEM         ";
-constexpr std::string_view kVersion = "VB1.1";
 
 }  // namespace
 
@@ -13,7 +14,7 @@ void writeTitleLine(Console& console) {
     console.place(1, 16);
     console.write(kTitle);
     console.write(std::string(10, ' '));
-    console.write(kVersion, true);
+    console.write(kTavrenVersion, true);
 }
 
 void startScreen(Console& console, std::string_view heading) {
