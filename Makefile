@@ -1,6 +1,6 @@
-# The two commands of the README: `make run` and `make test`.
-BUILD ?= build
-SANBUILD ?= build-san
+# The two commands of the README: `make run` and `make test`. The builds are CMakePresets.json's
+# presets: default in build/, sanitizers in build-san/, fuzz in build-fuzz/.
+BUILD := build
 JOBS ?= $(shell nproc)
 COM1 ?=
 
@@ -10,10 +10,10 @@ deps:
 	@scripts/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --preset default
 
 build: configure
-	@cmake --build $(BUILD) -j $(JOBS)
+	@cmake --build --preset default -j $(JOBS)
 
 # The Debian package, build/tavren_VERSION_ARCH.deb: `sudo apt-get install ./build/tavren_*.deb`.
 package: build
@@ -30,17 +30,17 @@ endif
 
 # Every test on the normal build, then the unit tests again under AddressSanitizer and UBSan.
 test: format-check build unit-san
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	ctest --preset default -j $(JOBS)
 
 unit-san: deps
-	@cmake -S . -B $(SANBUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVREN_SANITIZE=ON >/dev/null
-	@cmake --build $(SANBUILD) -j $(JOBS)
-	cd $(SANBUILD) && ctest --output-on-failure -j $(JOBS) -LE e2e
+	@cmake --preset sanitizers
+	@cmake --build --preset sanitizers -j $(JOBS)
+	ctest --preset sanitizers -j $(JOBS)
 
 # Every fuzz target for about a minute (FUZZ_SECONDS=N to change) under ASan and UBSan, in its
 # own clang build; not part of `make test`. Fails on any finding.
 fuzz: deps
-	@fuzz/run-fuzzers build-fuzz
+	@fuzz/run-fuzzers
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')
