@@ -2,6 +2,8 @@
 //   benchfiles make SEED SIZE FILE        SIZE seeded bytes
 //   benchfiles judge SOURCE RECEIVED      identical / prefix / different, and why
 //   benchfiles watch FILE SIZE LIMIT_MS   the times at which FILE grows, until it holds SIZE
+//   benchfiles soak-report WORK SKIPPED MINUTES HANG_S [LOSS...]
+//                                         the soak's verdicts and figures from what it left
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -13,9 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "delivery.h"
 #include "seeded_bytes.h"
 #include "size_watch.h"
+#include "soak_facts.h"
+#include "soak_report.h"
 
 namespace {
 
@@ -57,34 +60,16 @@ int make(const char* seedText, const char* sizeText, const char* path) {
 }
 
 int judge(const char* sourcePath, const char* receivedPath) {
-    const auto source = readAll(sourcePath);
-    if (!source) {
+    if (!readAll(sourcePath)) {
         std::cerr << "benchfiles judge: cannot read " << sourcePath << '\n';
         return kUsage;
     }
-    const auto received = readAll(receivedPath);
-    if (!received) {
-        std::cout << "missing\n";
-        return 1;
+    const std::string judged = bench::judgeFiles(sourcePath, receivedPath);
+    std::cout << judged << '\n';
+    if (judged.starts_with("identical")) {
+        return 0;
     }
-    const auto d = bench::judgeDelivery(*source, *received);
-    const auto counts =
-        std::to_string(d.blocksReceived) + " of " + std::to_string(d.blocksExpected) + " blocks";
-    switch (d.kind) {
-        case bench::DeliveryKind::Identical:
-            std::cout << "identical " << counts << '\n';
-            return 0;
-        case bench::DeliveryKind::Prefix:
-            std::cout << "prefix " << counts << '\n';
-            return 3;
-        case bench::DeliveryKind::Different:
-            std::cout << "different " << counts << '\n';
-            for (const auto& finding : d.findings) {
-                std::cout << "  " << finding << '\n';
-            }
-            return 1;
-    }
-    return 1;
+    return judged.starts_with("prefix") ? 3 : 1;
 }
 
 int watch(const char* path, const char* sizeText, const char* limitText) {
@@ -95,6 +80,20 @@ int watch(const char* path, const char* sizeText, const char* limitText) {
         return kUsage;
     }
     return bench::watchSize(path, *size, std::chrono::milliseconds(*limit), std::cout) ? 0 : 1;
+}
+
+int soakReport(char** argv, int argc) {
+    const auto skipped = number(argv[3]);
+    const auto minutes = number(argv[4]);
+    const auto hang = number(argv[5]);
+    if (!skipped || !minutes || !hang) {
+        std::cerr << "benchfiles soak-report: SKIPPED, MINUTES and HANG_S are whole numbers\n";
+        return kUsage;
+    }
+    bench::SoakRun run{argv[2], static_cast<int>(*skipped), static_cast<int>(*minutes),
+                       static_cast<int>(*hang), std::vector<std::string>(argv + 6, argv + argc)};
+    bench::soakReport(run, std::cout);
+    return 0;
 }
 
 }  // namespace
@@ -110,7 +109,10 @@ int main(int argc, char** argv) {
     if (command == "watch" && argc == 5) {
         return watch(argv[2], argv[3], argv[4]);
     }
+    if (command == "soak-report" && argc >= 6) {
+        return soakReport(argv, argc);
+    }
     std::cerr << "usage: benchfiles make SEED SIZE FILE | judge SOURCE RECEIVED |"
-                 " watch FILE SIZE LIMIT_MS\n";
+                 " watch FILE SIZE LIMIT_MS | soak-report WORK SKIPPED MINUTES HANG_S [LOSS...]\n";
     return kUsage;
 }

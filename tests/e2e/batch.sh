@@ -7,22 +7,24 @@
 set -euo pipefail
 
 build=${1:?usage: batch.sh BUILD_DIR}
-script_name="batch"
-source "$(dirname "$0")/lib/stations.sh"
-stations_init
+# shellcheck source=../../scripts/lib/stations.sh
+source "$(dirname "$0")/../../scripts/lib/stations.sh"
+# shellcheck source=../../scripts/lib/checks.sh
+source "$(dirname "$0")/../../scripts/lib/checks.sh"
+e2e_init "$build" batch
 
 start_line --bps 0
 mkdir -p "$work/B-drive"
-start_station A "$line_a" --pause-step-us 10 --poll-budget-ms 1000
-start_station B "$line_b" --pause-step-us 10 --poll-budget-ms 1000 --drive "B=$work/B-drive"
+start_station A "$work/A/a" "$line_a" --pause-step-us 10 --poll-budget-ms 1000
+start_station B "$work/B/a" "$line_b" --pause-step-us 10 --poll-budget-ms 1000 --drive "B=$work/B-drive"
 
 make_file "$work/A/a/ALPHA.TXT" 1000
 make_file "$work/A/a/BRAVO.TXT" 129
 make_file "$work/A/a/CHARLIE.TXT" 5000
 make_file "$work/A/a/DATA.BIN" 2000
 
-# transmit SENDER-MACHINE ENTRY: the transmit question answered with ENTRY.
-transmit() {
+# transmit_from SENDER-MACHINE ENTRY: the transmit question answered with ENTRY.
+transmit_from() {
     machine_menu A "$1"
     key A 1
     wait_seen 10 "A:4=:Transmit file to ${machine_names[$1]}" \
@@ -30,8 +32,8 @@ transmit() {
     type_line A "$2"
 }
 
-# receive RECEIVER-MACHINE ENTRY: the receive question answered with a pattern.
-receive() {
+# receive_as RECEIVER-MACHINE ENTRY: the receive question answered with a pattern.
+receive_as() {
     machine_menu B "$1"
     key B "$([[ $1 == 4 ]] && echo 1 || echo 2)"
     wait_seen 10 "B:4=:Receive file from ${machine_names[$1]}" \
@@ -78,7 +80,7 @@ pending_copies=()
 
 # By pattern: the listing, a key that is no answer (ignored), Y; names kept by "*.*".
 sender_machine=3 receiver_machine=3
-transmit 3 "*.TXT"
+transmit_from 3 "*.TXT"
 wait_seen 10 "A:3=:The following files have been selected:" "A:4=:" \
     "A:5=:ALPHA   .TXT BRAVO   .TXT CHARLIE .TXT" "A:6=:" \
     "A:7=:Is this selection correct(Y/N): "
@@ -87,7 +89,7 @@ key A X
 sleep 0.2
 expect_row A 7 "Is this selection correct(Y/N):"
 [[ $(bells A) == "$rung" ]] || fail "a key that is no answer to the selection question rang"
-receive 3 "*.*"
+receive_as 3 "*.*"
 wait_seen 10 "B:4=:Receive file from IBM PC" "B:6=:Waiting for filename ....."
 key A y
 one_file "ALPHA   .TXT" "ALPHA   .TXT" "$work/A/a/ALPHA.TXT" "$work/B/a/ALPHA.TXT"
@@ -101,9 +103,9 @@ end_batch
 # lower case travels and is stored as it was written.
 printf 'DATA.BIN, CHARLIE.TXT\r\nMISSING.TXT\r\nbravo.txt\r\n' >"$work/A/a/LIST.LST"
 sender_machine=1 receiver_machine=2
-transmit 1 "@LIST.LST"
+transmit_from 1 "@LIST.LST"
 wait_seen 10 "A:6:Sending filename ...."
-receive 2 "B:*.*"
+receive_as 2 "B:*.*"
 one_file "DATA    .BIN" "B:DATA    .BIN" "$work/A/a/DATA.BIN" "$work/B-drive/DATA.BIN"
 one_file "CHARLIE .TXT" "B:CHARLIE .TXT" "$work/A/a/CHARLIE.TXT" "$work/B-drive/CHARLIE.TXT" \
     "A:6=:ERROR : SPECIFIED FILE DOES NOT EXIST (MISSING .TXT)"
@@ -112,10 +114,10 @@ end_batch
 
 # A receive pattern that changes the names: "*.OUT"; the sender's pattern names drive A:.
 sender_machine=2 receiver_machine=4
-transmit 2 "A:*.TXT"
+transmit_from 2 "A:*.TXT"
 wait_seen 10 "A:5=:ALPHA   .TXT BRAVO   .TXT CHARLIE .TXT" "A:7=:Is this selection correct(Y/N): "
 key A Y
-receive 4 "*.OUT"
+receive_as 4 "*.OUT"
 one_file "A:ALPHA   .TXT" "ALPHA   .OUT" "$work/A/a/ALPHA.TXT" "$work/B/a/ALPHA.OUT"
 one_file "A:BRAVO   .TXT" "BRAVO   .OUT" "$work/A/a/BRAVO.TXT" "$work/B/a/BRAVO.OUT"
 one_file "A:CHARLIE .TXT" "CHARLIE .OUT" "$work/A/a/CHARLIE.TXT" "$work/B/a/CHARLIE.OUT" last
@@ -127,10 +129,10 @@ end_batch
 make_file "$work/B/a/ALPHA.TXT" 3000
 make_file "$work/B/a/BRAVO.TXT" 3000
 sender_machine=3 receiver_machine=3
-transmit 3 "*.TXT"
+transmit_from 3 "*.TXT"
 wait_seen 10 "A:7=:Is this selection correct(Y/N): "
 key A Y
-receive 3 "*.*"
+receive_as 3 "*.*"
 wait_seen 10 "B:6=:File ALPHA   .TXT already exists - overwrite (Y/N) : "
 key B Y
 one_file "ALPHA   .TXT" "ALPHA   .TXT" "$work/A/a/ALPHA.TXT" "$work/B/a/ALPHA.TXT"

@@ -6,8 +6,11 @@
 set -euo pipefail
 
 build=${1:?usage: bigfiles.sh BUILD_DIR}
-source "$(dirname "$0")/lib/program.sh"
-program_init bigfiles
+# shellcheck source=../../scripts/lib/stations.sh
+source "$(dirname "$0")/../../scripts/lib/stations.sh"
+# shellcheck source=../../scripts/lib/checks.sh
+source "$(dirname "$0")/../../scripts/lib/checks.sh"
+e2e_init "$build" bigfiles
 
 # start NAME SETTINGS-START SIZE: the program in its own directory, whose BAUDRATE.DAT is
 # SETTINGS-START made SIZE long with 00h.
@@ -33,7 +36,6 @@ wait_end() {
     cmp -s "$work/$name.before" "$work/$name.after" || fail "$name: terminal settings changed"
 }
 
-start_tmux_server
 
 # Four good lines, then a gigabyte of 00h: the four values are all that is read.
 start loaded ' 5 \r\n 6 \r\n 7 \r\n 8 \r\n' 1G

@@ -8,9 +8,11 @@
 set -euo pipefail
 
 build=${1:?usage: commands.sh BUILD_DIR}
-script_name="commands"
-source "$(dirname "$0")/lib/stations.sh"
-stations_init
+# shellcheck source=../../scripts/lib/stations.sh
+source "$(dirname "$0")/../../scripts/lib/stations.sh"
+# shellcheck source=../../scripts/lib/checks.sh
+source "$(dirname "$0")/../../scripts/lib/checks.sh"
+e2e_init "$build" commands
 
 cmd_dir=$work/C
 mkdir -p "$cmd_dir"
@@ -23,7 +25,7 @@ commands_cleanup() {
     for pid in "${cmd_pids[@]}"; do
         pkill -KILL -P "$pid" 2>/dev/null || true
     done
-    stations_cleanup
+    e2e_cleanup
 }
 trap commands_cleanup EXIT
 
@@ -75,7 +77,7 @@ expect_error_line() {
 
 # ---- against a menu station on machine 3, over a clean unpaced line
 start_line --bps 0
-start_station M "$line_b" --pause-step-us 10 --poll-budget-ms 1000
+start_station M "$work/M/a" "$line_b" --pause-step-us 10 --poll-budget-ms 1000
 machine_menu M 3
 
 # menu_receive ENTRY: the menu station asks for a file or a batch.
@@ -192,25 +194,15 @@ cmp -s "$cmd_dir/NOTE.IN" "$work/NOTE.KEPT" || fail "the refused single file was
 exit_station M
 tm kill-session -t M
 start_line --bps 9600
-start_station M "$line_b" --pause-step-us 10 --poll-budget-ms 1000
+start_station M "$work/M/a" "$line_b" --pause-step-us 10 --poll-budget-ms 1000
 machine_menu M 3
 make_file "$cmd_dir/BIG.BIN" 60000
 
-# wait_blocks SESSION AT-LEAST: the menu's received counter reaches AT-LEAST.
-wait_blocks() {
-    local deadline=$(($(now_ms) + 20000)) value
-    while (($(now_ms) < deadline)); do
-        value=$(cells "$1" 10 42 8 | tr -d ' ')
-        [[ $value =~ ^[0-9]+$ ]] && ((value >= $2)) && return 0
-        sleep 0.05
-    done
-    fail "$1: the counter never reached $2"
-}
 
 # Escape at the menu receiver: the command sees the remote abort.
 menu_receive CUT.BIN
 command_start abort1 send --com1 "$line_a" --machine 3 BIG.BIN
-wait_blocks M 5
+wait_blocks M 5 20
 key M Escape
 expect_status abort1 20 3
 wait_seen 10 "M:20=:Local ABORT detected"
@@ -220,7 +212,7 @@ expect_error_line abort1 "BIG.BIN  remote abort"
 # Ctrl-C (SIGINT) at the command: CAN first, the menu receiver sees the remote abort.
 menu_receive CUT2.BIN
 command_start abort2 send --com1 "$line_a" --machine 3 BIG.BIN
-wait_blocks M 5
+wait_blocks M 5 20
 pkill -INT -P "$cmd_pid" -x tavren || fail "no command to interrupt"
 expect_status abort2 10 4
 wait_seen 10 "M:20=:Remote ABORT detected"
@@ -232,7 +224,7 @@ prefix_blocks "$cmd_dir/BIG.BIN" "$work/M/a/CUT2.BIN"
 exit_station M
 tm kill-session -t M
 start_line --bps 19200 --drop 0.0003 --flip 0.0003 --dup 0.0003 --seed 7
-start_station M "$line_b" --pause-step-us 10 --poll-budget-ms 300
+start_station M "$work/M/a" "$line_b" --pause-step-us 10 --poll-budget-ms 300
 machine_menu M 3
 make_file "$cmd_dir/NOISY.BIN" 20000
 make_file "$cmd_dir/NOISY.TXT" 3000

@@ -10,9 +10,11 @@
 set -euo pipefail
 
 build=${1:?usage: faults.sh BUILD_DIR}
-script_name="faults"
-source "$(dirname "$0")/lib/stations.sh"
-stations_init
+# shellcheck source=../../scripts/lib/stations.sh
+source "$(dirname "$0")/../../scripts/lib/stations.sh"
+# shellcheck source=../../scripts/lib/checks.sh
+source "$(dirname "$0")/../../scripts/lib/checks.sh"
+e2e_init "$build" faults
 
 declare -A mixes=(
     [light]="--drop 0.001 --flip 0.0005"
@@ -81,7 +83,7 @@ watch_pair() {
         at_menu "$shot_rcv" && rcv_done=yes
         [[ $snd_done == yes && $rcv_done == yes ]] && return 0
         for name in "$snd" "$rcv"; do
-            [[ ! -s $work/$name/status ]] || { fail "$label: $name ended"; return 1; }
+            [[ -z $(station_status "$name") ]] || { fail "$label: $name ended"; return 1; }
         done
         if (($(now_ms) - started > 90000)); then
             fail "$label: no end within 90 s"
@@ -126,9 +128,12 @@ one_run() {
     local bps=${seed#*:}
     seed=${seed%%:*}
     local label="$mix faults, seed $seed, $bps bit/s"
-    start_line --bps "$bps" ${mixes[$mix]} --seed "$seed"
-    start_station "$snd" "$line_a" --pause-step-us 10 --poll-budget-ms 100
-    start_station "$rcv" "$line_b" --pause-step-us 10 --poll-budget-ms 100
+    stop_line
+    local -a mix_options
+    read -ra mix_options <<<"${mixes[$mix]}"
+    start_line --bps "$bps" "${mix_options[@]}" --seed "$seed"
+    start_station "$snd" "$work/$snd/a" "$line_a" --pause-step-us 10 --poll-budget-ms 100
+    start_station "$rcv" "$work/$rcv/a" "$line_b" --pause-step-us 10 --poll-budget-ms 100
     local -a names=()
     local i
     for i in "${!sizes[@]}"; do
@@ -227,7 +232,7 @@ for i in "${!runs[@]}"; do
     ) >"$work/run.$i" 2>&1 &
     pids+=($!)
 done
-trap 'kill -TERM "${pids[@]}" 2>/dev/null || true; stations_cleanup' EXIT
+trap 'kill -TERM "${pids[@]}" 2>/dev/null || true; e2e_cleanup' EXIT
 for i in "${!runs[@]}"; do
     wait "${pids[i]}" || fail "run ${runs[i]}"
     cat "$work/run.$i"

@@ -7,8 +7,11 @@
 set -euo pipefail
 
 build=${1:?usage: keys.sh BUILD_DIR}
-source "$(dirname "$0")/lib/program.sh"
-program_init keys
+# shellcheck source=../../scripts/lib/stations.sh
+source "$(dirname "$0")/../../scripts/lib/stations.sh"
+# shellcheck source=../../scripts/lib/checks.sh
+source "$(dirname "$0")/../../scripts/lib/checks.sh"
+e2e_init "$build" keys
 
 # start NAME TERM: the program at its main menu, with instant pauses.
 start() {
@@ -43,7 +46,6 @@ sequences=(
     "a private sequence:1b 5b 3f 32 3b 31 63"
 )
 
-start_tmux_server
 
 for term in screen screen-256color tmux-256color xterm; do
     name=${term//[^a-z0-9]/-}

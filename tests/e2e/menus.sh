@@ -5,8 +5,11 @@
 set -euo pipefail
 
 build=${1:?usage: menus.sh BUILD_DIR}
-source "$(dirname "$0")/lib/program.sh"
-program_init menus
+# shellcheck source=../../scripts/lib/stations.sh
+source "$(dirname "$0")/../../scripts/lib/stations.sh"
+# shellcheck source=../../scripts/lib/checks.sh
+source "$(dirname "$0")/../../scripts/lib/checks.sh"
+e2e_init "$build" menus
 
 # One pane of exactly 80x25 per run; every bell the pane rings adds a line to its bell file.
 # The program runs inside a shell that records the terminal settings around it.
@@ -34,8 +37,6 @@ wait_end() {
     modes=$(tm display -p -t "$name" '#{alternate_on} #{cursor_flag} #{keypad_cursor_flag}')
     [[ $modes == "0 1 0" ]] || fail "$name: alternate screen, cursor, keypad left as '$modes'"
 }
-
-start_tmux_server
 
 title="$(pad 16 "        TAVREN FILE TRANSFER SYSTEM         ")          VB1.1"
 

@@ -10,9 +10,11 @@
 set -euo pipefail
 
 build=${1:?usage: reconnect.sh BUILD_DIR}
-script_name="reconnect"
-source "$(dirname "$0")/lib/stations.sh"
-stations_init
+# shellcheck source=../../scripts/lib/stations.sh
+source "$(dirname "$0")/../../scripts/lib/stations.sh"
+# shellcheck source=../../scripts/lib/checks.sh
+source "$(dirname "$0")/../../scripts/lib/checks.sh"
+e2e_init "$build" reconnect
 
 options=(--pause-step-us 10 --poll-budget-ms 500)
 cable=(--bps 115200 --restore-after-ms 1000)
@@ -40,8 +42,8 @@ transfer_pulled() {
 
 # Pseudo-terminals: each station on a link that the simulator makes again after the pull.
 start_line "${cable[@]}"
-start_station A "$line_a" "${options[@]}"
-start_station B "$line_b" "${options[@]}"
+start_station A "$work/A/a" "$line_a" "${options[@]}"
+start_station B "$work/B/a" "$line_b" "${options[@]}"
 machine_menu A 3
 machine_menu B 3
 transfer_pulled A B PTY1.BIN 16000 b B reconnecting
@@ -50,9 +52,9 @@ exit_station B
 
 # TCP, on two new stations: L listens; the simulator dials L and listens for D, which dials it.
 port_l=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-start_station L "tcp-listen:$port_l" "${options[@]}"
+start_station L "$work/L/a" "tcp-listen:$port_l" "${options[@]}"
 start_line_between tcp-listen:127.0.0.1:0 "tcp:127.0.0.1:$port_l" "${cable[@]}"
-start_station D "$line_a" "${options[@]}"
+start_station D "$work/D/a" "$line_a" "${options[@]}"
 machine_menu D 3
 machine_menu L 3
 transfer_pulled D L TCP1.BIN 16000 a D reconnecting

@@ -7,15 +7,17 @@
 set -euo pipefail
 
 build=${1:?usage: refusals.sh BUILD_DIR}
-script_name="refusals"
-source "$(dirname "$0")/lib/stations.sh"
-stations_init
+# shellcheck source=../../scripts/lib/stations.sh
+source "$(dirname "$0")/../../scripts/lib/stations.sh"
+# shellcheck source=../../scripts/lib/checks.sh
+source "$(dirname "$0")/../../scripts/lib/checks.sh"
+e2e_init "$build" refusals
 
 notice="Partner keeps refusing this frame - both ends must choose single file or batch"
 
 start_line --bps 9600
-start_station A "$line_a" --pause-step-us 10 --poll-budget-ms 300
-start_station B "$line_b" --pause-step-us 10 --poll-budget-ms 300
+start_station A "$work/A/a" "$line_a" --pause-step-us 10 --poll-budget-ms 300
+start_station B "$work/B/a" "$line_b" --pause-step-us 10 --poll-budget-ms 300
 machine_menu A 3
 machine_menu B 3
 make_file "$work/A/a/ONE.BIN" 3000

@@ -9,13 +9,15 @@
 set -euo pipefail
 
 build=${1:?usage: rfc2217.sh BUILD_DIR}
-script_name="rfc2217"
 if ! command -v ser2net >/dev/null; then
     echo "rfc2217: SKIPPED: ser2net is not installed (scripts/install-deps installs it)"
     exit 0
 fi
-source "$(dirname "$0")/lib/stations.sh"
-stations_init
+# shellcheck source=../../scripts/lib/stations.sh
+source "$(dirname "$0")/../../scripts/lib/stations.sh"
+# shellcheck source=../../scripts/lib/checks.sh
+source "$(dirname "$0")/../../scripts/lib/checks.sh"
+e2e_init "$build" rfc2217
 
 ser2net_pid=
 stop_ser2net() {
@@ -24,7 +26,7 @@ stop_ser2net() {
     wait "$ser2net_pid" 2>/dev/null || true
     ser2net_pid=
 }
-trap 'stop_ser2net; stations_cleanup' EXIT
+trap 'stop_ser2net; e2e_cleanup' EXIT
 
 # start_ser2net DEVICE [PORT [ACCEPTER]]: ser2net in the foreground, serving DEVICE on the
 # loopback port PORT (by default a free one), $ser2net_port, with the COM-PORT-OPTION unless
@@ -58,8 +60,8 @@ cp "$work/A.DAT" "$work/A/a/BAUDRATE.DAT"
 
 start_line --bps 0
 start_ser2net "$line_a"
-start_station A "rfc2217://127.0.0.1:$ser2net_port" --pause-step-us 10 --poll-budget-ms 1000
-start_station B "$line_b" --pause-step-us 10 --poll-budget-ms 1000
+start_station A "$work/A/a" "rfc2217://127.0.0.1:$ser2net_port" --pause-step-us 10 --poll-budget-ms 1000
+start_station B "$work/B/a" "$line_b" --pause-step-us 10 --poll-budget-ms 1000
 
 # transfer FROM TO NAME SIZE [restart]: a file of SIZE bytes FFh goes from FROM to TO under
 # NAME; with restart, ser2net is stopped and started again once 10 blocks have arrived.
@@ -107,7 +109,7 @@ stop_ser2net
 start_ser2net "$line_a" "$ser2net_port" telnet
 mkdir -p "$work/R/a"
 cp "$work/A.DAT" "$work/R/a/BAUDRATE.DAT"
-start_station R "rfc2217://127.0.0.1:$ser2net_port" --pause-step-us 10 --poll-budget-ms 1000
+start_station R "$work/R/a" "rfc2217://127.0.0.1:$ser2net_port" --pause-step-us 10 --poll-budget-ms 1000
 machine_menu R 1
 transfer R B REFUSED.BIN 3000
 wait_title R " remote speed refused "

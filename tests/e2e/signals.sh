@@ -8,9 +8,11 @@
 set -euo pipefail
 
 build=${1:?usage: signals.sh BUILD_DIR}
-script_name="signals"
-source "$(dirname "$0")/lib/stations.sh"
-stations_init
+# shellcheck source=../../scripts/lib/stations.sh
+source "$(dirname "$0")/../../scripts/lib/stations.sh"
+# shellcheck source=../../scripts/lib/checks.sh
+source "$(dirname "$0")/../../scripts/lib/checks.sh"
+e2e_init "$build" signals
 
 # start_recorded NAME LINE: a station whose pane records the terminal's and the line's settings
 # before and after the program. The pane's shell ignores SIGQUIT, as an interactive one does.
@@ -31,7 +33,7 @@ start_recorded() {
 end_with() {
     case $2 in
     INT) tm send-keys -t "$1" C-c ;;
-    QUIT) tm send-keys -t "$1" 'C-\' ;;
+    QUIT) tm send-keys -t "$1" "C-\\" ;;
     *) kill -"$2" "$(program_pid "$1")" ;;
     esac
 }

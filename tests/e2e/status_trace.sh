@@ -7,13 +7,15 @@
 set -euo pipefail
 
 build=${1:?usage: status_trace.sh BUILD_DIR}
-script_name="status_trace"
-source "$(dirname "$0")/lib/stations.sh"
-stations_init
+# shellcheck source=../../scripts/lib/stations.sh
+source "$(dirname "$0")/../../scripts/lib/stations.sh"
+# shellcheck source=../../scripts/lib/checks.sh
+source "$(dirname "$0")/../../scripts/lib/checks.sh"
+e2e_init "$build" status_trace
 
 start_line --bps 9600
-STATION_ROWS=26 start_station A "$line_a" --pause-step-us 10 --trace "$work/A.trace"
-STATION_ROWS=26 start_station B "$line_b" --pause-step-us 10
+STATION_ROWS=26 start_station A "$work/A/a" "$line_a" --pause-step-us 10 --trace "$work/A.trace"
+STATION_ROWS=26 start_station B "$work/B/a" "$line_b" --pause-step-us 10
 # The link's long path is shortened from the left to fit the row; its end stays.
 status_a="^COM1 (\\.\\.\\.)?.*-a open 9600 bps"
 [[ $(row A 26) =~ $status_a$ ]] || fail "A row 26 at the menu: '$(row A 26)'"

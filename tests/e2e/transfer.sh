@@ -7,13 +7,15 @@
 set -euo pipefail
 
 build=${1:?usage: transfer.sh BUILD_DIR}
-script_name="transfer"
-source "$(dirname "$0")/lib/stations.sh"
-stations_init
+# shellcheck source=../../scripts/lib/stations.sh
+source "$(dirname "$0")/../../scripts/lib/stations.sh"
+# shellcheck source=../../scripts/lib/checks.sh
+source "$(dirname "$0")/../../scripts/lib/checks.sh"
+e2e_init "$build" transfer
 
 start_line --bps 0
-start_station A "$line_a" --pause-step-us 10 --poll-budget-ms 1000
-start_station B "$line_b" --pause-step-us 10 --poll-budget-ms 1000
+start_station A "$work/A/a" "$line_a" --pause-step-us 10 --poll-budget-ms 1000
+start_station B "$work/B/a" "$line_b" --pause-step-us 10 --poll-budget-ms 1000
 machine_menu A 3
 machine_menu B 3
 

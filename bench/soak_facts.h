@@ -1,0 +1,45 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// What the soak's shell left in one case's directory: about (id=... speed=... kind=... seed=...
+// sizes=...), watched (what the watch of the pair did), order (the sender's listing), tx.out and
+// rx.out (each station's terminal output), line/stats, and the files in a/ and b/.
+struct CaseFacts {
+    std::filesystem::path dir;
+    std::string about;  // the about line as written
+    std::map<std::string, std::string> aboutFields;
+    std::vector<unsigned long> sizes;
+    std::map<std::string, std::string> watched;
+    std::map<std::string, std::string> stats;
+    std::vector<std::string> order;
+
+    long watchedCount(const std::string& key) const;
+    long stat(const std::string& key) const;
+    std::string statText(const std::string& key) const;
+    bool batch() const { return aboutFields.count("kind") && aboutFields.at("kind") == "batch"; }
+};
+
+CaseFacts readCaseFacts(const std::filesystem::path& dir);
+
+// key=value pairs of a file, one a line or several a line separated by blanks.
+std::map<std::string, std::string> readKeyValues(const std::filesystem::path& path);
+
+std::optional<std::string> readText(const std::filesystem::path& path);
+
+// The cancels, sync losses and error reports a station's terminal showed, counted, in the
+// order of their texts: "Remote ABORT detected x1, ERROR : DISK IS FULL x2"; empty when none.
+std::string troublesOf(const std::filesystem::path& terminalOutput);
+
+// benchfiles judge's answer for a source and a received copy: the verdict line ("identical 3 of
+// 3 blocks", "prefix ...", "different ...", "missing"), then each finding on a line of its own
+// led by two blanks.
+std::string judgeFiles(const std::filesystem::path& source, const std::filesystem::path& received);
+
+}  // namespace bench
