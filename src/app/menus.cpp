@@ -4,6 +4,7 @@
 
 #include "console/menu_input.h"
 #include "console/title_line.h"
+#include "settings/machines.h"
 
 namespace app {
 
@@ -13,46 +14,48 @@ constexpr std::string_view kItemSeparator = ") ";
 constexpr int kItemColumn = 20;
 constexpr int kHeadingRow = 4;
 
+using settings::machineTexts;
+
 constexpr std::array<MenuItem, 6> kMainItems{{
-    {"KAL TAMBREL Communications", Action::MachineMenu, 1},
-    {"KAL VOLANT 1 Communications", Action::MachineMenu, 2},
-    {"IBM Personal Computer Communications", Action::MachineMenu, 3},
-    {"APPLE ][/][e Communications", Action::MachineMenu, 4},
+    {machineTexts(1).mainMenuItem, Action::MachineMenu, 1},
+    {machineTexts(2).mainMenuItem, Action::MachineMenu, 2},
+    {machineTexts(3).mainMenuItem, Action::MachineMenu, 3},
+    {machineTexts(4).mainMenuItem, Action::MachineMenu, 4},
     {"Change Line Speed Settings", Action::LineSpeedMenu},
     {"Exit to system", Action::Exit},
 }};
 
 constexpr std::array<MenuItem, 3> kTambrelItems{{
-    {"Transmit file to KAL TAMBREL", Action::Transmit},
-    {"Receive file from KAL TAMBREL", Action::Receive},
+    {machineTexts(1).transmitItem, Action::Transmit},
+    {machineTexts(1).receiveItem, Action::Receive},
     {"Return to main menu", Action::MainMenu},
 }};
 
 constexpr std::array<MenuItem, 3> kVolantItems{{
-    {"Transmit file to KAL VOLANT 1", Action::Transmit},
-    {"Receive file from KAL VOLANT 1", Action::Receive},
+    {machineTexts(2).transmitItem, Action::Transmit},
+    {machineTexts(2).receiveItem, Action::Receive},
     {"Return to main menu", Action::MainMenu},
 }};
 
 constexpr std::array<MenuItem, 3> kPcItems{{
-    {"Transmit file to IBM PC", Action::Transmit},
-    {"Receive file from IBM PC", Action::Receive},
+    {machineTexts(3).transmitItem, Action::Transmit},
+    {machineTexts(3).receiveItem, Action::Receive},
     {"Return to main menu", Action::MainMenu},
 }};
 
 // Nothing is ever transmitted to this machine.
 constexpr std::array<MenuItem, 2> kAppleItems{{
-    {"Receive file from APPLE ][/][e", Action::Receive},
+    {machineTexts(4).receiveItem, Action::Receive},
     {"Return to main menu", Action::MainMenu},
 }};
 
 const Menu kMain{0, "", 6, 18, kMainItems};
 
 const std::array<Menu, 4> kMachineMenus{{
-    {1, "KAL TAMBREL Communications", 8, 16, kTambrelItems},
-    {2, "KAL VOLANT 1 Communications", 8, 16, kVolantItems},
-    {3, "IBM PC Communications", 8, 16, kPcItems},
-    {4, "APPLE ][/][e Communications", 8, 14, kAppleItems},
+    {1, machineTexts(1).menuHeading, 8, 16, kTambrelItems},
+    {2, machineTexts(2).menuHeading, 8, 16, kVolantItems},
+    {3, machineTexts(3).menuHeading, 8, 16, kPcItems},
+    {4, machineTexts(4).menuHeading, 8, 14, kAppleItems},
 }};
 
 }  // namespace

@@ -9,23 +9,12 @@
 #include "console/menu_input.h"
 #include "console/title_line.h"
 #include "files/error.h"
+#include "settings/machines.h"
 #include "settings/settings_file.h"
 
 namespace settings {
 
 namespace {
-
-struct MachineTexts {
-    std::string_view item;
-    std::string_view heading;
-};
-
-constexpr std::array<MachineTexts, 4> kMachines{{
-    {"1) IBM PC - KAL TAMBREL COMMUNICATIONS", "KAL TAMBREL COMMUNICATIONS B.P.S"},
-    {"2) IBM PC - KAL VOLANT 1 COMMUNICATIONS", "KAL VOLANT 1 COMMUNICATIONS B.P.S"},
-    {"3) IBM PC - IBM PC COMMUNICATIONS", "IBM PC COMMUNICATIONS B.P.S"},
-    {"4) IBM PC - APPLE ][/][e COMMUNICATIONS", "APPLE ][/][e COMMUNICATIONS B.P.S"},
-}};
 
 constexpr std::string_view kQuestion = "Do you wish to alter the line speed for";
 constexpr std::string_view kDots = " .... ";
@@ -45,12 +34,12 @@ constexpr int kHighestIndex = 10;
 
 int chooseMachine(console::Console& console) {
     console::startScreen(console, kQuestion);
-    for (std::size_t m = 0; m < kMachines.size(); ++m) {
-        console.place(8 + 2 * static_cast<int>(m), kItemColumn);
-        console.write(kMachines[m].item, true);
+    for (int m = 1; m <= kMachineCount; ++m) {
+        console.place(6 + 2 * m, kItemColumn);
+        console.write(machineTexts(m).speedMenuItem, true);
     }
     console::menuPrompt(console, kMachinePromptRow);
-    return console::menuKey(console, static_cast<int>(kMachines.size()));
+    return console::menuKey(console, kMachineCount);
 }
 
 // The row of a setting's rate, 2s + 2, a half rounding up; a fraction falls between rows.
@@ -59,7 +48,7 @@ int markerRow(float setting) {
 }
 
 void drawRateScreen(console::Console& console, int machine, float setting) {
-    console::startScreen(console, kMachines[static_cast<std::size_t>(machine - 1)].heading);
+    console::startScreen(console, machineTexts(machine).speedMenuHeading);
     for (int i = 1; i <= kHighestIndex; ++i) {
         // Ten is one digit wider, so it starts a column earlier to line its last digit up.
         console.place(2 * i + 2, i == kHighestIndex ? kRateColumn - 1 : kRateColumn);

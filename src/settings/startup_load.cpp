@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "files/error.h"
+#include "settings/machines.h"
 #include "settings/settings_file.h"
 
 namespace settings {
@@ -15,18 +16,7 @@ constexpr std::string_view kLoaded = "BAUD RATES HAVE BEEN SET FROM DISK AS FOLL
 constexpr std::string_view kDefaulted =
     "UNABLE TO READ BAUDRATE FILE ON DISK - DEFAULTS SET AS FOLLOWS:";
 
-struct SpeedLine {
-    int row;
-    std::string_view label;
-};
-
-constexpr std::array<SpeedLine, 4> kSpeedLines{{
-    {8, "KAL TAMBREL Communications = "},
-    {10, "KAL VOLANT 1 Communications = "},
-    {12, "IBM PC Communications = "},
-    {14, "APPLE ][/][e Communications = "},
-}};
-
+constexpr int kFirstSpeedRow = 8;
 constexpr int kSpeedColumn = 5;
 
 }  // namespace
@@ -49,8 +39,9 @@ void loadAtStartup(console::Console& console, files::Dos& dos, LineSpeeds& speed
     }
     console.write(loaded ? kLoaded : kDefaulted, true);
     for (std::size_t m = 0; m < speeds.size(); ++m) {
-        console.place(kSpeedLines[m].row, kSpeedColumn);
-        console.write(std::string(kSpeedLines[m].label) +
+        const int machine = static_cast<int>(m) + 1;
+        console.place(kFirstSpeedRow + 2 * static_cast<int>(m), kSpeedColumn);
+        console.write(std::string(machineTexts(machine).speedLabel) +
                           std::string(rateText(roundIndex(speeds[m]))) + " b.p.s",
                       true);
     }
