@@ -118,8 +118,7 @@ std::string troublesOf(const std::filesystem::path& terminalOutput) {
     return out;
 }
 
-std::string judgeFiles(const std::filesystem::path& source,
-                       const std::filesystem::path& received) {
+std::string judgeFiles(const std::filesystem::path& source, const std::filesystem::path& received) {
     const auto sourceText = readText(source);
     const auto receivedText = readText(received);
     if (!sourceText || !receivedText) {

@@ -81,8 +81,8 @@ void outcomeTables(const SoakRun& run, const std::vector<JudgedCase>& cases,
     out << '\n'
         << format("%-58s %6s %8s %8s\n",
                   ("Transfers (" + std::to_string(cases.size()) + " run, " +
-                   std::to_string(run.skipped) + " not started in " +
-                   std::to_string(run.minutes) + " min)")
+                   std::to_string(run.skipped) + " not started in " + std::to_string(run.minutes) +
+                   " min)")
                       .c_str(),
                   "all", "9600", "unpaced");
     const auto line = [&](const std::string& label, const std::string& o) {
@@ -100,8 +100,8 @@ void outcomeTables(const SoakRun& run, const std::vector<JudgedCase>& cases,
     // The same, by the faults each transfer met: drops, flips and silences cost a frame; a
     // duplicated byte or a garbage burst leaves bytes that the receiver answers with extra NAKs.
     out << '\n'
-        << format("%-58s %6s %8s %8s %9s\n", "By the faults a transfer met", "identical",
-                  "aborted", "hung", "different");
+        << format("%-58s %6s %8s %8s %9s\n", "By the faults a transfer met", "identical", "aborted",
+                  "hung", "different");
     const std::array<std::pair<const char*, const char*>, 3> groups{{
         {"none", "no fault"},
         {"plain", "only drops, flips or silences"},
@@ -203,8 +203,8 @@ void faultTotals(const std::vector<JudgedCase>& cases, std::ostream& out) {
     }
     out << "\nFaults the line injected over all transfers (sender->receiver / "
            "receiver->sender):\n";
-    const std::array<const char*, 8> names{"bytes in",   "bytes out",     "dropped",
-                                           "flipped",    "duplicated",    "garbage bytes",
+    const std::array<const char*, 8> names{"bytes in",       "bytes out",  "dropped",
+                                           "flipped",        "duplicated", "garbage bytes",
                                            "garbage bursts", "silenced"};
     for (std::size_t i = 0; i < names.size(); ++i) {
         out << format("  %-16s %10ld / %ld\n", names[i], ab[i], ba[i]);

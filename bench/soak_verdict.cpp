@@ -281,8 +281,8 @@ std::string judgeLoss(const std::filesystem::path& dir) {
     }
     const std::string judged = firstLine(judgeFiles(dir / "a" / "F1.BIN", dir / "b" / "OUT.BIN"));
     long blocks = 0;
-    std::istringstream(judged.substr(judged.find(' ') == std::string::npos ? judged.size()
-                                                                            : judged.find(' '))) >>
+    std::istringstream(
+        judged.substr(judged.find(' ') == std::string::npos ? judged.size() : judged.find(' '))) >>
         blocks;
     ok = ok && (startsWith(judged, "prefix") || startsWith(judged, "identical")) && blocks >= acked;
     std::string title;

@@ -12,6 +12,11 @@ std::optional<Key> Console::readKey() {
     return terminal_.pollKey();
 }
 
+bool Console::escapePressed() {
+    const auto key = readKey();
+    return key && key->code == kEscape;
+}
+
 Key Console::waitKey() {
     for (;;) {
         if (auto key = readKey()) {

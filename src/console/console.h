@@ -36,6 +36,9 @@ class Console {
     void showNow() { terminal_.showNow(screen_); }
     // Polls the keyboard once; shows the screen first if it changed.
     std::optional<Key> readKey();
+    // Polls the keyboard once: true for Escape, the transfers' cancel key; any other key is
+    // dropped.
+    bool escapePressed();
     // Polls until a key comes.
     Key waitKey();
     // Writes "? ", reads an edited line, applies the quote and comma rules

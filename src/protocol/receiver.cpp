@@ -39,12 +39,6 @@ bool cancelled(Station& station) {
     return next != kComplementOfCan;
 }
 
-// The key check: Escape asks for the local abort; any other key is dropped.
-bool escapePressed(console::Console& con) {
-    const auto key = con.readKey();
-    return key && key->code == console::kEscape;
-}
-
 // The reply buffer is built afresh for every exchange: 00h bytes, the reply at offset 0.
 FrameStatus exchange(Station& station, serial::ReplyBuffer& buffer, std::uint8_t reply) {
     buffer.fill(0);
@@ -117,7 +111,7 @@ FileEnd FileReceiver::run() {
     for (;;) {
         clearLine(station_, next);
         if (next != Next::Exchange) {
-            if (escapePressed(con_)) {
+            if (con_.escapePressed()) {
                 return FileEnd::LocalAbort;
             }
             reply = kNak;
@@ -156,7 +150,7 @@ FileEnd FileReceiver::run() {
             firstFrameSetUp();
         }
         showCounters();
-        if (escapePressed(con_)) {
+        if (con_.escapePressed()) {
             return FileEnd::LocalAbort;
         }
         if (buffer_[0] != kSoh) {
@@ -277,7 +271,7 @@ ReceivedFile nameWait(Station& station, std::string_view drivePrefix, std::strin
     Next next = Next::Drain;
     for (;;) {
         clearLine(station, next);
-        if (escapePressed(con)) {
+        if (con.escapePressed()) {
             return ReceivedFile::without(NameWaitOutcome::LocalAbort);
         }
         next = Next::Purge;

@@ -152,7 +152,7 @@ Stage sendBlocks(Station& station, const Outgoing& outgoing, TransferFlags& flag
     long repeated = 0;
     std::uint8_t blockNumber = 1;
     for (long record = 1;; ++record) {
-        if (escapePressed(station)) {
+        if (station.console.escapePressed()) {
             cancel(station, AbortKind::Local, outgoing.file, flags);
             return Stage::Stopped;
         }

@@ -1,22 +1,17 @@
 #include "protocol/sender_waits.h"
 
-#include "console/key.h"
 #include "protocol/control.h"
 #include "protocol/line_times.h"
 #include "serial/io_port.h"
+#include "serial/status_wait.h"
 #include "serial/uart.h"
 
 namespace protocol {
 
-bool escapePressed(Station& station) {
-    const auto key = station.console.readKey();
-    return key && *key == console::charKey(static_cast<char>(console::kEscape));
-}
-
 NakWait waitForNak(Station& station) {
     for (;;) {
         const std::uint8_t status = station.port.in(serial::kLsr);
-        if (escapePressed(station)) {
+        if (station.console.escapePressed()) {
             return NakWait::Escape;
         }
         if ((status & serial::kLsrDataReady) == 0) {
@@ -35,27 +30,21 @@ NakWait waitForNak(Station& station) {
 std::optional<std::uint8_t> waitForReply(Station& station, LinePace& pace) {
     // A reply usually comes before the clock is ever read; the silence is counted from the
     // first reading, a few polls into the wait.
-    constexpr unsigned kPollsPerClockRead = 64;
     auto& clock = station.console.clock();
     std::optional<console::Clock::time_point> start;
-    for (unsigned polls = 1;; ++polls) {
-        if ((station.port.in(serial::kLsr)&serial::kLsrDataReady) != 0) {
-            const std::uint8_t byte = station.port.in(serial::kData);
-            const auto seen = clock.now();
-            if (pace.mayAnswer(seen)) {
-                pace.answered(seen);
-                return byte;
-            }
-            continue;
-        }
-        if (polls % kPollsPerClockRead != 0) {
-            continue;
-        }
-        const auto now = clock.now();
-        if (!start) {
-            start = now;
-        } else if (now - *start >= station.silentReplyEscape && escapePressed(station)) {
+    const auto silentTooLong = [&station](auto silent) {
+        return silent >= station.silentReplyEscape && station.console.escapePressed();
+    };
+    for (;;) {
+        if (!serial::pollStatus(station.port, clock, serial::kLsrDataReady, start,
+                                silentTooLong)) {
             return std::nullopt;
+        }
+        const std::uint8_t byte = station.port.in(serial::kData);
+        const auto seen = clock.now();
+        if (pace.mayAnswer(seen)) {
+            pace.answered(seen);
+            return byte;
         }
     }
 }

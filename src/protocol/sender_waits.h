@@ -27,7 +27,4 @@ void sendBytes(Station& station, std::span<const std::uint8_t> bytes);
 // it (the second byte of a doubled reply, the rest of a burst of noise) and is dropped first.
 void sendFrame(Station& station, std::span<const std::uint8_t> frame, LinePace& pace);
 
-// Reads one key without waiting; true for Escape, any other key is dropped.
-bool escapePressed(Station& station);
-
 }  // namespace protocol

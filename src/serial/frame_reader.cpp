@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <optional>
 
+#include "serial/status_wait.h"
+
 namespace serial {
 
 namespace {
@@ -19,31 +21,15 @@ constexpr std::size_t kBlockFrameRest = 132;
 constexpr std::size_t kNameFrameRest = 13;
 constexpr std::size_t kEndBatchFrameRest = 1;
 
-// Reading the clock costs more than a poll, so it is read only every so many empty polls; a
-// byte that is already on its way is taken without any clock read at all.
-constexpr unsigned kPollsPerClockRead = 64;
-
 enum class ByteResult { Stored, TimedOut, LineError };
 
 // Polls the line status until `bit` shows; gives the register value that showed it, or nothing
-// when the budget ran out. The budget counts from the first clock reading of this wait.
+// when the budget ran out.
 std::optional<std::uint8_t> waitFor(IoPort& port, console::Clock& clock,
                                     std::chrono::milliseconds budget, std::uint8_t bit) {
-    std::optional<console::Clock::time_point> deadline;
-    for (unsigned polls = 1;; ++polls) {
-        const std::uint8_t status = port.in(kLsr);
-        if ((status & bit) != 0) {
-            return status;
-        }
-        if (polls % kPollsPerClockRead == 0) {
-            const auto now = clock.now();
-            if (!deadline) {
-                deadline = now + budget;
-            } else if (now >= *deadline) {
-                return std::nullopt;
-            }
-        }
-    }
+    std::optional<console::Clock::time_point> start;
+    return pollStatus(port, clock, bit, start,
+                      [budget](auto elapsed) { return elapsed >= budget; });
 }
 
 // One received byte into buffer[offset]. A byte that arrived with a line error is left in the
