@@ -1,6 +1,7 @@
 #include "protocol/abort.h"
 
 #include "protocol/control.h"
+#include "protocol/transfer_screen.h"
 #include "serial/io_port.h"
 #include "serial/uart.h"
 
@@ -14,9 +15,9 @@ void abortTransfer(Station& station, AbortKind kind, std::optional<files::Handle
     }
     auto& con = station.console;
     // Row 20 is blank here but after an end message, which a silent partner's Escape follows.
-    con.place(20, 1);
+    con.place(kEndRow, 1);
     con.writeBlankLine();
-    con.place(20, 1);
+    con.place(kEndRow, 1);
     con.write(kind == AbortKind::Local ? "Local ABORT detected" : "Remote ABORT detected");
     con.bell();
     serial::sendDirect(station.port, kCan);
@@ -27,7 +28,7 @@ void commonEnding(Station& station) {
     auto& con = station.console;
     con.standardPause();
     station.dos.closeAll();
-    con.place(6, 1);
+    con.place(kMessageRow, 1);
     con.writeBlankLine();
     con.endLine();
 }

@@ -12,6 +12,7 @@
 #include "protocol/name_judging.h"
 #include "protocol/receive_texts.h"
 #include "protocol/received_name.h"
+#include "protocol/transfer_screen.h"
 #include "serial/frame_reader.h"
 #include "serial/line_quiet.h"
 #include "serial/uart.h"
@@ -21,13 +22,6 @@ namespace protocol {
 namespace {
 
 using serial::FrameStatus;
-
-constexpr int kRowMessage = 6;
-constexpr int kRowEnd = 20;
-constexpr int kRowReceived = 10;
-constexpr int kRowRepeated = 12;
-constexpr int kColLabel = 20;
-constexpr int kColCount = 42;
 
 // A CAN where a frame begins cancels, unless a block frame's complement of 18h comes right
 // behind it: then it is the number of block 24 (or 280, ...) whose SOH was lost. Any other byte
@@ -182,14 +176,7 @@ FileEnd FileReceiver::run() {
 }
 
 void FileReceiver::firstFrameSetUp() {
-    con_.place(kRowMessage, 1);
-    con_.writeBlankLine();
-    con_.place(kRowMessage, 1);
-    con_.write(receivingLine_, true);
-    con_.place(kRowReceived, kColLabel);
-    con_.write("Blocks received: ");
-    con_.place(kRowRepeated, kColLabel);
-    con_.write("Blocks repeated : ");
+    drawTransferScreen(con_, receivingLine_, "Blocks received: ");
     blocksReceived_ = 0;
     blocksRepeated_ = 0;
     expected_ = 1;
@@ -197,10 +184,7 @@ void FileReceiver::firstFrameSetUp() {
 }
 
 void FileReceiver::showCounters() {
-    con_.place(kRowReceived, kColCount);
-    con_.writeNumber(blocksReceived_, true);
-    con_.place(kRowRepeated, kColCount);
-    con_.writeNumber(blocksRepeated_, true);
+    protocol::showCounters(con_, blocksReceived_, blocksRepeated_);
 }
 
 void FileReceiver::store() {
@@ -213,7 +197,7 @@ void FileReceiver::store() {
 }
 
 void FileReceiver::endOfFile() {
-    con_.place(kRowEnd, 1);
+    con_.place(kEndRow, 1);
     con_.write("File " + name_ + " received", true);
     // Through to the disk before the partner is told the file has arrived.
     station_.dos.sync(file_);
@@ -225,7 +209,7 @@ void FileReceiver::endOfFile() {
 
 void FileReceiver::syncLoss() {
     console::startScreen(station_.console, receiveHeading(station_.machine));
-    con_.place(kRowMessage, 1);
+    con_.place(kMessageRow, 1);
     con_.write("Block synchronization lost - ABORTING");
     con_.bell();
     station_.endings.add(station_.progress, Outcome::SyncLost);
@@ -264,7 +248,7 @@ ReceivedFile nameWait(Station& station, std::string_view drivePrefix, std::strin
                       ReceivedFileOpener& opener) {
     auto& con = station.console;
     console::startScreen(station.console, receiveHeading(station.machine));
-    con.place(kRowMessage, 1);
+    con.place(kMessageRow, 1);
     con.write("Waiting for filename .....");
     serial::ReplyBuffer buffer{};
     NameFrameJudge judge;
@@ -321,7 +305,7 @@ ReceivedFile nameWait(Station& station, std::string_view drivePrefix, std::strin
 void receiveFile(Station& station, const std::string& fileName) {
     const files::Handle file = station.dos.openNewRecords(fileName);
     console::startScreen(station.console, singleFileHeading(station.machine));
-    station.console.place(kRowMessage, 1);
+    station.console.place(kMessageRow, 1);
     FileReceiver receiver(station, fileName, file);
     endFile(station, receiver, receiver.run());
 }
@@ -329,7 +313,7 @@ void receiveFile(Station& station, const std::string& fileName) {
 BatchEnd receiveFiles(Station& station, std::string_view drivePrefix, std::string_view pattern,
                       ReceivedFileOpener& opener) {
     for (;;) {
-        station.console.place(kRowMessage, 1);
+        station.console.place(kMessageRow, 1);
         const ReceivedFile named = nameWait(station, drivePrefix, pattern, opener);
         switch (named.outcome) {
             case NameWaitOutcome::Continue:

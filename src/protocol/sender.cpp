@@ -14,6 +14,7 @@
 #include "protocol/sender_refusals.h"
 #include "protocol/sender_texts.h"
 #include "protocol/sender_waits.h"
+#include "protocol/transfer_screen.h"
 #include "serial/uart.h"
 
 namespace protocol {
@@ -102,19 +103,13 @@ Stage sendUntilAnswered(Station& station, std::span<const std::uint8_t> frame, T
         station, frame, std::nullopt, flags, pace, repeats, [] {}, OnCan::Repeat);
 }
 
-void blankRow6(console::Console& con) {
-    con.place(6, 1);
-    con.writeBlankLine();
-    con.endLine();
-}
-
 Stage nameStage(Station& station, const Outgoing& outgoing, TransferFlags& flags, LinePace& pace) {
     auto& con = station.console;
     console::startScreen(con, transmitHeading(station.machine));
     if (outgoing.position == 1) {
         serial::drain(station.port);
     }
-    con.place(6, 1);
+    con.place(kMessageRow, 1);
     con.write("Sending filename ....");
     if (awaitNak(station, outgoing.file, flags) == Stage::Stopped) {
         return Stage::Stopped;
@@ -122,26 +117,6 @@ Stage nameStage(Station& station, const Outgoing& outgoing, TransferFlags& flags
     long repeats = 0;
     return sendUntilAccepted(station, buildNameFrame(outgoing.name), outgoing.file, flags, pace,
                              repeats, [] {});
-}
-
-void drawTransferScreen(Station& station, std::string_view name) {
-    auto& con = station.console;
-    blankRow6(con);
-    con.place(6, 1);
-    con.write("Transmitting file " + std::string(name) + " to " +
-                  std::string(partnerName(station.machine)),
-              true);
-    con.place(10, 20);
-    con.write("Blocks transmitted : ", true);
-    con.place(12, 20);
-    con.write("Blocks repeated : ", true);
-}
-
-void showCounters(console::Console& con, long transmitted, long repeated) {
-    con.place(10, 42);
-    con.writeNumber(static_cast<double>(transmitted), true);
-    con.place(12, 42);
-    con.writeNumber(static_cast<double>(repeated), true);
 }
 
 // Sends every block of the file; Done at the end of the file, Stopped after an abort or a
@@ -194,24 +169,27 @@ void sendFile(Station& station, const Outgoing& outgoing, TransferFlags& flags,
     if (!flags.batch || outgoing.position == 1) {
         serial::drain(station.port);
     }
-    blankRow6(con);
+    blankMessageRow(con);
     LinePace pace;
     if (flags.batch && nameStage(station, outgoing, flags, pace) == Stage::Stopped) {
         return;
     }
-    con.place(6, 1);
+    con.place(kMessageRow, 1);
     con.write("File " + std::string(outgoing.name) + " open .... ready to transmit");
-    con.place(6, 1);
+    con.place(kMessageRow, 1);
     if (awaitNak(station, outgoing.file, flags) == Stage::Stopped) {
         return;
     }
-    drawTransferScreen(station, outgoing.name);
+    drawTransferScreen(con,
+                       "Transmitting file " + std::string(outgoing.name) + " to " +
+                           std::string(partnerName(station.machine)),
+                       "Blocks transmitted : ");
     const ProgressScope progress(station.progress, TransferProgress::Role::Sending, outgoing.name,
                                  station.dos.size(outgoing.file));
     if (sendBlocks(station, outgoing, flags, pace, readFailure) == Stage::Stopped) {
         return;
     }
-    con.place(20, 1);
+    con.place(kEndRow, 1);
     con.write("File " + std::string(outgoing.name) + " transmitted", true);
     station.dos.close(outgoing.file);
     if (endOfFile(station, flags, pace) == Stage::Stopped) {
