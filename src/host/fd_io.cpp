@@ -25,22 +25,6 @@ ssize_t writeSome(int fd, std::span<const std::uint8_t> bytes, FdKind kind) {
 
 }  // namespace
 
-UniqueFd::~UniqueFd() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
-}
-
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
 ReadResult readAvailable(int fd, std::span<std::uint8_t> buffer) noexcept {
     for (;;) {
         const ssize_t n = ::read(fd, buffer.data(), buffer.size());

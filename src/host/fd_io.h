@@ -7,23 +7,9 @@
 #include <utility>
 
 #include "host/host_line.h"
+#include "posix/unique_fd.h"
 
 namespace host {
-
-// Owns one file descriptor.
-class UniqueFd {
-  public:
-    explicit UniqueFd(int fd = -1) : fd_(fd) {}
-    ~UniqueFd();
-    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept;
-
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-
-  private:
-    int fd_;
-};
 
 enum class ReadOutcome { Data, Nothing, Closed };
 

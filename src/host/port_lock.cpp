@@ -58,7 +58,7 @@ Com1Error staleMessage(const std::string& device, const std::filesystem::path& l
 std::filesystem::path writeTemporary(const std::filesystem::path& directory,
                                      const std::string& device) {
     const auto path = directory / ("LTMP." + std::to_string(::getpid()));
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    posix::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (!fd) {
         throw lockFailure(device, errno);
     }

@@ -24,7 +24,7 @@ Com1Error ptyFailure(const std::string& what) {
 }  // namespace
 
 PtyLine::PtyLine(std::optional<std::filesystem::path> link) : link_(std::move(link)) {
-    master_ = UniqueFd(::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    master_ = posix::UniqueFd(::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (!master_) {
         throw ptyFailure("posix_openpt");
     }
@@ -50,11 +50,11 @@ PtyLine::PtyLine(std::optional<std::filesystem::path> link) : link_(std::move(li
     ::tcsetattr(master_.get(), TCSANOW, &raw);
     // Opening and closing the slave once puts the master into its "no partner" state, so that
     // bytes sent before anyone connects are dropped rather than kept for the first partner.
-    UniqueFd slave(::open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    posix::UniqueFd slave(::open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (!slave) {
         throw ptyFailure(slavePath_);
     }
-    slave = UniqueFd();
+    slave = posix::UniqueFd();
     if (link_) {
         makeLink();
     }

@@ -44,7 +44,7 @@ class PtyLine final : public HostLine {
     void lookForPartner() noexcept;
     void makeLink();
 
-    UniqueFd master_;
+    posix::UniqueFd master_;
     std::string slavePath_;
     std::optional<std::filesystem::path> link_;
     LineFormat initial_;

@@ -51,8 +51,8 @@ AddressList resolve(const Endpoint& at, bool passive, const std::string& what) {
     return AddressList(list, ::freeaddrinfo);
 }
 
-UniqueFd socketFor(const addrinfo& target) {
-    return UniqueFd(::socket(target.ai_family, target.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+posix::UniqueFd socketFor(const addrinfo& target) {
+    return posix::UniqueFd(::socket(target.ai_family, target.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
                              target.ai_protocol));
 }
 
@@ -116,7 +116,7 @@ TcpDialer::TcpDialer(std::string scheme, const std::string& address)
     const AddressList found = resolve(at, false, what);
     int error = EADDRNOTAVAIL;
     for (const addrinfo* target = found.get(); target != nullptr; target = target->ai_next) {
-        UniqueFd candidate = socketFor(*target);
+        posix::UniqueFd candidate = socketFor(*target);
         if (!candidate) {
             error = errno;
             continue;
@@ -130,7 +130,7 @@ TcpDialer::TcpDialer(std::string scheme, const std::string& address)
     throw Com1Error{what + ": " + std::strerror(error)};
 }
 
-UniqueFd TcpDialer::poll() noexcept {
+posix::UniqueFd TcpDialer::poll() noexcept {
     if (ready_) {
         return std::move(ready_);
     }
@@ -140,14 +140,14 @@ UniqueFd TcpDialer::poll() noexcept {
             return std::move(attempt_);
         }
         if (result == EINPROGRESS && std::chrono::steady_clock::now() < attemptEnds_) {
-            return UniqueFd();
+            return posix::UniqueFd();
         }
-        attempt_ = UniqueFd();
+        attempt_ = posix::UniqueFd();
     }
     if (retry_.due()) {
         startAttempt();
     }
-    return UniqueFd();
+    return posix::UniqueFd();
 }
 
 void TcpDialer::startAttempt() noexcept {
@@ -156,7 +156,7 @@ void TcpDialer::startAttempt() noexcept {
     try {
         const AddressList found = resolve({host_, port_}, false, description());
         for (const addrinfo* target = found.get(); target != nullptr; target = target->ai_next) {
-            UniqueFd candidate = socketFor(*target);
+            posix::UniqueFd candidate = socketFor(*target);
             if (!candidate) {
                 continue;
             }
@@ -196,8 +196,8 @@ TcpListener::TcpListener(const std::string& address) {
     address_ = host + ":" + std::to_string(boundPort(socket_.get()));
 }
 
-UniqueFd TcpListener::poll() noexcept {
-    return UniqueFd(::accept4(socket_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+posix::UniqueFd TcpListener::poll() noexcept {
+    return posix::UniqueFd(::accept4(socket_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
 }
 
 }  // namespace host

@@ -15,7 +15,7 @@ class TcpConnector {
   public:
     virtual ~TcpConnector() = default;
     // A new connection if one is ready, without waiting; empty otherwise.
-    virtual UniqueFd poll() noexcept = 0;
+    virtual posix::UniqueFd poll() noexcept = 0;
     // Readable when poll() may have one (a listening socket), or -1.
     virtual int waitFd() const = 0;
     // The line's state while it has no connection.
@@ -34,7 +34,7 @@ class TcpDialer final : public TcpConnector {
     // Interrupted when a signal comes while it waits for the connection.
     TcpDialer(std::string scheme, const std::string& address);
 
-    UniqueFd poll() noexcept override;
+    posix::UniqueFd poll() noexcept override;
     int waitFd() const override { return -1; }
     LineState whileDown() const override { return LineState::Reconnecting; }
     std::string description() const override { return scheme_ + address_; }
@@ -46,8 +46,8 @@ class TcpDialer final : public TcpConnector {
     std::string address_;
     std::string host_;
     std::string port_;
-    UniqueFd ready_;    // made, not yet taken
-    UniqueFd attempt_;  // connecting
+    posix::UniqueFd ready_;    // made, not yet taken
+    posix::UniqueFd attempt_;  // connecting
     std::chrono::steady_clock::time_point attemptEnds_{};
     RetryTimer retry_;
 };
@@ -59,13 +59,13 @@ class TcpListener final : public TcpConnector {
     // Throws Com1Error.
     explicit TcpListener(const std::string& address);
 
-    UniqueFd poll() noexcept override;
+    posix::UniqueFd poll() noexcept override;
     int waitFd() const override { return socket_.get(); }
     LineState whileDown() const override { return LineState::Down; }
     std::string description() const override { return "tcp-listen:" + address_; }
 
   private:
-    UniqueFd socket_;
+    posix::UniqueFd socket_;
     std::string address_;  // with the port bound
 };
 

@@ -19,7 +19,7 @@ TcpLine::TcpLine(std::unique_ptr<TcpConnector> connector, Framing framing)
 void TcpLine::keepUp() noexcept {
     // A connection that closes while nobody reads it (at a menu) is seen to go, too.
     if (socket_ && hungUp(socket_.get(), FdKind::Socket)) {
-        socket_ = UniqueFd();
+        socket_ = posix::UniqueFd();
     }
     if (socket_) {
         return;
@@ -61,14 +61,14 @@ void TcpLine::receive(std::deque<RxByte>& into) {
     }
     if (!telnet_) {
         if (receivePlain(socket_.get(), into) == ReadOutcome::Closed) {
-            socket_ = UniqueFd();
+            socket_ = posix::UniqueFd();
         }
         return;
     }
     std::array<std::uint8_t, 4096> buffer;
     const auto result = readAvailable(socket_.get(), buffer);
     if (result.outcome == ReadOutcome::Closed) {
-        socket_ = UniqueFd();
+        socket_ = posix::UniqueFd();
         return;
     }
     telnet_->decode(std::span(buffer).first(result.count), into, wire_);
@@ -81,7 +81,7 @@ void TcpLine::send(std::span<const std::uint8_t> bytes) noexcept {
     }
     if (!telnet_) {
         if (writeAll(socket_.get(), bytes, FdKind::Socket) == WriteOutcome::Failed) {
-            socket_ = UniqueFd();
+            socket_ = posix::UniqueFd();
         }
         return;
     }
@@ -95,7 +95,7 @@ void TcpLine::sendWire() noexcept {
         return;
     }
     if (!wire_.empty() && writeAll(socket_.get(), wire_, FdKind::Socket) == WriteOutcome::Failed) {
-        socket_ = UniqueFd();
+        socket_ = posix::UniqueFd();
     }
     wire_.clear();
 }

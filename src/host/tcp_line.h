@@ -42,7 +42,7 @@ class TcpLine final : public HostLine {
 
     std::unique_ptr<TcpConnector> connector_;
     std::optional<TelnetComPort> telnet_;
-    UniqueFd socket_;  // empty while there is no connection
+    posix::UniqueFd socket_;  // empty while there is no connection
     std::chrono::steady_clock::time_point connectedAt_{};
     std::vector<std::uint8_t> wire_;
 };

@@ -6,10 +6,6 @@
 
 namespace host {
 
-// The termios speed nearest to the rate (B0 only for 0).
-speed_t nearestSpeed(unsigned bitRate);
-unsigned rateOf(speed_t speed);
-
 LineFormat formatOf(const termios& settings);
 // `base` made a raw line in the given format: no flow control, modem status ignored, for a
 // descriptor opened O_NONBLOCK. With `markErrors` the driver marks bytes received with a parity or

@@ -88,7 +88,7 @@ void TtyLine::openLocked() {
         uucpLock_.emplace(kLockDirectory, path_);
     }
     try {
-        UniqueFd fd(::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+        posix::UniqueFd fd(::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
         if (!fd) {
             throw OpenError{errno};
         }
@@ -138,7 +138,7 @@ void TtyLine::lose() noexcept {
     // The device is gone or hung up: nothing of it is left to restore. Its name may soon be
     // another device's (a pseudo-terminal's number is given out again at once), so the lock
     // file goes too, and is taken again with the device.
-    fd_ = UniqueFd();
+    fd_ = posix::UniqueFd();
     uucpLock_.reset();
     originalSerialFlags_.reset();
     retry_.now();

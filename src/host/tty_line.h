@@ -51,7 +51,7 @@ class TtyLine final : public HostLine {
 
     std::string path_;
     std::optional<UucpLock> uucpLock_;
-    UniqueFd fd_;  // empty while the device is lost
+    posix::UniqueFd fd_;  // empty while the device is lost
     termios original_{};
     std::optional<int> originalModemBits_;
     // The serial flags to put back, when low latency was switched on for this open.

@@ -36,8 +36,7 @@ std::optional<std::uint8_t> waitForReply(Station& station, LinePace& pace) {
         return silent >= station.silentReplyEscape && station.console.escapePressed();
     };
     for (;;) {
-        if (!serial::pollStatus(station.port, clock, serial::kLsrDataReady, start,
-                                silentTooLong)) {
+        if (!serial::pollStatus(station.port, clock, serial::kLsrDataReady, start, silentTooLong)) {
             return std::nullopt;
         }
         const std::uint8_t byte = station.port.in(serial::kData);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/termios_format.h"
+#include "posix/termios_speeds.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ struct SpeedCase {
 class NearestSpeed : public ::testing::TestWithParam<SpeedCase> {};
 
 TEST_P(NearestSpeed, PicksTheClosestTermiosSpeed) {
-    EXPECT_EQ(host::nearestSpeed(GetParam().rate), GetParam().speed);
+    EXPECT_EQ(posix::nearestSpeed(GetParam().rate), GetParam().speed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, NearestSpeed,

@@ -52,7 +52,7 @@ PtyEndpoint::PtyEndpoint(const std::string& link) : link_(link) {
     slavePath_ = name;
     // Opened once to make it raw for whoever comes; the settings stay with the pair. Closing it
     // again leaves the master in the "nobody there" state that the checks look for.
-    Fd slave(::open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK));
+    posix::UniqueFd slave(::open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK));
     if (!slave) {
         throw HostError{systemError("open " + slavePath_)};
     }
@@ -133,7 +133,7 @@ bool PtyEndpoint::hungUp(Time now) {
 // A real port forgets what its last user did not read, and its exclusive lock: the next
 // station must neither read stale bytes nor find the port busy.
 void PtyEndpoint::clearLeftovers() {
-    Fd slave(::open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK));
+    posix::UniqueFd slave(::open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK));
     if (!slave) {
         std::cerr << "linesim: cannot clear what the last station left on " << slavePath_ << ": "
                   << systemError("open") << "\n";

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "linesim/endpoint.h"
-#include "linesim/fd.h"
+#include "posix/unique_fd.h"
 
 namespace linesim {
 
@@ -32,7 +32,7 @@ class PtyEndpoint : public Endpoint {
     void removeLink();
     void clearLeftovers();
 
-    Fd master_;
+    posix::UniqueFd master_;
     std::string slavePath_;
     std::string link_;
     bool connected_ = false;

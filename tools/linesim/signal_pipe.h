@@ -3,7 +3,7 @@
 #include <csignal>
 #include <vector>
 
-#include "linesim/fd.h"
+#include "posix/unique_fd.h"
 
 namespace linesim {
 
@@ -21,8 +21,8 @@ class SignalPipe {
     std::vector<int> take();
 
   private:
-    Fd read_;
-    Fd write_;
+    posix::UniqueFd read_;
+    posix::UniqueFd write_;
 };
 
 }  // namespace linesim

@@ -69,7 +69,7 @@ TcpListenEndpoint::TcpListenEndpoint(const std::string& host, std::uint16_t port
 }
 
 void TcpListenEndpoint::check(Time) {
-    Fd incoming(::accept(listener_.get(), nullptr, nullptr));
+    posix::UniqueFd incoming(::accept(listener_.get(), nullptr, nullptr));
     if (!incoming) {
         if (errno != EAGAIN && errno != EWOULDBLOCK && errno != ECONNABORTED) {
             throw HostError{systemError("accept on " + address_)};

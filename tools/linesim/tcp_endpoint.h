@@ -4,7 +4,7 @@
 #include <string>
 
 #include "linesim/endpoint.h"
-#include "linesim/fd.h"
+#include "posix/unique_fd.h"
 
 namespace linesim {
 
@@ -22,8 +22,8 @@ class TcpListenEndpoint : public Endpoint {
     void close() override;
 
   private:
-    Fd listener_;
-    Fd client_;
+    posix::UniqueFd listener_;
+    posix::UniqueFd client_;
     std::string address_;
 };
 
@@ -39,7 +39,7 @@ class TcpConnectEndpoint : public Endpoint {
     void close() override { socket_.reset(); }
 
   private:
-    Fd socket_;
+    posix::UniqueFd socket_;
     std::string address_;
 };
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "linesim/endpoint.h"
-#include "linesim/fd.h"
+#include "posix/unique_fd.h"
 
 namespace linesim {
 
@@ -26,7 +26,7 @@ class TtyEndpoint : public Endpoint {
   private:
     std::string path_;
     std::uint32_t bitsPerSecond_;
-    Fd fd_;
+    posix::UniqueFd fd_;
     termios saved_{};
 };
 
