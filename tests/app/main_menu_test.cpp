@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -8,6 +9,8 @@
 #include "files/error.h"
 #include "shell_fixture.h"
 #include "support/test_disk.h"
+
+using ::testing::StartsWith;
 
 namespace shell_test {
 namespace {
@@ -47,7 +50,7 @@ TEST_F(ShellFixture, StartUpShowsTheTitleAndTheSettingsFromRow4ThenPauses) {
     EXPECT_EQ(startUp[1], titleRow());
     EXPECT_EQ(startUp[1].substr(15, 44), "        TAVREN FILE TRANSFER SYSTEM         ");
     EXPECT_EQ(startUp[1].substr(69, 5), "VB1.1");
-    EXPECT_EQ(startUp[4].substr(0, 14), "UNABLE TO READ") << "the settings text begins at row 4";
+    EXPECT_THAT(startUp[4], StartsWith("UNABLE TO READ")) << "the settings text begins at row 4";
     EXPECT_EQ(startUp[8].substr(4, 33), "KAL TAMBREL Communications = 9600");
 }
 
@@ -118,7 +121,7 @@ TEST_F(ShellFixture, LineSpeedChoiceRunsTheLineSpeedMenuThenDrawsTheMainMenuAfre
     press('6', &menuAgain);
     run();
     EXPECT_EQ(speedMenu[1], titleRow());
-    EXPECT_EQ(speedMenu[4].substr(0, 39), "Do you wish to alter the line speed for");
+    EXPECT_THAT(speedMenu[4], StartsWith("Do you wish to alter the line speed for"));
     EXPECT_EQ(menuAgain.rows, mainMenuRows());
 }
 

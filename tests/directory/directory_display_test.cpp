@@ -1,5 +1,6 @@
 #include "directory/directory_display.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +9,8 @@
 
 #include "console/key.h"
 #include "support/station_fixture.h"
+
+using ::testing::StartsWith;
 
 namespace {
 
@@ -42,8 +45,8 @@ TEST(DirectoryDisplay, EnterAtTheDrivePromptReturnsAtOnce) {
     f.terminal.press(kEnterKey);
     directory::directoryDisplay(f.console, f.dos);
 
-    EXPECT_EQ(f.row(4).substr(0, 40), "IBM Personal Computer Directory Display ");
-    EXPECT_EQ(f.row(6).substr(0, 28), "Enter Drive Letter(A - B):  ");
+    EXPECT_THAT(f.row(4), StartsWith("IBM Personal Computer Directory Display "));
+    EXPECT_THAT(f.row(6), StartsWith("Enter Drive Letter(A - B):  "));
     EXPECT_EQ(f.row(8), std::string(80, ' '));
 }
 
@@ -81,13 +84,13 @@ TEST(DirectoryDisplay, ListingsAndMessages) {
         directory::directoryDisplay(t.f.console, t.f.dos);
 
         ASSERT_FALSE(t.rows.empty());
-        EXPECT_EQ(t.shown(6).substr(0, 29),
-                  "Enter Drive Letter(A - B): " + std::string(1, c.key) + " ");
+        EXPECT_THAT(t.shown(6),
+                    StartsWith("Enter Drive Letter(A - B): " + std::string(1, c.key) + " "));
         for (std::size_t i = 0; i < c.expectedRows.size(); ++i) {
             const auto& expected = c.expectedRows[i];
-            EXPECT_EQ(t.shown(8 + static_cast<int>(i)).substr(0, expected.size()), expected);
+            EXPECT_THAT(t.shown(8 + static_cast<int>(i)), StartsWith(expected));
         }
-        EXPECT_EQ(t.shown(c.promptRow).substr(0, 30), "Press any key to continue ... ");
+        EXPECT_THAT(t.shown(c.promptRow), StartsWith("Press any key to continue ... "));
         EXPECT_EQ(t.shown(c.promptRow - 1), std::string(80, ' '));
         EXPECT_EQ(t.f.console.screen().bells(), 0);
         // After the key the prompt is drawn afresh: nothing of the listing is left.

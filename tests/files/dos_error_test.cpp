@@ -41,7 +41,7 @@ class HostFailureTest : public DosFixture, public testing::WithParamInterface<Ho
 TEST_P(HostFailureTest, BecomesItsErrorCode) {
     const HostFailure& f = GetParam();
     disk.failWith(f.call, f.errnum, f.skip);
-    EXPECT_EQ(codeOf([&] { f.operation(dos, console); }), f.code);
+    EXPECT_EQ(fileErrorCode([&] { f.operation(dos, console); }), f.code);
     disk.heal(f.call);
     EXPECT_EQ(dos.closeAll(), 0);
 }
@@ -120,18 +120,18 @@ INSTANTIATE_TEST_SUITE_P(
         HostFailure{"list: I/O error", list, Call::List, EIO, 72}));
 
 TEST_F(DosFixture, AnUnmappedDriveIsNotReadyBeforeAnyHostCall) {
-    EXPECT_EQ(codeOf([&] { dos.openRead("C:DATA.TXT"); }), files::kDiskNotReady);
-    EXPECT_EQ(codeOf([&] { dos.openRecords("z:NEW.DAT"); }), files::kDiskNotReady);
-    EXPECT_EQ(codeOf([&] { dos.remove("C:DATA.TXT"); }), files::kDiskNotReady);
+    EXPECT_EQ(fileErrorCode([&] { dos.openRead("C:DATA.TXT"); }), files::kDiskNotReady);
+    EXPECT_EQ(fileErrorCode([&] { dos.openRecords("z:NEW.DAT"); }), files::kDiskNotReady);
+    EXPECT_EQ(fileErrorCode([&] { dos.remove("C:DATA.TXT"); }), files::kDiskNotReady);
     EXPECT_EQ(disk.calls(), 0);
 }
 
 TEST_F(DosFixture, AMissingDriveDirectoryIsNotReady) {
     const std::string gone = (a / "gone").string();
     files::Dos lost{disk, files::DriveMap{{'A', gone}}};
-    EXPECT_EQ(codeOf([&] { lost.openRead("DATA.TXT"); }), files::kDiskNotReady);
-    EXPECT_EQ(codeOf([&] { lost.openWrite("DATA.TXT"); }), files::kDiskNotReady);
-    EXPECT_EQ(codeOf([&] { lost.openRecords("DATA.TXT"); }), files::kDiskNotReady);
+    EXPECT_EQ(fileErrorCode([&] { lost.openRead("DATA.TXT"); }), files::kDiskNotReady);
+    EXPECT_EQ(fileErrorCode([&] { lost.openWrite("DATA.TXT"); }), files::kDiskNotReady);
+    EXPECT_EQ(fileErrorCode([&] { lost.openRecords("DATA.TXT"); }), files::kDiskNotReady);
     EXPECT_FALSE(std::filesystem::exists(gone));
 }
 
@@ -141,8 +141,8 @@ TEST_F(DosFixture, AWriteProtectedDriveRefusesNewFiles) {
     }
     std::filesystem::permissions(
         a.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    EXPECT_EQ(codeOf([&] { dos.openRecords("NEW.DAT"); }), files::kWriteProtected);
-    EXPECT_EQ(codeOf([&] { dos.openWrite("NEW.TXT"); }), files::kWriteProtected);
+    EXPECT_EQ(fileErrorCode([&] { dos.openRecords("NEW.DAT"); }), files::kWriteProtected);
+    EXPECT_EQ(fileErrorCode([&] { dos.openWrite("NEW.TXT"); }), files::kWriteProtected);
 }
 
 }  // namespace

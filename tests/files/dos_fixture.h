@@ -8,6 +8,7 @@
 
 #include "files/dos.h"
 #include "files/error.h"
+#include "support/file_error.h"
 #include "support/temp_dir.h"
 #include "support/test_disk.h"
 
@@ -23,15 +24,7 @@ struct DosFixture : testing::Test {
     files::Dos dos{disk, files::DriveMap{{'A', a.path().string()}, {'B', b.path().string()}}};
 };
 
-// The error code an operation fails with, or 0 when it does not fail.
-inline int codeOf(const std::function<void()>& operation) {
-    try {
-        operation();
-    } catch (const files::FileError& error) {
-        return error.code;
-    }
-    return 0;
-}
+using testing_support::fileErrorCode;
 
 inline std::vector<std::uint8_t> bytes(const std::string& text) {
     return {text.begin(), text.end()};

@@ -5,6 +5,9 @@
 #include <string>
 
 #include "files/error.h"
+#include "support/file_error.h"
+
+using testing_support::fileErrorCode;
 
 namespace {
 
@@ -45,12 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
 class BadNameTest : public testing::TestWithParam<std::string> {};
 
 TEST_P(BadNameTest, IsRefusedWith64) {
-    try {
-        parseName(GetParam());
-        ADD_FAILURE() << "accepted: " << GetParam();
-    } catch (const files::FileError& error) {
-        EXPECT_EQ(error.code, files::kBadFileName);
-    }
+    EXPECT_EQ(fileErrorCode([] { parseName(GetParam()); }), files::kBadFileName) << GetParam();
 }
 
 // Everything DOS refuses in a name, and whatever could lead outside the drive's directory.

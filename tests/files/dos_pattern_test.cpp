@@ -5,6 +5,9 @@
 #include <string>
 
 #include "files/error.h"
+#include "support/file_error.h"
+
+using testing_support::fileErrorCode;
 
 namespace {
 
@@ -63,12 +66,7 @@ TEST(DosPattern, MatchesPlaceByPlaceAndQuestionMarkMatchesPadding) {
 
 TEST(DosPattern, RefusesCharactersNoNameMayHold) {
     for (const char* bad : {"../*.*", "*/*", "A\\*", "1:*.*", "*.TXT;rm", "A|*", "*.\x01"}) {
-        try {
-            files::parsePattern(bad);
-            ADD_FAILURE() << "accepted: " << bad;
-        } catch (const files::FileError& error) {
-            EXPECT_EQ(error.code, files::kBadFileName) << bad;
-        }
+        EXPECT_EQ(fileErrorCode([&] { files::parsePattern(bad); }), files::kBadFileName) << bad;
     }
 }
 

@@ -102,10 +102,10 @@ TEST_F(DosRecords, ARecordNumberOutOfRangeFailsWith6BeforeTheFileIsTouched) {
     const files::Handle f = dos.openRecords("FILE.BIN");
     const int before = disk.calls();
     for (long n : {32'768L, 40'000L, 0L, -1L}) {
-        EXPECT_EQ(codeOf([&] { dos.writeRecord(f, n, filled(2)); }), files::kOverflow) << n;
+        EXPECT_EQ(fileErrorCode([&] { dos.writeRecord(f, n, filled(2)); }), files::kOverflow) << n;
     }
     for (long n : {0L, -1L}) {
-        EXPECT_EQ(codeOf([&] { dos.readRecord(f, n); }), files::kOverflow) << n;
+        EXPECT_EQ(fileErrorCode([&] { dos.readRecord(f, n); }), files::kOverflow) << n;
     }
     EXPECT_EQ(disk.calls(), before);
     EXPECT_EQ(a.read("FILE.BIN"), std::vector<std::uint8_t>(256, 1));
@@ -128,7 +128,8 @@ TEST_F(DosRecords, BeyondTheLastRecordNumberOnlyAFileThatGoesOnOverflows) {
         const files::Handle f = dos.openRecords("BIG.BIN");
         EXPECT_FALSE(dos.readRecord(f, 32'767).end) << c.size;
         if (c.overflows) {
-            EXPECT_EQ(codeOf([&] { dos.readRecord(f, 32'768); }), files::kOverflow) << c.size;
+            EXPECT_EQ(fileErrorCode([&] { dos.readRecord(f, 32'768); }), files::kOverflow)
+                << c.size;
         } else {
             EXPECT_TRUE(dos.readRecord(f, 32'768).end) << c.size;
         }
@@ -160,8 +161,8 @@ TEST_F(DosRecords, AFullDiskFailsWith61AndClosesTheFile) {
     const files::Handle f = dos.openRecords("BIG.DAT");
     disk.setRoom(200);
     dos.writeRecord(f, 1, filled(0x11));
-    EXPECT_EQ(codeOf([&] { dos.writeRecord(f, 2, filled(0x22)); }), files::kDiskFull);
-    EXPECT_EQ(codeOf([&] { dos.readRecord(f, 1); }), files::kBadFileNumber);
+    EXPECT_EQ(fileErrorCode([&] { dos.writeRecord(f, 2, filled(0x22)); }), files::kDiskFull);
+    EXPECT_EQ(fileErrorCode([&] { dos.readRecord(f, 1); }), files::kBadFileNumber);
     const auto kept = a.read("BIG.DAT");
     ASSERT_GE(kept.size(), 128u);
     EXPECT_EQ(std::vector<std::uint8_t>(kept.begin(), kept.begin() + 128),
@@ -176,7 +177,7 @@ TEST_F(DosRecords, AFileThatMayNotBeWrittenCanStillBeSent) {
     std::filesystem::permissions(a / "LOCKED.TXT", std::filesystem::perms::owner_read);
     const files::Handle f = dos.openRecords("LOCKED.TXT");
     EXPECT_EQ(dos.readRecord(f, 1).bytes[9], 'x');
-    EXPECT_EQ(codeOf([&] { dos.writeRecord(f, 1, filled(0)); }), files::kWriteProtected);
+    EXPECT_EQ(fileErrorCode([&] { dos.writeRecord(f, 1, filled(0)); }), files::kWriteProtected);
     dos.close(f);
 }
 

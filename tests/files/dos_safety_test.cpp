@@ -65,7 +65,7 @@ TEST_F(DosFixture, HostileNamesFailWith64WithoutAnyHostCall) {
     a.write("SAFE.TXT", "x");
     for (const Operation& op : kOperations) {
         for (const std::string& name : kHostileNames) {
-            EXPECT_EQ(codeOf([&] { op.run(dos, name); }), files::kBadFileName)
+            EXPECT_EQ(fileErrorCode([&] { op.run(dos, name); }), files::kBadFileName)
                 << op.what << ": " << testing::PrintToString(name);
         }
     }
@@ -77,7 +77,7 @@ TEST_F(DosFixture, HostilePatternsFailWith64WithoutAnyHostCall) {
     testing_support::ScriptedTerminal terminal;
     console::Console console{terminal, clock, std::chrono::microseconds{0}};
     for (const char* pattern : {"../*.*", "SUB/*", "A:\\*.*", "*.*/..", "1:*", "*\x01"}) {
-        EXPECT_EQ(codeOf([&] { dos.listMatching(pattern, console); }), files::kBadFileName)
+        EXPECT_EQ(fileErrorCode([&] { dos.listMatching(pattern, console); }), files::kBadFileName)
             << pattern;
     }
     EXPECT_EQ(disk.calls(), 0);

@@ -15,12 +15,12 @@ namespace {
 using DosText = DosFixture;
 
 TEST_F(DosText, OpenForReadingIsTheExistenceTest) {
-    EXPECT_EQ(codeOf([&] { dos.openRead("DATA.TXT"); }), files::kFileNotFound);
+    EXPECT_EQ(fileErrorCode([&] { dos.openRead("DATA.TXT"); }), files::kFileNotFound);
     a.write("data.txt", "x");
-    EXPECT_EQ(codeOf([&] { dos.close(dos.openRead("DATA.TXT")); }), 0);
-    EXPECT_EQ(codeOf([&] { dos.close(dos.openRead("A:Data.Txt")); }), 0);
-    EXPECT_EQ(codeOf([&] { dos.close(dos.openRead("DATA    .TXT")); }), 0);
-    EXPECT_EQ(codeOf([&] { dos.openRead("B:DATA.TXT"); }), files::kFileNotFound);
+    EXPECT_EQ(fileErrorCode([&] { dos.close(dos.openRead("DATA.TXT")); }), 0);
+    EXPECT_EQ(fileErrorCode([&] { dos.close(dos.openRead("A:Data.Txt")); }), 0);
+    EXPECT_EQ(fileErrorCode([&] { dos.close(dos.openRead("DATA    .TXT")); }), 0);
+    EXPECT_EQ(fileErrorCode([&] { dos.openRead("B:DATA.TXT"); }), files::kFileNotFound);
 }
 
 TEST_F(DosText, WrittenLinesEndInCrLfAndCloseAddsTheEndMark) {
@@ -54,7 +54,7 @@ TEST_F(DosText, ReadsNumberItemsThenFailsPastTheEnd) {
     EXPECT_FALSE(dos.atEnd(in));
     EXPECT_EQ(dos.readNumber(in), 2.5);
     EXPECT_TRUE(dos.atEnd(in));
-    EXPECT_EQ(codeOf([&] { dos.readNumber(in); }), files::kInputPastEnd);
+    EXPECT_EQ(fileErrorCode([&] { dos.readNumber(in); }), files::kInputPastEnd);
     dos.close(in);
 }
 
@@ -66,7 +66,7 @@ TEST_F(DosText, ReadsNameItemsUntilTheEnd) {
         names.push_back(dos.readName(in));
     } while (!dos.atEnd(in));
     EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "b:c.txt", "D,E"}));
-    EXPECT_EQ(codeOf([&] { dos.readName(in); }), files::kInputPastEnd);
+    EXPECT_EQ(fileErrorCode([&] { dos.readName(in); }), files::kInputPastEnd);
     dos.close(in);
 }
 
@@ -74,17 +74,17 @@ TEST_F(DosText, AnEmptyFileIsAtEndAndHasNoItem) {
     a.write("EMPTY", "");
     const files::Handle in = dos.openRead("EMPTY");
     EXPECT_TRUE(dos.atEnd(in));
-    EXPECT_EQ(codeOf([&] { dos.readName(in); }), files::kInputPastEnd);
+    EXPECT_EQ(fileErrorCode([&] { dos.readName(in); }), files::kInputPastEnd);
     dos.close(in);
 }
 
 TEST_F(DosText, HandlesAreCheckedForTheirUse) {
     const files::Handle out = dos.openWrite("OUT.TXT");
-    EXPECT_EQ(codeOf([&] { dos.readNumber(out); }), files::kBadFileMode);
-    EXPECT_EQ(codeOf([&] { dos.readRecord(out, 1); }), files::kBadFileMode);
+    EXPECT_EQ(fileErrorCode([&] { dos.readNumber(out); }), files::kBadFileMode);
+    EXPECT_EQ(fileErrorCode([&] { dos.readRecord(out, 1); }), files::kBadFileMode);
     dos.close(out);
-    EXPECT_EQ(codeOf([&] { dos.writeLine(out, "late"); }), files::kBadFileNumber);
-    EXPECT_EQ(codeOf([&] { dos.close(out); }), 0);  // closing twice is harmless
+    EXPECT_EQ(fileErrorCode([&] { dos.writeLine(out, "late"); }), files::kBadFileNumber);
+    EXPECT_EQ(fileErrorCode([&] { dos.close(out); }), 0);  // closing twice is harmless
 }
 
 TEST_F(DosText, CloseAllClosesEveryFileAndEndsTextFiles) {
@@ -96,7 +96,7 @@ TEST_F(DosText, CloseAllClosesEveryFileAndEndsTextFiles) {
     EXPECT_EQ(dos.closeAll(), 0);
     EXPECT_EQ(a.read("OUT.TXT"), bytes("X\r\n\x1a"));
     for (files::Handle h : {in, out, records}) {
-        EXPECT_EQ(codeOf([&] { dos.sync(h); }), files::kBadFileNumber);
+        EXPECT_EQ(fileErrorCode([&] { dos.sync(h); }), files::kBadFileNumber);
     }
 }
 
@@ -106,13 +106,13 @@ TEST_F(DosText, CloseAllGoesOnPastAFailureAndReportsIt) {
     disk.failWith(Call::Pwrite, ENOSPC);
     EXPECT_EQ(dos.closeAll(), files::kDiskFull);
     for (files::Handle h : {first, second}) {
-        EXPECT_EQ(codeOf([&] { dos.sync(h); }), files::kBadFileNumber);
+        EXPECT_EQ(fileErrorCode([&] { dos.sync(h); }), files::kBadFileNumber);
     }
     EXPECT_EQ(disk.calls(Call::Close), 2);
 }
 
 TEST_F(DosText, RemoveDeletesWhateverCaseTheHostFileHas) {
-    EXPECT_EQ(codeOf([&] { dos.remove("GONE.TXT"); }), files::kFileNotFound);
+    EXPECT_EQ(fileErrorCode([&] { dos.remove("GONE.TXT"); }), files::kFileNotFound);
     a.write("old.txt", "x");
     dos.remove("OLD.TXT");
     EXPECT_FALSE(a.exists("old.txt"));
@@ -135,8 +135,8 @@ TEST_F(DosText, AReplacementIsSyncedThenRenamedOverTheOldFile) {
     };
     EXPECT_GE(first(Call::Fsync), 0);
     EXPECT_GT(first(Call::Rename), first(Call::Fsync));
-    EXPECT_EQ(codeOf([&] { dos.openReplacement("MISSING.DAT"); }), files::kFileNotFound);
-    EXPECT_EQ(codeOf([&] { dos.commitReplacement(out); }), files::kBadFileNumber);
+    EXPECT_EQ(fileErrorCode([&] { dos.openReplacement("MISSING.DAT"); }), files::kFileNotFound);
+    EXPECT_EQ(fileErrorCode([&] { dos.commitReplacement(out); }), files::kBadFileNumber);
 }
 
 // The replacement stands beside the file under a host name that is no 8 + 3 name: a file of the
@@ -175,7 +175,7 @@ TEST_F(DosText, AReplacementClosedWithoutCommitOrThatCannotBeMadeLeavesNothing) 
     EXPECT_EQ(a.names(), std::vector<std::string>{"BAUDRATE.DAT"});
     // Every name tried is taken: a few tries, then no replacement at all.
     disk.failWith(Call::Open, EEXIST);
-    EXPECT_EQ(codeOf([&] { dos.openReplacement("BAUDRATE.DAT"); }), files::kTooManyFiles);
+    EXPECT_EQ(fileErrorCode([&] { dos.openReplacement("BAUDRATE.DAT"); }), files::kTooManyFiles);
     disk.heal(Call::Open);
     EXPECT_EQ(a.names(), std::vector<std::string>{"BAUDRATE.DAT"});
 }
@@ -193,18 +193,18 @@ TEST_F(DosText, AHostFileOfExactlyTheGivenNameWinsOverOtherCases) {
 
 TEST_F(DosText, HostFilesWithoutAPlainNameAreNeverMatched) {
     a.write("ABCDEFGHI.TXT", "long");
-    EXPECT_EQ(codeOf([&] { dos.openRead("ABCDEFGHI.TXT"); }), files::kFileNotFound);
+    EXPECT_EQ(fileErrorCode([&] { dos.openRead("ABCDEFGHI.TXT"); }), files::kFileNotFound);
     std::filesystem::create_directory(a / "SUB");
-    EXPECT_EQ(codeOf([&] { dos.openRead("SUB"); }), files::kFileNotFound);
+    EXPECT_EQ(fileErrorCode([&] { dos.openRead("SUB"); }), files::kFileNotFound);
 }
 
 TEST_F(DosText, ALinkInTheDriveNeverLeadsOutOfIt) {
     testing_support::TempDir outside;
     outside.write("SECRET", "keep");
     std::filesystem::create_symlink(outside / "SECRET", a / "LINK.TXT");
-    EXPECT_EQ(codeOf([&] { dos.openRead("LINK.TXT"); }), files::kFileNotFound);
-    EXPECT_NE(codeOf([&] { dos.close(dos.openWrite("LINK.TXT")); }), 0);
-    EXPECT_NE(codeOf([&] { dos.close(dos.openRecords("LINK.TXT")); }), 0);
+    EXPECT_EQ(fileErrorCode([&] { dos.openRead("LINK.TXT"); }), files::kFileNotFound);
+    EXPECT_NE(fileErrorCode([&] { dos.close(dos.openWrite("LINK.TXT")); }), 0);
+    EXPECT_NE(fileErrorCode([&] { dos.close(dos.openRecords("LINK.TXT")); }), 0);
     EXPECT_EQ(outside.read("SECRET"), bytes("keep"));
 }
 

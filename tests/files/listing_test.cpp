@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +9,8 @@
 #include "files/dos_fixture.h"
 #include "support/fake_clock.h"
 #include "support/scripted_terminal.h"
+
+using ::testing::StartsWith;
 
 namespace files_test {
 namespace {
@@ -57,14 +60,14 @@ TEST_F(Listing, NamesAreUpperCaseSortedAndANameWithoutExtensionHasSixBlanks) {
     files({"zeta.txt", "README", "Alpha.Txt", "beta"});
     console.place(5, 1);
     dos.listMatching("*.*", console);
-    EXPECT_EQ(row(5).substr(0, 52), "ALPHA   .TXT BETA         README       ZETA    .TXT ");
+    EXPECT_THAT(row(5), StartsWith("ALPHA   .TXT BETA         README       ZETA    .TXT "));
 }
 
 TEST_F(Listing, StarAloneListsOnlyNamesWithoutExtension) {
     files({"README", "DATA.TXT", "MAKEFILE"});
     console.place(5, 1);
     dos.listMatching("*", console);
-    EXPECT_EQ(row(5).substr(0, 26), "MAKEFILE     README       ");
+    EXPECT_THAT(row(5), StartsWith("MAKEFILE     README       "));
     EXPECT_EQ(row(5).substr(26), std::string(54, ' '));
 }
 
@@ -102,18 +105,19 @@ TEST_F(Listing, ACursorInsideARowStartsTheCellsThere) {
 TEST_F(Listing, NothingMatchingFailsWith53AndWritesNothing) {
     files({"DATA.TXT"});
     console.place(5, 1);
-    EXPECT_EQ(codeOf([&] { dos.listMatching("*.BAS", console); }), files::kFileNotFound);
-    EXPECT_EQ(codeOf([&] { dos.listMatching("A:*.*", console); }), 0);
+    EXPECT_EQ(fileErrorCode([&] { dos.listMatching("*.BAS", console); }), files::kFileNotFound);
+    EXPECT_EQ(fileErrorCode([&] { dos.listMatching("A:*.*", console); }), 0);
     console.clear();
     console.place(5, 1);
     files::Dos emptyDisk{disk, files::DriveMap{{'A', b.path().string()}}};
-    EXPECT_EQ(codeOf([&] { emptyDisk.listMatching("A:*.*", console); }), files::kFileNotFound);
+    EXPECT_EQ(fileErrorCode([&] { emptyDisk.listMatching("A:*.*", console); }),
+              files::kFileNotFound);
     EXPECT_EQ(row(5), std::string(80, ' '));
     EXPECT_EQ(console.screen().col(), 1);
 }
 
 TEST_F(Listing, ADriveWithoutADiskIsNotReady) {
-    EXPECT_EQ(codeOf([&] { dos.listMatching("C:*.*", console); }), files::kDiskNotReady);
+    EXPECT_EQ(fileErrorCode([&] { dos.listMatching("C:*.*", console); }), files::kDiskNotReady);
     EXPECT_EQ(disk.calls(), 0);
 }
 

@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "files/error.h"
+#include "support/file_error.h"
 #include "support/scripted_sender.h"
 #include "support/station_fixture.h"
+
+using testing_support::fileErrorCode;
 
 namespace {
 
@@ -496,12 +499,8 @@ TEST(FileReceiver, FailedBlockWriteLeavesAsFileErrorWithEarlierBlocksKept) {
     r.sender.on(kNak, blockFrame(contents, 1))
         .on(kAck, blockFrame(contents, 2))
         .on(kAck, blockFrame(contents, 3));
-    try {
-        protocol::receiveSingleFile(r.station, "DATA.TXT");
-        ADD_FAILURE() << "no file error";
-    } catch (const files::FileError& error) {
-        EXPECT_EQ(error.code, files::kDiskFull);
-    }
+    EXPECT_EQ(fileErrorCode([&] { protocol::receiveSingleFile(r.station, "DATA.TXT"); }),
+              files::kDiskFull);
     EXPECT_TRUE(r.sender.done());
     EXPECT_TRUE(r.sender.after.empty());  // the report, not the receiver, answers with CAN
     EXPECT_EQ(r.f.driveA.read("DATA.TXT"), Bytes(contents.begin(), contents.begin() + 256));
@@ -514,12 +513,7 @@ TEST(FileReceiver, RecordNumberBeyond32767FailsAsOverflowWithTheFileKept) {
     for (std::size_t k = 2; k <= 32'768; ++k) {
         r.sender.on(kAck, ScriptedSender::block(static_cast<std::uint8_t>(k % 256), data));
     }
-    try {
-        r.receive();
-        ADD_FAILURE() << "no file error";
-    } catch (const files::FileError& error) {
-        EXPECT_EQ(error.code, files::kOverflow);
-    }
+    EXPECT_EQ(fileErrorCode([&] { r.receive(); }), files::kOverflow);
     EXPECT_TRUE(r.sender.done());
     EXPECT_EQ(std::filesystem::file_size(r.f.driveA / "DATA.TXT"), 32'767u * 128);
 }

@@ -1,5 +1,6 @@
 #include "protocol/sender.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,9 +11,12 @@
 #include "console/key.h"
 #include "protocol/abort.h"
 #include "protocol/control.h"
-#include "protocol/frames.h"
 #include "support/scripted_receiver.h"
+#include "support/scripted_sender.h"
 #include "support/station_fixture.h"
+#include "support/wire.h"
+
+using ::testing::StartsWith;
 
 namespace {
 
@@ -49,11 +53,6 @@ Bytes concat(const std::vector<Bytes>& parts) {
         all.insert(all.end(), part.begin(), part.end());
     }
     return all;
-}
-
-template <typename Frame>
-Bytes asBytes(const Frame& frame) {
-    return Bytes(frame.begin(), frame.end());
 }
 
 // The number a counter shows at column 42, without its blanks.
@@ -97,12 +96,12 @@ TEST_F(SenderTest, OneByteFileIsOneBlockFrameThenEot) {
     EXPECT_EQ(f.port.sent, expected);
     EXPECT_EQ(f.port.divisorLow, 0x80);
     EXPECT_EQ(f.port.divisorHigh, 0x01);
-    EXPECT_EQ(f.row(6).substr(0, 44), "Transmitting file A:ONE.DAT to KAL VOLANT 1 ");
+    EXPECT_THAT(f.row(6), StartsWith("Transmitting file A:ONE.DAT to KAL VOLANT 1 "));
     EXPECT_EQ(f.row(10).substr(19, 21), "Blocks transmitted : ");
     EXPECT_EQ(counterText(f.row(10)), "1");
     EXPECT_EQ(f.row(12).substr(19, 18), "Blocks repeated : ");
     EXPECT_EQ(counterText(f.row(12)), "0");
-    EXPECT_EQ(f.row(20).substr(0, 27), "File A:ONE.DAT transmitted ");
+    EXPECT_THAT(f.row(20), StartsWith("File A:ONE.DAT transmitted "));
     EXPECT_FALSE(flags.abort);
 }
 
@@ -121,7 +120,7 @@ TEST_F(SenderTest, ThreeHundredBytesAreThreeBlocksPaddedWithZeros) {
                     data.begin() + static_cast<long>(std::min<std::size_t>(128 * (k + 1), 300)));
         block.resize(128, 0x00);
         EXPECT_EQ(Bytes(frame.begin() + 3, frame.begin() + 131), block) << "block " << k + 1;
-        EXPECT_EQ(frame[131], protocol::checkByte(block));
+        EXPECT_EQ(frame[131], testing_support::additiveCheck(block));
     }
     EXPECT_EQ(receiver.frames[3], Bytes{kEot});
     EXPECT_EQ(counterText(f.row(10)), "3");
@@ -134,7 +133,7 @@ TEST_F(SenderTest, EmptyFileSendsOnlyEot) {
     EXPECT_EQ(f.port.sent, Bytes{kEot});
     EXPECT_EQ(f.row(10).substr(19), "Blocks transmitted :" + std::string(41, ' '));
     EXPECT_EQ(f.row(12).substr(19), "Blocks repeated :" + std::string(44, ' '));
-    EXPECT_EQ(f.row(20).substr(0, 29), "File A:EMPTY.DAT transmitted ");
+    EXPECT_THAT(f.row(20), StartsWith("File A:EMPTY.DAT transmitted "));
 }
 
 TEST_F(SenderTest, AnyReplyButAckOrCanRepeatsTheSameFrame) {
@@ -241,7 +240,7 @@ TEST_F(SenderTest, CanFromThePartnerIsARemoteAbort) {
 
         EXPECT_EQ(receiver.frames.size(), c.framesBeforeCan + 1);
         EXPECT_EQ(receiver.frames.back(), Bytes{kCan});
-        EXPECT_EQ(g.row(20).substr(0, 22), "Remote ABORT detected ");
+        EXPECT_THAT(g.row(20), StartsWith("Remote ABORT detected "));
         EXPECT_EQ(g.console.screen().bells(), 1);
         EXPECT_EQ(g.row(6), std::string(80, ' '));
         EXPECT_TRUE(batchFlags.abort);
@@ -256,7 +255,7 @@ TEST_F(SenderTest, EscapeWhileWaitingForNakIsALocalAbort) {
     send("A:ONE.DAT", "ONE.DAT", {0x41});
 
     EXPECT_EQ(f.port.sent, Bytes{kCan});
-    EXPECT_EQ(f.row(20).substr(0, 21), "Local ABORT detected ");
+    EXPECT_THAT(f.row(20), StartsWith("Local ABORT detected "));
     EXPECT_TRUE(flags.abort);
 }
 
@@ -391,22 +390,22 @@ TEST_F(SenderTest, BatchFileGoesAfterItsNameAndTheBatchEndsAfterNak) {
     send("A:DATA    .DAT", "DATA.DAT", {0x41});
     protocol::endTheBatch(f.station, flags);
 
-    const Bytes name = asBytes(protocol::buildNameFrame("DATA    .DAT"));
-    files::RecordBytes record{};
+    const Bytes name = testing_support::ScriptedSender::nameFrame("DATA    DAT");
+    testing_support::ScriptedSender::Block record{};
     record[0] = 0x41;
     EXPECT_EQ(f.port.sent, concat({name,
                                    name,
-                                   asBytes(protocol::buildBlockFrame(1, record)),
+                                   testing_support::ScriptedSender::block(1, record),
                                    {kEot},
                                    {0x02, 0x25, 0x04},
                                    {0x02, 0x25, 0x04}}));
     ASSERT_EQ(rows.size(), 3U);
     EXPECT_EQ(rows[0], std::string(23, ' ') + "TAVREN FILE TRANSFER SYSTEM" + std::string(19, ' ') +
                            "VB1.1" + std::string(6, ' '));
-    EXPECT_EQ(rows[1].substr(0, 29), "Transmit file to KAL TAMBREL ");
-    EXPECT_EQ(rows[2].substr(0, 22), "Sending filename .... ");
-    EXPECT_EQ(f.row(6).substr(0, 50),
-              "Transmitting file A:DATA    .DAT to KAL TAMBREL" + std::string(3, ' '));
+    EXPECT_THAT(rows[1], StartsWith("Transmit file to KAL TAMBREL "));
+    EXPECT_THAT(rows[2], StartsWith("Sending filename .... "));
+    EXPECT_THAT(f.row(6), StartsWith("Transmitting file A:DATA    .DAT to KAL TAMBREL" +
+                                     std::string(3, ' ')));
     EXPECT_FALSE(flags.abort);
 }
 
@@ -478,7 +477,7 @@ TEST_F(SenderTest, TheLargestFileEndsCleanlyAndOneByteMoreFailsWithCode6) {
         if (size == kLargest) {
             EXPECT_EQ(lastReadFailure, 0);
             EXPECT_EQ(receiver.frames.back(), Bytes{kEot});
-            EXPECT_EQ(g.row(20).substr(0, 25), "File HUGE.DAT transmitted");
+            EXPECT_THAT(g.row(20), StartsWith("File HUGE.DAT transmitted"));
         } else {
             EXPECT_EQ(lastReadFailure, 6);
         }

@@ -1,5 +1,6 @@
 #include "settings/line_speed_menu.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -7,6 +8,8 @@
 #include <vector>
 
 #include "settings/settings_fixture.h"
+
+using ::testing::StartsWith;
 
 namespace settings_test {
 namespace {
@@ -89,7 +92,7 @@ TEST_F(LineSpeedMenu, OnTheFirstScreenEveryOtherKeyRingsAndChangesNothing) {
         EXPECT_EQ(atSeen(k, 4, 1), "Do you wish to alter the line speed for") << k;
     }
     EXPECT_EQ(bellsBefore[6], bellsBefore[0] + 6);
-    EXPECT_EQ(atSeen(7, 4, 1).substr(0, 33), "APPLE ][/][e COMMUNICATIONS B.P.S");
+    EXPECT_THAT(atSeen(7, 4, 1), StartsWith("APPLE ][/][e COMMUNICATIONS B.P.S"));
 }
 
 TEST_F(LineSpeedMenu, TheRateScreenListsTheTableWithTheMarker) {

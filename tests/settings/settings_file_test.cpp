@@ -10,6 +10,9 @@
 
 #include "files/error.h"
 #include "settings/settings_fixture.h"
+#include "support/file_error.h"
+
+using testing_support::fileErrorCode;
 
 namespace settings_test {
 namespace {
@@ -36,12 +39,8 @@ TEST_F(SettingsFile, AFractionReadFromTheFileIsWrittenBackAsRead) {
 }
 
 TEST_F(SettingsFile, ASaveFailsWhenThereIsNoSettingsFileAndCreatesNone) {
-    try {
-        settings::saveSettings(dos, settings::kDefaultSpeeds);
-        ADD_FAILURE() << "saved without a settings file";
-    } catch (const files::FileError& error) {
-        EXPECT_EQ(error.code, files::kFileNotFound);
-    }
+    EXPECT_EQ(fileErrorCode([&] { settings::saveSettings(dos, settings::kDefaultSpeeds); }),
+              files::kFileNotFound);
     EXPECT_FALSE(a.exists("BAUDRATE.DAT"));
     EXPECT_TRUE(std::filesystem::is_empty(a.path()));
 }

@@ -13,6 +13,7 @@
 
 #include "protocol/control.h"
 #include "support/memory_port.h"
+#include "support/wire.h"
 
 namespace testing_support {
 
@@ -74,7 +75,7 @@ class ScriptedSender {
         frame[1] = n;
         frame[2] = static_cast<std::uint8_t>(255 - n);
         std::copy(data.begin(), data.end(), frame.begin() + 3);
-        frame.push_back(sum(data.begin(), data.end()));
+        frame.push_back(additiveCheck(data));
         frame.push_back(protocol::kNak);
         return frame;
     }
@@ -95,7 +96,7 @@ class ScriptedSender {
         for (char c : nameBytes) {
             frame.push_back(static_cast<std::uint8_t>(c));
         }
-        frame.push_back(sum(nameBytes.begin(), nameBytes.end()));
+        frame.push_back(additiveCheck(nameBytes));
         frame.push_back(protocol::kEot);
         return frame;
     }
@@ -118,15 +119,6 @@ class ScriptedSender {
         std::uint8_t errors;
         std::function<void()> look;
     };
-
-    template <typename It>
-    static std::uint8_t sum(It begin, It end) {
-        unsigned total = 0;
-        for (It it = begin; it != end; ++it) {
-            total += static_cast<std::uint8_t>(*it);
-        }
-        return static_cast<std::uint8_t>(total);
-    }
 
     void take(std::uint8_t byte) {
         if (steps_.empty()) {

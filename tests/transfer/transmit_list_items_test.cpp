@@ -5,11 +5,14 @@
 #include <vector>
 
 #include "files/error.h"
+#include "support/file_error.h"
 #include "support/station_fixture.h"
 #include "support/temp_dir.h"
 #include "support/test_disk.h"
 #include "transfer/list_items.h"
 #include "transfer/selection.h"
+
+using testing_support::fileErrorCode;
 
 namespace {
 
@@ -35,12 +38,7 @@ TEST(ListItem, ListingForm) {
 
 TEST(ListItem, NamePartBeyondEightCharactersFailsWithCode5) {
     for (const std::string item : {"NINECHARS.TXT", "A:NINECHARS.TXT", "TOOLONGNAME.TXT"}) {
-        try {
-            transfer::listingFormOfItem(item);
-            ADD_FAILURE() << item << " was accepted";
-        } catch (const files::FileError& error) {
-            EXPECT_EQ(error.code, 5) << item;
-        }
+        EXPECT_EQ(fileErrorCode([&] { transfer::listingFormOfItem(item); }), 5) << item;
     }
 }
 
@@ -105,12 +103,8 @@ TEST(ListFile, FailuresCarryTheirCode) {
         if (c.content != nullptr) {
             f.driveA.write("LIST.LST", std::string(c.content));
         }
-        try {
-            transfer::selectionFromListFile(f.dos, "LIST.LST");
-            ADD_FAILURE() << "no failure";
-        } catch (const files::FileError& error) {
-            EXPECT_EQ(error.code, c.code);
-        }
+        EXPECT_EQ(fileErrorCode([&] { transfer::selectionFromListFile(f.dos, "LIST.LST"); }),
+                  c.code);
     }
 }
 

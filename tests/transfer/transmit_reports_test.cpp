@@ -1,5 +1,6 @@
 #include "transfer/transmit_reports.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -11,6 +12,8 @@
 #include "support/station_fixture.h"
 #include "support/test_disk.h"
 #include "transfer/transmit.h"
+
+using ::testing::StartsWith;
 
 namespace {
 
@@ -43,8 +46,8 @@ TEST(TransmitOpenReport, MessageByCode) {
         };
         transfer::transmitOpenReport(f.station, "A:DATA    .TXT", c.code);
 
-        EXPECT_EQ(row6.substr(0, 9 + c.text.size()), "ERROR : " + c.text + " ");
-        EXPECT_EQ(f.row(4).substr(0, 30), "Transmit file to KAL VOLANT 1 ");
+        EXPECT_THAT(row6, StartsWith("ERROR : " + c.text + " "));
+        EXPECT_THAT(f.row(4), StartsWith("Transmit file to KAL VOLANT 1 "));
         EXPECT_EQ(f.row(6), std::string(80, ' '));
         EXPECT_EQ(f.console.screen().bells(), 1);
         EXPECT_TRUE(f.port.sent.empty());
@@ -69,7 +72,7 @@ TEST(BlockReadReport, MessageAtRow20ThenCanAndTheFileClosed) {
         const auto file = f.dos.openRecords("DATA.TXT");
         transfer::blockReadReport(f.station, file, c.code);
 
-        EXPECT_EQ(f.row(20).substr(0, 9 + c.text.size()), "ERROR : " + c.text + " ");
+        EXPECT_THAT(f.row(20), StartsWith("ERROR : " + c.text + " "));
         EXPECT_EQ(f.row(10).substr(19, 20), "Blocks transmitted :");
         EXPECT_EQ(f.port.sent, Bytes{kCan});
         EXPECT_EQ(f.console.screen().bells(), 1);
@@ -113,7 +116,7 @@ TEST(BlockReadReport, SingleFileReturnsToTheMenu) {
 
     ASSERT_EQ(s.receiver.frames.size(), kHeldAhead + 1);
     EXPECT_EQ(s.receiver.frames.back(), Bytes{kCan});
-    EXPECT_EQ(s.f.row(20).substr(0, 25), "ERROR : DISK MEDIA ERROR ");
+    EXPECT_THAT(s.f.row(20), StartsWith("ERROR : DISK MEDIA ERROR "));
     EXPECT_EQ(s.f.row(10).substr(41, 4), " 32 ");
     EXPECT_EQ(s.f.console.screen().bells(), 1);
 }
@@ -141,7 +144,7 @@ TEST(BlockReadReport, BatchGoesOnWithTheNextEntry) {
     expected.insert(expected.end(), {1, 15, 133, 1, 3});
     EXPECT_EQ(sizes, expected);
     EXPECT_EQ(s.receiver.frames[kHeldAhead + 1], Bytes{kCan});
-    EXPECT_EQ(s.f.row(20).substr(0, 30), "File GOOD    .DAT transmitted ");
+    EXPECT_THAT(s.f.row(20), StartsWith("File GOOD    .DAT transmitted "));
 }
 
 }  // namespace

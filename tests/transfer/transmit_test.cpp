@@ -1,5 +1,6 @@
 #include "transfer/transmit.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,9 +9,11 @@
 
 #include "console/key.h"
 #include "protocol/control.h"
-#include "protocol/frames.h"
 #include "support/scripted_receiver.h"
 #include "support/station_fixture.h"
+#include "support/wire.h"
+
+using ::testing::StartsWith;
 
 namespace {
 
@@ -55,9 +58,7 @@ struct TransmitStation {
         std::vector<std::string> names;
         for (const auto& frame : receiver.frames) {
             if (frame.size() == 15) {
-                std::array<std::uint8_t, 11> bytes{};
-                std::copy(frame.begin() + 2, frame.begin() + 13, bytes.begin());
-                names.push_back(protocol::listingFormOfReceivedName(bytes));
+                names.push_back(testing_support::nameInFrame(frame));
             }
         }
         return names;
@@ -71,7 +72,7 @@ TEST_F(TransmitTest, EmptyEntryReturnsWithoutATransfer) {
         f.terminal.typeLine(entry);
         transfer::transmitOperation(f.station);
         EXPECT_TRUE(f.port.sent.empty());
-        EXPECT_EQ(f.row(4).substr(0, 29), "Transmit file to KAL TAMBREL ");
+        EXPECT_THAT(f.row(4), StartsWith("Transmit file to KAL TAMBREL "));
         EXPECT_TRUE(showing(6, "Enter name of file(s) to transmit: ? "));
     }
 }
@@ -117,7 +118,7 @@ TEST_F(TransmitTest, PatternListingIsConfirmedAndReadBackFromTheScreen) {
         transfer::transmitOperation(t.f.station);
 
         ASSERT_FALSE(atQuestion.empty());
-        EXPECT_EQ(atQuestion[2].substr(0, 39), "The following files have been selected:");
+        EXPECT_THAT(atQuestion[2], StartsWith("The following files have been selected:"));
         EXPECT_EQ(atQuestion[3], std::string(80, ' '));
         for (std::size_t i = 0; i < c.listing.size(); ++i) {
             std::string expected = c.listing[i];
@@ -151,7 +152,7 @@ TEST_F(TransmitTest, PatternOfMoreThanAHundredNamesOffersTheFirstHundred) {
     transfer::transmitOperation(f.station);
 
     ASSERT_FALSE(atQuestion.empty());
-    EXPECT_EQ(atQuestion[20].substr(0, 52), "N097    .TXT N098    .TXT N099    .TXT N100    .TXT ");
+    EXPECT_THAT(atQuestion[20], StartsWith("N097    .TXT N098    .TXT N099    .TXT N100    .TXT "));
     EXPECT_EQ(atQuestion[20].substr(52), std::string(28, ' '));
     EXPECT_EQ(atQuestion[21], std::string(80, ' '));
     const auto names = namesSent();
@@ -198,7 +199,7 @@ TEST_F(TransmitTest, RefusedOrFailedListingStartsTheTransmitScreenOver) {
         EXPECT_TRUE(t.f.port.sent.empty());
         if (c.listingRow != nullptr) {
             ASSERT_FALSE(shownAtPause.empty());
-            EXPECT_EQ(shownAtPause[2].substr(0, 39), "The following files have been selected:");
+            EXPECT_THAT(shownAtPause[2], StartsWith("The following files have been selected:"));
             EXPECT_EQ(shownAtPause[4], std::string(80, ' '));
             EXPECT_EQ(t.f.console.screen().bells(), 1);
         } else {
@@ -216,9 +217,9 @@ TEST_F(TransmitTest, QuestionMarkShowsTheDirectoryThenTheQuestionAgain) {
     transfer::transmitOperation(f.station);
 
     ASSERT_FALSE(atDrivePrompt.empty());
-    EXPECT_EQ(atDrivePrompt[3].substr(0, 39), "IBM Personal Computer Directory Display");
+    EXPECT_THAT(atDrivePrompt[3], StartsWith("IBM Personal Computer Directory Display"));
     ASSERT_FALSE(second.empty());
-    EXPECT_EQ(second[3].substr(0, 29), "Transmit file to KAL TAMBREL ");
+    EXPECT_THAT(second[3], StartsWith("Transmit file to KAL TAMBREL "));
 }
 
 TEST_F(TransmitTest, ListFileBatchSkipsAMissingEntry) {
@@ -235,8 +236,8 @@ TEST_F(TransmitTest, ListFileBatchSkipsAMissingEntry) {
     transfer::transmitOperation(f.station);
 
     ASSERT_FALSE(report.empty());
-    EXPECT_EQ(report[5].substr(0, 53), "ERROR : SPECIFIED FILE DOES NOT EXIST (TWO     .TXT) ");
-    EXPECT_EQ(report[3].substr(0, 29), "Transmit file to KAL TAMBREL ");
+    EXPECT_THAT(report[5], StartsWith("ERROR : SPECIFIED FILE DOES NOT EXIST (TWO     .TXT) "));
+    EXPECT_THAT(report[3], StartsWith("Transmit file to KAL TAMBREL "));
     EXPECT_EQ(namesSent(), (std::vector<std::string>{"ONE     .TXT", "THREE   .TXT"}));
     EXPECT_EQ(receiver.frames.back(), (Bytes{0x02, 0x25, 0x04}));
     EXPECT_EQ(f.console.screen().bells(), 1);
@@ -284,8 +285,8 @@ TEST_F(TransmitTest, OpenFailuresAreReportedOnTheTransmitScreen) {
         transfer::transmitOperation(t.f.station);
 
         ASSERT_FALSE(report.empty());
-        EXPECT_EQ(report[5].substr(0, 9 + c.message.size()), "ERROR : " + c.message + " ");
-        EXPECT_EQ(report[3].substr(0, 29), "Transmit file to KAL TAMBREL ");
+        EXPECT_THAT(report[5], StartsWith("ERROR : " + c.message + " "));
+        EXPECT_THAT(report[3], StartsWith("Transmit file to KAL TAMBREL "));
         EXPECT_EQ(t.f.row(6), std::string(80, ' '));
         EXPECT_EQ(t.f.console.screen().bells(), 1);
         EXPECT_TRUE(t.f.port.sent.empty());
