@@ -246,7 +246,7 @@ TEST_F(UartFixture, AFrameSentDirectlyReadsTheLineOnceNotOncePerByte) {
     EXPECT_EQ(line.writes[0].size(), 133u);
 }
 
-TEST_F(UartFixture, ADrainDropsEverythingReceivedAndStopsWhenNothingIsWaiting) {
+TEST(UartCases, ADrainDropsEverythingReceivedAndStopsWhenNothingIsWaiting) {
     struct Case {
         const char* what;
         std::size_t waiting;

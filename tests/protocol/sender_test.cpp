@@ -163,7 +163,7 @@ TEST_F(SenderTest, AnyReplyButAckOrCanRepeatsTheSameFrame) {
     }
 }
 
-TEST_F(SenderTest, OneReplyIsNeverAnsweredTwice) {
+TEST(SenderCases, OneReplyIsNeverAnsweredTwice) {
     // Reply bytes that cannot answer the frame just sent: the second byte of a doubled reply,
     // the rest of a burst of noise. Answered twice, they put the sender a reply ahead of the
     // receiver, which then sees a block from ahead or waits for an EOT that never comes.
@@ -213,7 +213,7 @@ TEST_F(SenderTest, CanInReplyToEotIsNoCancel) {
     EXPECT_FALSE(flags.abort);
 }
 
-TEST_F(SenderTest, CanFromThePartnerIsARemoteAbort) {
+TEST(SenderCases, CanFromThePartnerIsARemoteAbort) {
     struct Case {
         const char* where;
         bool batch;
@@ -355,7 +355,7 @@ TEST_F(SenderTest, BlockNumbersWrapFrom255ToZero) {
     EXPECT_EQ(counterText(f.row(10)), "257");
 }
 
-TEST_F(SenderTest, StaleBytesAreDrainedBeforeTheFirstFileOnly) {
+TEST(SenderCases, StaleBytesAreDrainedBeforeTheFirstFileOnly) {
     struct Case {
         bool batch;
         int position;
@@ -416,7 +416,7 @@ TEST_F(SenderTest, EndTheBatchSendsNothingAfterAnAbort) {
     EXPECT_TRUE(f.port.sent.empty());
 }
 
-TEST_F(SenderTest, EscapeLeavesASilentReplyWaitOnlyAfterTheSilence) {
+TEST(SenderCases, EscapeLeavesASilentReplyWaitOnlyAfterTheSilence) {
     struct Case {
         const char* where;
         std::vector<Bytes> replies;

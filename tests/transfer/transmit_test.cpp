@@ -90,7 +90,7 @@ TEST_F(TransmitTest, PlainNameIsASingleFileUnderTheTypedName) {
     EXPECT_TRUE(showing(20, "File a:one.dat transmitted "));
 }
 
-TEST_F(TransmitTest, PatternListingIsConfirmedAndReadBackFromTheScreen) {
+TEST(TransmitCases, PatternListingIsConfirmedAndReadBackFromTheScreen) {
     struct Case {
         int files;
         Rows listing;  // rows 5 on, up to the question
@@ -161,7 +161,7 @@ TEST_F(TransmitTest, PatternOfMoreThanAHundredNamesOffersTheFirstHundred) {
     EXPECT_EQ(names.back(), "N100    .TXT");
 }
 
-TEST_F(TransmitTest, RefusedOrFailedListingStartsTheTransmitScreenOver) {
+TEST(TransmitCases, RefusedOrFailedListingStartsTheTransmitScreenOver) {
     struct Case {
         const char* pattern;
         const char* answer;      // nullptr: the listing fails
@@ -256,7 +256,7 @@ TEST_F(TransmitTest, CancelInTheFirstFileEndsTheBatch) {
     EXPECT_TRUE(showing(20, "Remote ABORT detected"));
 }
 
-TEST_F(TransmitTest, OpenFailuresAreReportedOnTheTransmitScreen) {
+TEST(TransmitCases, OpenFailuresAreReportedOnTheTransmitScreen) {
     struct Case {
         std::string entry;
         std::string message;
