@@ -5,24 +5,15 @@
 set -euo pipefail
 
 build=${1:?usage: follow.sh BUILD_DIR}
-linesim=$(cd "$build" && pwd)/linesim
-work=$(mktemp -d)
-line_pid=
-cleanup() {
-    [[ -z $line_pid ]] || kill -TERM "$line_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=../../scripts/lib/stations.sh
+source "$(dirname "$0")/../../scripts/lib/stations.sh"
+# shellcheck source=../../scripts/lib/checks.sh
+source "$(dirname "$0")/../../scripts/lib/checks.sh"
+e2e_init "$build" follow
 
-"$linesim" --a pty --b pty --bps follow --ready-file "$work/ready" --stats "$work/stats" \
-    --trace "$work/trace" >"$work/log" 2>&1 &
-line_pid=$!
-for _ in $(seq 200); do
-    [[ -s $work/ready ]] && break
-    sleep 0.05
-done
-a=$(sed -n 's/^a=//p' "$work/ready")
-b=$(sed -n 's/^b=//p' "$work/ready")
+start_line --bps follow --trace "$work/trace"
+a=$line_a
+b=$line_b
 
 # Each case: the sender's rate, the receiver's rate, the direction; prints whether the bytes
 # came through as sent and how long the 200 bytes took.
@@ -64,12 +55,8 @@ for sender, receiver, send_rate, receive_rate in [
     print(sender, receiver, send_rate, receive_rate, "same" if got == payload else "differs",
           "%.3f" % (last - start), len(got))
 PY
-kill -TERM "$line_pid"
-wait "$line_pid" || true
-line_pid=
+stop_line
 
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 check() {
     local want=$1 least=$2 most=$3
     local result
@@ -83,14 +70,11 @@ check() {
 check "a b 9600 9600" 0.2 0.5 same
 check "b a 2400 2400" 0.8 1.2 same
 check "a b 9600 2400" 0.2 0.5 differs
-misread=$(sed -n 's/^ab_misread=//p' "$work/stats")
+misread=$(stat_of ab_misread)
 ((misread > 150)) || fail "ab_misread=$misread, expected most of the 200 bytes"
-[[ $(sed -n 's/^ba_misread=//p' "$work/stats") == 0 ]] || fail "ba_misread should be 0"
-grep -qE '^ *[0-9]+ A>B ' "$work/trace" && grep -qE '^ *[0-9]+ B>A ' "$work/trace" ||
+[[ $(stat_of ba_misread) == 0 ]] || fail "ba_misread should be 0"
+if ! grep -qE '^ *[0-9]+ A>B ' "$work/trace" || ! grep -qE '^ *[0-9]+ B>A ' "$work/trace"; then
     fail "the trace lacks a direction: $(head -5 "$work/trace")"
-if ((failures > 0)); then
-    cat "$work/results" >&2
-    echo "$failures check(s) failed" >&2
-    exit 1
 fi
-echo "follow: all checks passed"
+((failures == 0)) || cat "$work/results" >&2
+finish "$script_name"
