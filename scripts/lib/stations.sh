@@ -267,10 +267,11 @@ program_pid() {
 # The exit status of a station whose program has ended; nothing while it runs.
 station_status() { tm display -p -t "$1" '#{?pane_dead,#{pane_dead_status},}'; }
 
-# wait_exit NAME [STATUS]: the program ends with STATUS (0).
+# wait_exit NAME [STATUS]: the program ends with STATUS (0), within 30 s: the exit pause is a
+# count of short sleeps, which a loaded machine stretches.
 wait_exit() {
     local status _
-    for _ in $(seq 200); do
+    for _ in $(seq 600); do
         status=$(station_status "$1")
         [[ -n $status ]] && break
         sleep 0.05
