@@ -21,12 +21,12 @@ Block blockOf(const Bytes& bytes, std::size_t index) {
 }
 
 // The additive check byte the block frame carries.
-int checkByte(Block block) {
+unsigned checkByte(Block block) {
     unsigned sum = 0;
     for (const auto byte : block) {
         sum += byte;
     }
-    return static_cast<int>(sum & 0xFF);
+    return sum & 0xFF;
 }
 
 std::string hex(unsigned value) {
@@ -80,8 +80,8 @@ std::string shiftedBytes(Block want, Block got, std::size_t from) {
 }
 
 std::string sumFinding(Block want, Block got) {
-    const int before = checkByte(want);
-    const int after = checkByte(got);
+    const unsigned before = checkByte(want);
+    const unsigned after = checkByte(got);
     if (before == after) {
         return "the changes cancel in the additive sum (check byte " + hex(before) +
                " both ways): the check byte cannot see them";

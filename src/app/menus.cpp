@@ -65,7 +65,7 @@ const Menu& mainMenu() {
 }
 
 const Menu& machineMenu(int machine) {
-    return kMachineMenus.at(machine - 1);
+    return kMachineMenus.at(static_cast<std::size_t>(machine - 1));
 }
 
 const MenuItem& takeChoice(const Menu& menu, protocol::Station& station) {
@@ -85,7 +85,7 @@ const MenuItem& takeChoice(const Menu& menu, protocol::Station& station) {
     }
     console::menuPrompt(con, menu.promptRow);
     const int key = console::menuKey(con, static_cast<int>(menu.items.size()));
-    return menu.items[key - 1];
+    return menu.items[static_cast<std::size_t>(key - 1)];
 }
 
 }  // namespace app

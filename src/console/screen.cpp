@@ -11,6 +11,11 @@ namespace {
 
 constexpr char kBellChar = 7;
 
+// A row or column, counted from 1, as an index into the cells.
+std::size_t index(int fromOne) {
+    return static_cast<std::size_t>(fromOne - 1);
+}
+
 // Single precision shows at most seven significant digits.
 std::string fractionDigits(double magnitude) {
     char buffer[64];
@@ -64,7 +69,7 @@ void Screen::place(int row, int col) {
 
 void Screen::write(std::string_view text, bool endLine) {
     const auto width =
-        static_cast<int>(text.size() - std::count(text.begin(), text.end(), kBellChar));
+        static_cast<int>(text.size()) - static_cast<int>(std::ranges::count(text, kBellChar));
     if (col_ != 1 && col_ + width - 1 > kCols) {
         this->endLine();
     }
@@ -99,14 +104,14 @@ char Screen::cell(int row, int col) const {
     if (row < 1 || row > kRows || col < 1 || col > kCols) {
         return ' ';
     }
-    return cells_[row - 1][col - 1];
+    return cells_[index(row)][index(col)];
 }
 
 std::string Screen::rowText(int row) const {
     if (row < 1 || row > kRows) {
         return std::string(kCols, ' ');
     }
-    const auto& cells = cells_[row - 1];
+    const auto& cells = cells_[index(row)];
     return std::string(cells.begin(), cells.end());
 }
 
@@ -119,7 +124,7 @@ void Screen::put(char c) {
     if (col_ > kCols) {
         endLine();
     }
-    cells_[row_ - 1][col_ - 1] = c;
+    cells_[index(row_)][index(col_)] = c;
     ++col_;
     ++generation_;
 }

@@ -82,7 +82,7 @@ CursesTerminal::CursesTerminal(Waiter& waiter) : waiter_(waiter) {
     ::set_escdelay(kEscapeDelayMs);
     termios mode{};
     if (::tcgetattr(STDIN_FILENO, &mode) == 0) {
-        mode.c_iflag &= ~(IXON | IXOFF);  // Ctrl-S must not freeze the screen
+        mode.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);  // Ctrl-S must not freeze the screen
         ::tcsetattr(STDIN_FILENO, TCSANOW, &mode);
         ::def_prog_mode();
     }

@@ -72,13 +72,14 @@ LineFormat formatOf(const termios& settings) {
 
 termios rawTermios(const termios& base, const LineFormat& format, bool markErrors) {
     termios raw = base;
-    raw.c_iflag &= ~(IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP | INLCR | IGNCR | ICRNL |
-                     IXON | IXOFF | IXANY | IMAXBEL | IUTF8);
+    raw.c_iflag &=
+        ~static_cast<tcflag_t>(IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP | INLCR | IGNCR |
+                               ICRNL | IXON | IXOFF | IXANY | IMAXBEL | IUTF8);
     if (markErrors) {
         raw.c_iflag |= INPCK | PARMRK;
     }
-    raw.c_oflag &= ~OPOST;
-    raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     raw.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
     raw.c_cflag |= CREAD | CLOCAL | sizeFlag(format.dataBits) | parityFlags(format.parity) |
                    (format.twoStopBits ? CSTOPB : 0);

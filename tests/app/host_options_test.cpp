@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/case_name.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -82,6 +83,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"DriveLetterNotALetter", {"--drive", "1=/tmp"}, "LETTER=DIRECTORY"},
         BadLine{"DriveNotADirectory", {"--drive", "B=/nonexistent/tavren"}, "not a directory"},
         BadLine{"DriveTwice", {"--drive", "B=/tmp", "--drive", "b=/tmp"}, "twice"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing_support::CaseName{});
 
 }  // namespace

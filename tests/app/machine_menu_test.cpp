@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "shell_fixture.h"
+#include "support/case_name.h"
 
 namespace shell_test {
 namespace {
@@ -113,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "APPLE ][/][e Communications",
                                 {"Receive file from APPLE ][/][e", "Return to main menu"},
                                 14}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing_support::CaseName{});
 
 TEST_F(ShellFixture, AppleMenuHasNoThirdItem) {
     Seen before;

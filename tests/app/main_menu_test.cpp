@@ -8,6 +8,7 @@
 
 #include "files/error.h"
 #include "shell_fixture.h"
+#include "support/case_name.h"
 #include "support/test_disk.h"
 
 using ::testing::StartsWith;
@@ -97,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadKey{"Escape", charKey(static_cast<char>(console::kEscape))},
                     BadKey{"F1", extendedKey(0x3B)}, BadKey{"Up", extendedKey(0x48)},
                     BadKey{"AltOne", extendedKey(0x78)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing_support::CaseName{});
 
 TEST_F(ShellFixture, ValidKeyAfterBadOnesTakesEffectAtOnce) {
     Seen machineMenu;

@@ -7,6 +7,7 @@
 
 #include "console/menu_input.h"
 #include "console/typed_line.h"
+#include "support/case_name.h"
 #include "support/fake_clock.h"
 #include "support/scripted_terminal.h"
 
@@ -23,7 +24,9 @@ struct ConsoleFixture : testing::Test {
     console::Console con{terminal, clock, 20us};
 
     std::string row(int r) const { return con.screen().rowText(r); }
-    std::string from(int r, int c, int n) const { return row(r).substr(c - 1, n); }
+    std::string from(int r, int c, int n) const {
+        return row(r).substr(static_cast<std::size_t>(c - 1), static_cast<std::size_t>(n));
+    }
     void press(Key key) { terminal.press(key); }
 };
 
@@ -72,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Lengths, ConsolePause,
                                                    2s},
                                          PauseCase{"Long", &console::Console::longPause, 6s},
                                          PauseCase{"Exit", &console::Console::exitPause, 1200ms}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing_support::CaseName{});
 
 TEST_F(ConsoleFixture, BlankLineWipesColumnsOneTo79) {
     con.place(24, 1);

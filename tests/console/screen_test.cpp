@@ -1,4 +1,5 @@
 #include "console/screen.h"
+#include "support/case_name.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +10,13 @@ namespace {
 using console::Screen;
 
 std::string blanks(int n) {
-    return std::string(n, ' ');
+    return std::string(static_cast<std::size_t>(n), ' ');
 }
 
 // The text that stands in a row from a column on, for the given length.
 std::string cells(const Screen& screen, int row, int col, int length) {
-    return screen.rowText(row).substr(col - 1, length);
+    return screen.rowText(row).substr(static_cast<std::size_t>(col - 1),
+                                      static_cast<std::size_t>(length));
 }
 
 TEST(Screen, StartsAndClearsBlankWithTheCursorHome) {
@@ -48,12 +50,13 @@ TEST_P(ScreenFit, TextLandsWhereTheFitRuleSays) {
     const FitCase& c = GetParam();
     Screen screen;
     screen.place(c.row, c.col);
-    const std::string text(c.length, 'x');
+    const std::string text(static_cast<std::size_t>(c.length), 'x');
     screen.write(text);
     EXPECT_EQ(screen.row(), c.endRow);
     EXPECT_EQ(screen.col(), c.endCol);
     const int onFirstRow = std::min(c.length, 81 - c.startCol);
-    EXPECT_EQ(cells(screen, c.startRow, c.startCol, onFirstRow), std::string(onFirstRow, 'x'));
+    EXPECT_EQ(cells(screen, c.startRow, c.startCol, onFirstRow),
+              std::string(static_cast<std::size_t>(onFirstRow), 'x'));
     if (c.startCol > 1) {
         EXPECT_EQ(screen.cell(c.startRow, c.startCol - 1), ' ');
     }
@@ -69,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScreenFit,
                                          FitCase{"LongTextAtColumnOneWraps", 7, 1, 100, 7, 1, 8,
                                                  21},
                                          FitCase{"FullRowAtColumnOne", 7, 1, 80, 7, 1, 7, 81}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing_support::CaseName{});
 
 TEST(Screen, BottomRowDoesNotFitScrollsTheTextIntoView) {
     Screen screen;

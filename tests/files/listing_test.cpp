@@ -23,7 +23,9 @@ class Listing : public DosFixture {
         }
     }
     std::string row(int r) const { return console.screen().rowText(r); }
-    std::string cellAt(int r, int col) const { return row(r).substr(col - 1, 12); }
+    std::string cellAt(int r, int col) const {
+        return row(r).substr(static_cast<std::size_t>(col - 1), 12);
+    }
 
     testing_support::FakeClock clock;
     testing_support::ScriptedTerminal terminal;
@@ -39,7 +41,7 @@ TEST_F(Listing, SixNamesToARowInThirteenColumnCells) {
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(cellAt(5, columns[i]), std::string(names[i]) + "       .TXT") << i;
         if (i > 0) {
-            EXPECT_EQ(row(5)[columns[i] - 2], ' ');
+            EXPECT_EQ(row(5)[static_cast<std::size_t>(columns[i] - 2)], ' ');
         }
     }
     EXPECT_EQ(row(5).substr(77), "   ");

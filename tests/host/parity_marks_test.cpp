@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "serial/io_port.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {{0x01}, {0x18, kMarked}, {0x02}}},
                       MarkCase{"splitFf", {{0xFF}, {0xFF, 0x00}}, {{0xFF}, {0x00}}},
                       MarkCase{"ffThenOther", {{0xFF, 0x41}}, {{0xFF}, {0x41}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing_support::CaseName{});
 
 TEST(Marks, ErrorBitsAreTheCallers) {
     host::MarkDecoder decoder;

@@ -115,7 +115,7 @@ TEST_F(DeviceFixture, BytesTheDriverMarksShowTheirErrorsInTheLineStatus) {
     // A pseudo-terminal has no parity or framing errors to mark; with marking off, the far end
     // can write the driver's marks itself.
     termios t = settings();
-    t.c_iflag &= ~PARMRK;
+    t.c_iflag &= ~static_cast<tcflag_t>(PARMRK);
     ASSERT_EQ(::tcsetattr(slave, TCSANOW, &t), 0);
     partnerWrites({0xFF, 0x00, 0x41, 0x42, 0xFF, 0x00, 0x00});
 

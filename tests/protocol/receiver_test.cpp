@@ -60,7 +60,8 @@ struct Receiving {
 };
 
 TEST(FileReceiver, StoresEveryFileAsWholeBlocks) {
-    for (std::size_t size : {0, 1, 128, 300, 255 * 128, 256 * 128, 257 * 128 + 5}) {
+    for (std::size_t size :
+         std::initializer_list<std::size_t>{0, 1, 128, 300, 255 * 128, 256 * 128, 257 * 128 + 5}) {
         Receiving r;
         const Bytes contents = ScriptedSender::contents(size);
         r.sender.file(contents);

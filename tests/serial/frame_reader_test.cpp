@@ -104,7 +104,8 @@ TEST(FrameReader, FirstByteDecidesEndingsAndUnexpectedStarts) {
         Line line;
         line.answer(c.onLine);
         EXPECT_EQ(line.exchange(), c.status) << int(c.onLine[0]);
-        EXPECT_EQ(line.head(c.stored), Bytes(c.onLine.begin(), c.onLine.begin() + c.stored));
+        EXPECT_EQ(line.head(c.stored),
+                  Bytes(c.onLine.begin(), c.onLine.begin() + static_cast<long>(c.stored)));
         EXPECT_TRUE(line.untouchedFrom(c.stored)) << int(c.onLine[0]);
         EXPECT_EQ(line.port.pending(), c.onLine.size() - c.stored) << int(c.onLine[0]);
     }
@@ -149,11 +150,11 @@ TEST(FrameReader, LineErrorStopsBeforeTheFaultyByteAndLeavesItInTheUart) {
         for (std::size_t at : {std::size_t{0}, std::size_t{1}, std::size_t{10}, std::size_t{132}}) {
             Line line;
             line.port.partner = [&](std::uint8_t) {
-                line.port.receive(Bytes(block.begin(), block.begin() + at));
-                line.port.receive(Bytes(block.begin() + at, block.end()), error);
+                line.port.receive(Bytes(block.begin(), block.begin() + static_cast<long>(at)));
+                line.port.receive(Bytes(block.begin() + static_cast<long>(at), block.end()), error);
             };
             EXPECT_EQ(line.exchange(), FrameStatus::LineError) << int(error) << " at " << at;
-            EXPECT_EQ(line.head(at), Bytes(block.begin(), block.begin() + at));
+            EXPECT_EQ(line.head(at), Bytes(block.begin(), block.begin() + static_cast<long>(at)));
             if (at == 0) {
                 EXPECT_EQ(line.buffer[0], kNak);
             }

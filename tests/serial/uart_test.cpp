@@ -119,7 +119,7 @@ class CountingPort : public MemoryPort {
         const auto value = MemoryPort::in(port);
         if (port == serial::kLsr && busyReads_ > 0) {
             --busyReads_;
-            return value & ~serial::kLsrTransmitEmpty;
+            return static_cast<std::uint8_t>(value & ~serial::kLsrTransmitEmpty);
         }
         return value;
     }

@@ -45,7 +45,8 @@ TEST_P(StartupLoadTest, SetsTheSettingsAndShowsThem) {
     const char* labels[] = {"KAL TAMBREL Communications = ", "KAL VOLANT 1 Communications = ",
                             "IBM PC Communications = ", "APPLE ][/][e Communications = "};
     for (int m = 0; m < 4; ++m) {
-        const std::string rate(settings::rateText(settings::roundIndex(c.speeds[m])));
+        const std::string rate(
+            settings::rateText(settings::roundIndex(c.speeds[static_cast<std::size_t>(m)])));
         EXPECT_EQ(at(8 + 2 * m, 1), "    " + std::string(labels[m]) + rate + " b.p.s");
     }
     for (int r : {2, 3, 5, 6, 7, 9, 11, 13, 15}) {

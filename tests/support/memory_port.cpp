@@ -26,7 +26,8 @@ std::uint8_t MemoryPort::in(std::uint16_t port) {
             std::uint8_t status = transmitterBusy ? 0 : serial::kLsrTransmitEmpty | 0x40;
             if (!rx_.empty()) {
                 idle_ = 0;
-                status |= serial::kLsrDataReady | rx_.front().errors;
+                status =
+                    static_cast<std::uint8_t>(status | serial::kLsrDataReady | rx_.front().errors);
                 // Reading the line status clears the error bits; the byte stays.
                 rx_.front().errors = 0;
                 return status;

@@ -1,4 +1,5 @@
 #include "linesim/fault_injector.h"
+#include "support/case_name.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RateCase{"Drop", Faults{.drop = 0.1}, &DirectionCounts::dropped},
                     RateCase{"Flip", Faults{.flip = 0.1}, &DirectionCounts::flipped},
                     RateCase{"Duplicate", Faults{.duplicate = 0.1}, &DirectionCounts::duplicated}),
-    [](const testing::TestParamInfo<RateCase>& info) { return std::string(info.param.name); });
+    testing_support::CaseName{});
 
 TEST(FaultInjector, SameSeedSameFaultsOtherSeedOthers) {
     const Faults faults{.drop = 0.05, .flip = 0.05, .duplicate = 0.05};

@@ -1,4 +1,5 @@
 #include "linesim/pacer.h"
+#include "support/case_name.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                    milliseconds(3),
                    {Time{0}, microseconds(1)},
                    {milliseconds(3), milliseconds(3) + microseconds(1)}}),
-    [](const testing::TestParamInfo<PacingCase>& info) { return std::string(info.param.name); });
+    testing_support::CaseName{});
 
 TEST(Pacer, NinetySixBytesAt9600TakeExactlyATenthOfASecond) {
     Pacer pacer(9600, Time{0});
