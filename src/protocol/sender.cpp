@@ -88,7 +88,7 @@ Stage sendUntilAccepted(Station& station, std::span<const std::uint8_t> frame,
                 refusals.repeated();
                 break;
         }
-        if (escapePressed(station)) {
+        if (station.console.escapePressed()) {
             cancel(station, AbortKind::Local, file, flags);
             return Stage::Stopped;
         }
