@@ -231,10 +231,11 @@ pull_line() { kill -"$([[ $1 == a ]] && echo USR1 || echo USR2)" "$line_pid"; }
 # stat_of KEY: one count of the stopped line's stats file.
 stat_of() { sed -n "s/^$1=//p" "$line_stats" 2>/dev/null; }
 
+declare -A station_dirs
 # start_station NAME DIR LINE TAVREN-OPTION...: the program in an 80x25 pane (80 x STATION_ROWS
 # when set, e.g. 26 for the host status line), working in DIR (its drive A:, with a
 # BAUDRATE.DAT unless one is there), at the main menu. Everything it writes to its terminal goes
-# to DIR/../NAME.out; the pane stays when it ends.
+# to DIR/../NAME.out, its exit status to DIR/../NAME.status; the pane stays when it ends.
 start_station() {
     local name=$1 dir=$2 line=$3
     shift 3
@@ -244,19 +245,19 @@ start_station() {
         mkdir -p "$bells_dir/$name"
         : >"$bells_dir/$name/bells"
     fi
+    station_dirs[$name]=$dir
+    rm -f "$dir/../$name.status"
     tm new-session -d -x 80 -y "${STATION_ROWS:-25}" -s "$name" -c "$dir" \
-        "exec '$binary' --com1 '$line' $*"
+        "'$binary' --com1 '$line' $*; echo \$? >'$dir/../$name.status'"
     tm pipe-pane -t "$name" -o "cat >>'$dir/../$name.out'"
     wait_for "$name" "Enter Selection _" 15
 }
 
-station_pid() { tm display -p -t "$1" '#{pane_pid}'; }
-
-# program_pid NAME: the process id of the program in a pane that runs it under a shell, once
-# it runs.
+# program_pid NAME: the process id of the program under the shell of a station's pane, once it
+# runs.
 program_pid() {
     local shell _
-    shell=$(station_pid "$1")
+    shell=$(tm display -p -t "$1" '#{pane_pid}')
     for _ in $(seq 100); do
         pgrep -P "$shell" -x tavren && return 0
         sleep 0.05
@@ -264,8 +265,9 @@ program_pid() {
     return 1
 }
 
-# The exit status of a station whose program has ended; nothing while it runs.
-station_status() { tm display -p -t "$1" '#{?pane_dead,#{pane_dead_status},}'; }
+# The exit status of a station whose program has ended; nothing while it runs. (The shell
+# records it: tmux may see the pane's end before the program's status.)
+station_status() { cat "${station_dirs[$1]}/../$1.status" 2>/dev/null || true; }
 
 # wait_exit NAME [STATUS]: the program ends with STATUS (0), within 30 s: the exit pause is a
 # count of short sleeps, which a loaded machine stretches.
