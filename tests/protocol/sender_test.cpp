@@ -268,7 +268,7 @@ TEST_F(SenderTest, EscapeDuringRepeatsIsSeenBeforeTheNextRepeat) {
     ASSERT_EQ(receiver.frames.size(), 3U);
     EXPECT_EQ(receiver.frames[0], receiver.frames[1]);
     EXPECT_EQ(receiver.frames[2], Bytes{kCan});
-    EXPECT_EQ(f.row(20).substr(0, 21), "Local ABORT detected ");
+    EXPECT_THAT(f.row(20), StartsWith("Local ABORT detected "));
     EXPECT_TRUE(flags.abort);
 }
 
@@ -322,7 +322,7 @@ TEST_F(SenderTest, EscapeLeavesAPartnerThatRefusesEveryFrame) {
         EXPECT_EQ(noticeRow[first + 9], std::string(80, ' '));
         EXPECT_EQ(noticeRow[first + 10], kRefusalNotice + std::string(2, ' '));
         EXPECT_EQ(g.row(16), kRefusalNotice + std::string(2, ' '));
-        EXPECT_EQ(g.row(20).substr(0, 21), "Local ABORT detected ");
+        EXPECT_THAT(g.row(20), StartsWith("Local ABORT detected "));
         EXPECT_TRUE(caseFlags.abort);
     }
 }

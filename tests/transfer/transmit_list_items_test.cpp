@@ -134,12 +134,12 @@ TEST(ListFile, ABigFileIsReadOnlyAsFarAsTheItemsGo) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         a.write("LIST.LST", c.item);
-        try {
-            EXPECT_EQ(transfer::selectionFromListFile(dos, "LIST.LST"),
-                      std::vector<std::string>{"LONGNAME.TXT"});
-            EXPECT_EQ(c.code, 0);
-        } catch (const files::FileError& error) {
-            EXPECT_EQ(error.code, c.code);
+        std::vector<std::string> selection;
+        EXPECT_EQ(
+            fileErrorCode([&] { selection = transfer::selectionFromListFile(dos, "LIST.LST"); }),
+            c.code);
+        if (c.code == 0) {
+            EXPECT_EQ(selection, std::vector<std::string>{"LONGNAME.TXT"});
         }
     }
 }
