@@ -23,11 +23,13 @@ bool DeviceSerialFlags::set(int flags) {
 }
 
 std::optional<int> enableLowLatency(SerialFlags& device) {
+    // The kernel's flag is unsigned; serial_struct holds the flags as an int.
+    constexpr int kLowLatency = static_cast<int>(ASYNC_LOW_LATENCY);
     const auto flags = device.get();
-    if (!flags || (*flags & ASYNC_LOW_LATENCY) != 0) {
+    if (!flags || (*flags & kLowLatency) != 0) {
         return std::nullopt;
     }
-    if (!device.set(*flags | ASYNC_LOW_LATENCY)) {
+    if (!device.set(*flags | kLowLatency)) {
         return std::nullopt;
     }
     return flags;

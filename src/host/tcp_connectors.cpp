@@ -52,8 +52,8 @@ AddressList resolve(const Endpoint& at, bool passive, const std::string& what) {
 }
 
 posix::UniqueFd socketFor(const addrinfo& target) {
-    return posix::UniqueFd(::socket(target.ai_family, target.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                             target.ai_protocol));
+    return posix::UniqueFd(::socket(
+        target.ai_family, target.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, target.ai_protocol));
 }
 
 // 0 once the connection is made, EINPROGRESS while it is being made, or the error number.
@@ -197,7 +197,8 @@ TcpListener::TcpListener(const std::string& address) {
 }
 
 posix::UniqueFd TcpListener::poll() noexcept {
-    return posix::UniqueFd(::accept4(socket_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+    return posix::UniqueFd(
+        ::accept4(socket_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
 }
 
 }  // namespace host

@@ -260,6 +260,7 @@ TEST(UartCases, ADrainDropsEverythingReceivedAndStopsWhenNothingIsWaiting) {
     for (const auto& c : cases) {
         RecordingLine fresh;
         host::Waiter freshWaiter;
+        testing_support::FakeClock clock;
         host::EmulatedUart port(fresh, freshWaiter, clock);
         serial::lineSetup(port, 10);
         if (c.cancelSentBefore) {

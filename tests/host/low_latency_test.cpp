@@ -1,4 +1,5 @@
 #include "host/low_latency.h"
+#include "support/case_name.h"
 
 #include <linux/serial.h>
 
@@ -61,6 +62,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Case{"alreadyOn", kOther | ASYNC_LOW_LATENCY, true, {}},
                       Case{"noFlags", std::nullopt, true, {}},
                       Case{"refused", kOther, false, {kOther | ASYNC_LOW_LATENCY}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing_support::CaseName{});
 
 }  // namespace
