@@ -59,9 +59,9 @@ int runOnHost(const HostOptions& options, std::string& traceError) {
 
 // --help or --version: the text on standard output.
 int answerRequest(HostOptions::Request request, const std::string& usage) {
-    const std::string text =
-        request == HostOptions::Request::Help ? usage
-                                              : "tavren " + std::string(kTavrenVersion) + "\n";
+    const std::string text = request == HostOptions::Request::Help
+                                 ? usage
+                                 : "tavren " + std::string(kTavrenVersion) + "\n";
     std::fputs(text.c_str(), stdout);
     return 0;
 }
