@@ -173,7 +173,11 @@ TEST(DeviceReopen, AVanishedDeviceIsOpenedAgainAtItsPathWithTheSameSettings) {
     EXPECT_GE(polls.elapsed, 9 * host::Waiter::kMaxBlock) << "a lost device must not spin";
     const auto lockFile = std::filesystem::path(host::TtyLine::kLockDirectory) /
                           ("LCK.." + std::filesystem::path(name).filename().string());
-    EXPECT_FALSE(std::filesystem::exists(lockFile))
+    // Another process may by now hold a new device of the same number (tests run side by
+    // side): the lock must not be this one's.
+    long holder = 0;
+    std::ifstream(lockFile) >> holder;
+    EXPECT_NE(holder, static_cast<long>(::getpid()))
         << "the device's number may be given to another, which must not seem taken";
     host_tests::transmit(port, Bytes{0x15});
 
