@@ -132,10 +132,10 @@ std::vector<std::string> blockFindings(const Bytes& padded, Block want, Block go
 
 }  // namespace
 
-Delivery judgeDelivery(const Bytes& source, const Bytes& received) {
+Delivery judgeDelivery(const Bytes& source, const Bytes& received, std::uint8_t fill) {
     Delivery d;
     Bytes padded = source;
-    padded.resize((source.size() + kBlock - 1) / kBlock * kBlock, 0);
+    padded.resize((source.size() + kBlock - 1) / kBlock * kBlock, fill);
     d.blocksExpected = padded.size() / kBlock;
     d.blocksReceived = (received.size() + kBlock - 1) / kBlock;
     if (received == padded) {

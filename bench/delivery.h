@@ -21,8 +21,8 @@ struct Delivery {
 };
 
 // Judges a received copy against its source as the receiving end stores it: whole blocks, the
-// last one completed with 00h bytes.
+// last one completed with `fill` (00h here; 1Ah for XMODEM programs such as lrzsz).
 Delivery judgeDelivery(const std::vector<std::uint8_t>& source,
-                       const std::vector<std::uint8_t>& received);
+                       const std::vector<std::uint8_t>& received, std::uint8_t fill = 0x00);
 
 }  // namespace bench

@@ -44,9 +44,10 @@ std::optional<std::string> readText(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::map<std::string, std::string> readKeyValues(const std::filesystem::path& path) {
+namespace {
+
+std::map<std::string, std::string> readKeyValuesOf(std::istream& in) {
     std::map<std::string, std::string> values;
-    std::istringstream in(readText(path).value_or(""));
     std::string pair;
     while (in >> pair) {
         const auto equals = pair.find('=');
@@ -55,6 +56,13 @@ std::map<std::string, std::string> readKeyValues(const std::filesystem::path& pa
         }
     }
     return values;
+}
+
+}  // namespace
+
+std::map<std::string, std::string> readKeyValues(const std::filesystem::path& path) {
+    std::istringstream in(readText(path).value_or(""));
+    return readKeyValuesOf(in);
 }
 
 long CaseFacts::watchedCount(const std::string& key) const {
@@ -99,6 +107,19 @@ CaseFacts readCaseFacts(const std::filesystem::path& dir) {
     if (facts.order.empty()) {
         facts.order.push_back("F1.BIN");
     }
+    std::istringstream lrzsz(readText(dir / "lrzsz" / "files").value_or(""));
+    std::string line;
+    while (std::getline(lrzsz, line)) {
+        std::istringstream fields(line);
+        LrzszFile file;
+        fields >> file.name;
+        const auto statuses = readKeyValuesOf(fields);
+        file.rx = statuses.count("rx") ? static_cast<int>(numberOf(statuses.at("rx"))) : 1;
+        file.sx = statuses.count("sx") ? static_cast<int>(numberOf(statuses.at("sx"))) : 1;
+        if (!file.name.empty()) {
+            facts.lrzsz.push_back(file);
+        }
+    }
     return facts;
 }
 
@@ -118,13 +139,14 @@ std::string troublesOf(const std::filesystem::path& terminalOutput) {
     return out;
 }
 
-std::string judgeFiles(const std::filesystem::path& source, const std::filesystem::path& received) {
+std::string judgeFiles(const std::filesystem::path& source, const std::filesystem::path& received,
+                       std::uint8_t fill) {
     const auto sourceText = readText(source);
     const auto receivedText = readText(received);
     if (!sourceText || !receivedText) {
         return "missing";
     }
-    const auto d = judgeDelivery(bytesOf(*sourceText), bytesOf(*receivedText));
+    const auto d = judgeDelivery(bytesOf(*sourceText), bytesOf(*receivedText), fill);
     const auto counts =
         std::to_string(d.blocksReceived) + " of " + std::to_string(d.blocksExpected) + " blocks";
     std::string out;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -11,6 +12,14 @@ namespace bench {
 // What the soak's shell left in one case's directory: about (id=... speed=... kind=... seed=...
 // sizes=...), watched (what the watch of the pair did), order (the sender's listing), tx.out and
 // rx.out (each station's terminal output), line/stats, and the files in a/ and b/.
+// One file of a case sent again between lrzsz's sx and rx: their exit statuses (rx's 124: it
+// did not end within the soak's limit).
+struct LrzszFile {
+    std::string name;
+    int rx = 0;
+    int sx = 0;
+};
+
 struct CaseFacts {
     std::filesystem::path dir;
     std::string about;  // the about line as written
@@ -19,6 +28,7 @@ struct CaseFacts {
     std::map<std::string, std::string> watched;
     std::map<std::string, std::string> stats;
     std::vector<std::string> order;
+    std::vector<LrzszFile> lrzsz;  // empty when lrzsz was not run
 
     long watchedCount(const std::string& key) const;
     long stat(const std::string& key) const;
@@ -40,6 +50,7 @@ std::string troublesOf(const std::filesystem::path& terminalOutput);
 // benchfiles judge's answer for a source and a received copy: the verdict line ("identical 3 of
 // 3 blocks", "prefix ...", "different ...", "missing"), then each finding on a line of its own
 // led by two blanks.
-std::string judgeFiles(const std::filesystem::path& source, const std::filesystem::path& received);
+std::string judgeFiles(const std::filesystem::path& source, const std::filesystem::path& received,
+                       std::uint8_t fill = 0x00);
 
 }  // namespace bench

@@ -71,12 +71,20 @@ std::string withoutCounts(const std::string& text) {
     return std::regex_replace(text, kCount, "");
 }
 
+bool lostSync(const JudgedCase& c) {
+    return field(c.result, "receiver: ").find("Block synchronization lost") != std::string::npos;
+}
+
 void outcomeTables(const SoakRun& run, const std::vector<JudgedCase>& cases,
                    std::map<std::string, int>& total, std::ostream& out) {
     std::map<std::string, int> bySpeed;
     for (const auto& c : cases) {
         ++total[c.outcome];
         ++bySpeed[c.outcome + "," + c.facts.aboutFields.at("speed")];
+        if (lostSync(c)) {
+            ++total["sync_lost"];
+            ++bySpeed["sync_lost," + c.facts.aboutFields.at("speed")];
+        }
     }
     out << '\n'
         << format("%-58s %6s %8s %8s\n",
@@ -92,6 +100,7 @@ void outcomeTables(const SoakRun& run, const std::vector<JudgedCase>& cases,
     line("delivered identical", "identical");
     line("delivered identical, one end aborted or left waiting", "identical_left");
     line("ended with an abort on both ends", "aborted");
+    line("  of them (or of any row), block synchronization lost", "sync_lost");
     line("an abort on one end, the other end finished", "one_aborted");
     line("hung (no progress on either screen for " + std::to_string(run.hangSeconds) + " s)",
          "hung");
@@ -144,6 +153,66 @@ void abortCauses(const std::vector<JudgedCase>& cases, std::ostream& out) {
            "transfers]):\n";
     for (const auto& [count, cause] : ranked) {
         out << format("  %7d ", count) << cause << '\n';
+    }
+}
+
+void syncLosses(const std::vector<JudgedCase>& cases, std::ostream& out) {
+    out << "\nBlock synchronization lost (case: the faults the line made in that transfer):\n";
+    for (const auto& c : cases) {
+        if (lostSync(c)) {
+            out << "  case " << c.facts.aboutFields.at("id") << " at "
+                << c.facts.aboutFields.at("speed") << ", " << c.facts.aboutFields.at("kind") << ": "
+                << field(c.result, "kinds=") << '\n';
+        }
+    }
+}
+
+// The outcome of each file: the program's from its case, lrzsz's from rx's exit status and the
+// copy it stored (its last block completed with 1Ah, as XMODEM programs fill it).
+void lrzszBeside(const std::vector<JudgedCase>& cases, std::ostream& out) {
+    static const std::regex kFileLine("^(F[0-9]+\\.BIN): ([a-z]+)");
+    std::map<std::string, int> ours;
+    std::map<std::string, int> theirs;
+    bool ran = false;
+    for (const auto& c : cases) {
+        std::istringstream lines(c.result);
+        std::string line;
+        std::smatch m;
+        while (std::getline(lines, line)) {
+            if (!std::regex_search(line, m, kFileLine)) {
+                continue;
+            }
+            const std::string verdict = m[2];
+            ++ours[c.outcome == "hung"      ? "hung"
+                   : verdict == "identical" ? "identical"
+                   : verdict == "different" ? "different"
+                                            : "aborted"];
+        }
+        for (const auto& file : c.facts.lrzsz) {
+            ran = true;
+            const std::string judged = judgeFiles(c.facts.dir / "a" / file.name,
+                                                  c.facts.dir / "lrzsz" / "b" / file.name, 0x1A);
+            const bool identical = judged.rfind("identical", 0) == 0;
+            ++theirs[file.rx == 124 ? "hung"
+                     : file.rx != 0 ? "aborted"
+                     : identical    ? "identical"
+                                    : "different"];
+        }
+    }
+    if (!ran) {
+        return;
+    }
+    out << "\nBeside lrzsz: the same files through the same cable and faults, each as a "
+           "single-file\ntransfer between sx -b and rx -b (XMODEM, 128-byte blocks, additive "
+           "checksum)\n"
+        << format("%-58s %8s %8s\n", "Files", "tavren", "lrzsz");
+    for (const auto& [key, label] : std::array<std::pair<const char*, const char*>, 4>{{
+             {"identical", "delivered identical"},
+             {"aborted", "not delivered whole, the transfer ended (aborted)"},
+             {"different", "delivered different, reported as received"},
+             {"hung", "hung"},
+         }}) {
+        out << format("  %-56s %8d %8d\n", label, ours[key], theirs[key]);
     }
 }
 
@@ -238,8 +307,12 @@ void soakReport(const SoakRun& run, std::ostream& out) {
     const auto cases = judgeCases(run.work);
     std::map<std::string, int> total;
     outcomeTables(run, cases, total, out);
+    lrzszBeside(cases, out);
     if (total["aborted"] > 0) {
         abortCauses(cases, out);
+    }
+    if (total["sync_lost"] > 0) {
+        syncLosses(cases, out);
     }
     casesWorthALook(cases, total, out);
     faultTotals(cases, out);
