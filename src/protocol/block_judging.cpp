@@ -6,7 +6,7 @@ BlockVerdict judgeBlock(std::span<const std::uint8_t, kBlockFrameSize> frame, in
     if (!testBlockFrame(frame)) {
         return BlockVerdict::Bad;
     }
-    const int n = frame[1];
+    const int n = frame[kBlockNumberAt];
     // Expected 0 means block 255 was stored last: a 255 now is that block again, its
     // acknowledgement lost on the way, not a block from ahead.
     if (expected == 0 && n == 255) {

@@ -37,11 +37,11 @@ std::uint8_t checkByte(std::span<const std::uint8_t> bytes) {
 BlockFrame buildBlockFrame(std::uint8_t blockNumber, const files::RecordBytes& data) {
     BlockFrame frame{};
     frame[0] = kSoh;
-    frame[1] = blockNumber;
-    frame[2] = static_cast<std::uint8_t>(255 - blockNumber);
-    std::copy(data.begin(), data.end(), frame.begin() + 3);
-    frame[131] = checkByte(data);
-    frame[132] = kNak;
+    frame[kBlockNumberAt] = blockNumber;
+    frame[kBlockComplementAt] = static_cast<std::uint8_t>(255 - blockNumber);
+    std::copy(data.begin(), data.end(), frame.begin() + kBlockDataAt);
+    frame[kBlockCheckAt] = checkByte(data);
+    frame[kBlockTrailerAt] = kNak;
     return frame;
 }
 
@@ -50,21 +50,21 @@ NameFrame buildNameFrame(std::string_view listingName) {
     NameFrame frame{};
     frame[0] = kStx;
     frame[1] = kNameMark;
-    auto out = std::copy_n(form.begin(), kNamePartSize, frame.begin() + 2);
+    auto out = std::copy_n(form.begin(), kNamePartSize, frame.begin() + kNameBytesAt);
     std::copy(form.end() - kExtensionSize, form.end(), out);
-    frame[13] = checkByte(std::span<const std::uint8_t>(frame.begin() + 2, 11));
-    frame[14] = kEot;
+    frame[kNameCheckAt] = checkByte(std::span(frame).subspan(kNameBytesAt, kNameBytesSize));
+    frame[kNameEndAt] = kEot;
     return frame;
 }
 
-std::array<std::uint8_t, 3> endOfBatchFrame() {
+std::array<std::uint8_t, kEndBatchFrameSize> endOfBatchFrame() {
     return {kStx, kEndBatchMark, kEot};
 }
 
 std::optional<int> bytesToFollow(std::uint8_t first, std::optional<std::uint8_t> second) {
     switch (first) {
         case kSoh:
-            return 132;
+            return static_cast<int>(kBlockFrameSize - 1);
         case kEot:
         case kCan:
             return 0;
@@ -73,10 +73,10 @@ std::optional<int> bytesToFollow(std::uint8_t first, std::optional<std::uint8_t>
                 return 1;
             }
             if (*second == kNameMark) {
-                return 13;
+                return static_cast<int>(kNameFrameSize - 2);
             }
             if (*second == kEndBatchMark) {
-                return 1;
+                return static_cast<int>(kEndBatchFrameSize - 2);
             }
             return std::nullopt;
         default:
@@ -85,11 +85,12 @@ std::optional<int> bytesToFollow(std::uint8_t first, std::optional<std::uint8_t>
 }
 
 bool testBlockFrame(std::span<const std::uint8_t, kBlockFrameSize> frame) {
-    return frame[0] == kSoh && frame[1] + frame[2] == 255 && frame[132] == kNak &&
-           frame[131] == checkByte(frame.subspan(3, files::kRecordSize));
+    return frame[0] == kSoh && frame[kBlockNumberAt] + frame[kBlockComplementAt] == 255 &&
+           frame[kBlockTrailerAt] == kNak &&
+           frame[kBlockCheckAt] == checkByte(frame.subspan(kBlockDataAt, kBlockDataSize));
 }
 
-std::string listingFormOfReceivedName(std::span<const std::uint8_t, 11> nameBytes) {
+std::string listingFormOfReceivedName(std::span<const std::uint8_t, kNameBytesSize> nameBytes) {
     std::string form(nameBytes.begin(), nameBytes.begin() + kNamePartSize);
     form += '.';
     form.append(nameBytes.begin() + kNamePartSize, nameBytes.end());

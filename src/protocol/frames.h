@@ -8,11 +8,9 @@
 #include <string_view>
 
 #include "files/dos.h"
+#include "protocol/control.h"
 
 namespace protocol {
-
-inline constexpr std::size_t kBlockFrameSize = 133;
-inline constexpr std::size_t kNameFrameSize = 15;
 
 using BlockFrame = std::array<std::uint8_t, kBlockFrameSize>;
 using NameFrame = std::array<std::uint8_t, kNameFrameSize>;
@@ -22,11 +20,11 @@ std::uint8_t checkByte(std::span<const std::uint8_t> bytes);
 BlockFrame buildBlockFrame(std::uint8_t blockNumber, const files::RecordBytes& data);
 // From a listing-form name, with or without a leading drive letter and colon.
 NameFrame buildNameFrame(std::string_view listingName);
-std::array<std::uint8_t, 3> endOfBatchFrame();
+std::array<std::uint8_t, kEndBatchFrameSize> endOfBatchFrame();
 // Bytes still to read after the first byte (and, after STX, the second); nullopt = invalid.
 std::optional<int> bytesToFollow(std::uint8_t first, std::optional<std::uint8_t> second = {});
 bool testBlockFrame(std::span<const std::uint8_t, kBlockFrameSize> frame);
 // First 8 name bytes, ".", last 3.
-std::string listingFormOfReceivedName(std::span<const std::uint8_t, 11> nameBytes);
+std::string listingFormOfReceivedName(std::span<const std::uint8_t, kNameBytesSize> nameBytes);
 
 }  // namespace protocol

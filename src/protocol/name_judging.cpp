@@ -9,11 +9,14 @@ namespace protocol {
 NameVerdict NameFrameJudge::judge(std::span<const std::uint8_t> frame) {
     if (frame[1] == kEndBatchMark) {
         refused_.reset();
-        return frame[2] == kEot ? NameVerdict::EndOfBatch : NameVerdict::Damaged;
+        return frame[kEndBatchFrameSize - 1] == kEot ? NameVerdict::EndOfBatch
+                                                     : NameVerdict::Damaged;
     }
     NameFrame bytes{};
     std::copy_n(frame.begin(), kNameFrameSize, bytes.begin());
-    const bool sound = bytes[14] == kEot && bytes[13] == checkByte(std::span(bytes).subspan(2, 11));
+    const bool sound =
+        bytes[kNameEndAt] == kEot &&
+        bytes[kNameCheckAt] == checkByte(std::span(bytes).subspan(kNameBytesAt, kNameBytesSize));
     if (sound || refused_ == bytes) {
         refused_.reset();
         return NameVerdict::Name;

@@ -188,7 +188,7 @@ void FileReceiver::showCounters() {
 }
 
 void FileReceiver::store() {
-    std::copy_n(buffer_.begin() + 3, files::kRecordSize, record_.begin());
+    std::copy_n(buffer_.begin() + kBlockDataAt, files::kRecordSize, record_.begin());
     station_.dos.writeRecord(file_, recordNumber_, record_);
     station_.progress.moved(files::kRecordSize, con_.clock().now());
     ++recordNumber_;
@@ -297,7 +297,8 @@ ReceivedFile nameWait(Station& station, std::string_view drivePrefix, std::strin
                 serial::sendDirect(station.port, kAck);
                 return opener.open(
                     receivedFileName(drivePrefix, pattern,
-                                     std::span<const std::uint8_t, 11>(buffer.data() + 2, 11)));
+                                     std::span<const std::uint8_t, kNameBytesSize>(
+                                         buffer.data() + kNameBytesAt, kNameBytesSize)));
         }
     }
 }

@@ -4,22 +4,23 @@
 #include <optional>
 
 #include "serial/status_wait.h"
+#include "serial/wire_format.h"
 
 namespace serial {
 
 namespace {
 
-// The first bytes that decide a frame's length (the protocol layer sits above this one).
-constexpr std::uint8_t kSoh = 0x01;
-constexpr std::uint8_t kStx = 0x02;
-constexpr std::uint8_t kEot = 0x04;
-constexpr std::uint8_t kCan = 0x18;
-constexpr std::uint8_t kNameMark = 0x24;      // "$"
-constexpr std::uint8_t kEndBatchMark = 0x25;  // "%"
+using wire::kCan;
+using wire::kEndBatchMark;
+using wire::kEot;
+using wire::kNameMark;
+using wire::kSoh;
+using wire::kStx;
 
-constexpr std::size_t kBlockFrameRest = 132;
-constexpr std::size_t kNameFrameRest = 13;
-constexpr std::size_t kEndBatchFrameRest = 1;
+// What follows the byte or two that decide a frame's length.
+constexpr std::size_t kBlockFrameRest = wire::kBlockFrameSize - 1;
+constexpr std::size_t kNameFrameRest = wire::kNameFrameSize - 2;
+constexpr std::size_t kEndBatchFrameRest = wire::kEndBatchFrameSize - 2;
 
 enum class ByteResult { Stored, TimedOut, LineError };
 
