@@ -56,7 +56,18 @@ screen() {
     printf '%s\n' "$shot"
 }
 row() { screen "$1" | sed -n "${2}p"; }
-bells() { wc -l <"$bells_dir/$1/bells"; }
+# bells NAME: the bells a station rang. A station's are counted in what it wrote to its terminal
+# (titles aside): tmux makes one alert of bells that come close together, as the two of an abort
+# and the menu after it do on a loaded machine. Other panes' through tmux's alerts.
+bells() {
+    local out=${station_dirs[$1]:+${station_dirs[$1]}/../$1.out}
+    if [[ -n $out && -e $out ]]; then
+        perl -0777 -ne 's/\e\][^\a]*\a//g; print tr/\a//' "$out"
+        echo
+    else
+        wc -l <"$bells_dir/$1/bells"
+    fi
+}
 
 key() { tm send-keys -t "$1" "$2"; }
 type_line() { tm send-keys -t "$1" -l "$2" && tm send-keys -t "$1" Enter; }
