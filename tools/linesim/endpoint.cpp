@@ -6,7 +6,7 @@
 
 namespace linesim {
 
-std::unique_ptr<Endpoint> openEndpoint(const EndSpec& address) {
+std::unique_ptr<Endpoint> openEndpoint(const EndAddress& address) {
     switch (address.kind) {
         case EndKind::Pty:
             return std::make_unique<PtyEndpoint>(address.path);

@@ -35,6 +35,6 @@ class Endpoint {
 };
 
 // Opens the end and makes it ready for a station. Throws HostError.
-std::unique_ptr<Endpoint> openEndpoint(const EndSpec& address);
+std::unique_ptr<Endpoint> openEndpoint(const EndAddress& address);
 
 }  // namespace linesim

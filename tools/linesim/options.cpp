@@ -66,8 +66,8 @@ bool startsWith(const std::string& text, const std::string& prefix) {
 
 }  // namespace
 
-EndSpec parseEnd(const std::string& text) {
-    EndSpec address;
+EndAddress parseEnd(const std::string& text) {
+    EndAddress address;
     if (text == "pty") {
         address.kind = EndKind::Pty;
     } else if (startsWith(text, "pty:")) {

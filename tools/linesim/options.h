@@ -14,7 +14,7 @@ namespace linesim {
 enum class EndKind { Pty, Tty, TcpListen, TcpConnect };
 
 // One end of the cable as named on the command line.
-struct EndSpec {
+struct EndAddress {
     EndKind kind = EndKind::Pty;
     std::string path;  // Pty: the symbolic link to make (may be empty); Tty: the device
     std::string host;  // TcpListen, TcpConnect
@@ -29,7 +29,7 @@ enum class PullMode {
 };
 
 struct Options {
-    std::array<EndSpec, 2> ends;  // by End
+    std::array<EndAddress, 2> ends;  // by End
     CableConfig cable;
     std::optional<Time> pullAfter;
     End pullEnd = End::B;
@@ -49,7 +49,7 @@ struct UsageError {
 
 // The arguments after the program name. Throws UsageError.
 Options parseOptions(const std::vector<std::string>& args);
-EndSpec parseEnd(const std::string& text);
+EndAddress parseEnd(const std::string& text);
 std::string helpText();
 
 }  // namespace linesim

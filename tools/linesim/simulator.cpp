@@ -60,10 +60,10 @@ Simulator::Simulator(const Options& options)
     followRates();
     // An end opened again listens on the port it was given, not on a new free one.
     for (End e : kEnds) {
-        auto& spec = options_.ends[index(e)];
-        if (spec.kind == EndKind::TcpListen && spec.port == 0) {
+        auto& given = options_.ends[index(e)];
+        if (given.kind == EndKind::TcpListen && given.port == 0) {
             const std::string address = ends_[index(e)]->address();
-            spec.port =
+            given.port =
                 static_cast<std::uint16_t>(std::stoul(address.substr(address.rfind(':') + 1)));
         }
     }
