@@ -171,10 +171,14 @@ TEST(SenderCases, OneReplyIsNeverAnsweredTwice) {
     struct Case {
         const char* what;
         std::vector<Bytes> replies;  // to the frames in order, then as a willing receiver
-        std::vector<int> sent;       // the block numbers sent, 0 for EOT
+        std::vector<int> sent;       // the block numbers sent, 0 for EOT, -1 for the name frame
+        bool batch = false;
+        Bytes trickle = {};  // after the reply to the first frame, a byte a millisecond
     };
     const std::vector<Case> cases = {
         {"a doubled NAK", {{kNak, kNak}}, {1, 1, 2, 3, 0}},
+        {"a doubled NAK to the name frame", {{kNak, kNak}}, {-1, -1, 1, 2, 3, 0}, true},
+        {"a NAK, then noise still coming in", {{kNak}}, {1, 1, 2, 3, 0}, false, {0x15, 0x41, 0x15}},
         {"a doubled ACK, then a NAK", {{kAck, kAck}, {kNak}}, {1, 2, 2, 3, 0}},
         {"a burst of noise after an ACK", {garbage}, {1, 2, 3, 0}},
         {"a burst of noise in place of a reply", {{0x41, 0x15, 0x06, 0x15}}, {1, 1, 2, 3, 0}},
@@ -188,14 +192,25 @@ TEST(SenderCases, OneReplyIsNeverAnsweredTwice) {
         g.station.pollBudget = std::chrono::milliseconds(100);
         ScriptedReceiver receiver{g.port};
         receiver.script(c.replies);
+        std::size_t trickled = 0;
+        long idle = 0;
+        g.port.onIdle = [&, answer = g.port.onIdle] {
+            if (receiver.frames.size() == 1 && trickled < c.trickle.size() && ++idle % 10 == 0) {
+                g.port.receive(c.trickle[trickled++]);
+            }
+            answer();
+        };
         g.driveA.write("THREE.DAT", patterned(300));
         protocol::TransferFlags single;
+        single.batch = c.batch;
         protocol::sendOneFile(g.station, {"THREE.DAT", g.dos.openRecords("THREE.DAT"), 1}, single,
                               &noReadFailure);
 
         std::vector<int> sent;
         for (const auto& frame : receiver.frames) {
-            sent.push_back(frame.front() == kEot ? 0 : frame[1]);
+            sent.push_back(frame.front() == kEot             ? 0
+                           : frame.front() == protocol::kStx ? -1
+                                                             : frame[1]);
         }
         EXPECT_EQ(sent, c.sent) << c.what;
         EXPECT_FALSE(single.abort) << c.what;
