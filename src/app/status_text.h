@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "host/line_status.h"
+#include "host/line/line_status.h"
 #include "protocol/progress.h"
 
 namespace app {

@@ -1,0 +1,77 @@
+#include "host/line/com1.h"
+
+#include <filesystem>
+#include <optional>
+
+#include "host/line/emulated_uart.h"
+#include "host/line/line_tap.h"
+#include "host/line/pty_line.h"
+#include "host/line/tcp_line.h"
+#include "host/line/tty_line.h"
+#include "host/services/host_clock.h"
+
+namespace host {
+
+namespace {
+
+class LineCom1 final : public Com1 {
+  public:
+    LineCom1(std::unique_ptr<LineTap> line, Waiter& waiter)
+        : line_(std::move(line)), clock_(waiter), uart_(*line_, waiter, clock_) {}
+
+    serial::IoPort& port() override { return uart_; }
+    std::string description() const override { return "COM1: " + line_->description(); }
+    LineStatus status() const override { return line_->status(); }
+
+  private:
+    // The UART sends what it still holds before the line gives back its settings.
+    std::unique_ptr<LineTap> line_;
+    HostClock clock_;
+    EmulatedUart uart_;
+};
+
+std::unique_ptr<HostLine> openLine(const std::string& address) {
+    if (address.empty()) {
+        throw Com1Error{"no serial line given"};
+    }
+    if (address == "pty") {
+        return std::make_unique<PtyLine>();
+    }
+    if (address.starts_with("pty:")) {
+        const std::filesystem::path link = address.substr(4);
+        if (link.empty()) {
+            throw Com1Error{"pty: give the link as pty:LINK"};
+        }
+        return std::make_unique<PtyLine>(link);
+    }
+    if (address.starts_with("tcp:")) {
+        return std::make_unique<TcpLine>(std::make_unique<TcpDialer>("tcp:", address.substr(4)),
+                                         TcpLine::Framing::Raw);
+    }
+    if (address.starts_with("tcp-listen:")) {
+        return std::make_unique<TcpLine>(std::make_unique<TcpListener>(address.substr(11)),
+                                         TcpLine::Framing::Raw);
+    }
+    if (const std::string scheme = "rfc2217://"; address.starts_with(scheme)) {
+        return std::make_unique<TcpLine>(
+            std::make_unique<TcpDialer>(scheme, address.substr(scheme.size())),
+            TcpLine::Framing::TelnetComPort);
+    }
+    return std::make_unique<TtyLine>(address);
+}
+
+}  // namespace
+
+std::unique_ptr<Com1> openCom1(const std::string& address, Waiter& waiter,
+                               const std::string& tracePath) {
+    std::unique_ptr<HostLine> line = openLine(address);
+    std::unique_ptr<trace::WireTrace> wireTrace;
+    if (!tracePath.empty()) {
+        wireTrace = std::make_unique<trace::WireTrace>(
+            tracePath, "tavren wire trace, COM1 " + line->description() + ": TX sent, RX received");
+    }
+    return std::make_unique<LineCom1>(
+        std::make_unique<LineTap>(std::move(line), std::move(wireTrace)), waiter);
+}
+
+}  // namespace host

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host/line/line_status.h"
+#include "host/services/waiter.h"
+#include "serial/io_port.h"
+
+namespace host {
+
+// Why COM1 could not be opened, in one line that names the device.
+struct Com1Error {
+    std::string message;
+};
+
+// The serial line given with --com1, opened for this program alone and driven through an
+// emulated 8250. Destroying it restores the line's original settings and releases its locks.
+class Com1 {
+  public:
+    virtual ~Com1() = default;
+    virtual serial::IoPort& port() = 0;
+    // What a user needs to know to connect to it, e.g. "COM1: /dev/pts/7".
+    virtual std::string description() const = 0;
+    // The line, its state, the rate set and the bytes each way, for the status line.
+    virtual LineStatus status() const = 0;
+};
+
+// address: a tty device path, "pty", "pty:LINK" (LINK becomes a symbolic link to the new
+// pseudo-terminal), "tcp:HOST:PORT", "tcp-listen:[HOST:]PORT" (HOST 127.0.0.1 unless given)
+// or "rfc2217://HOST:PORT". With a `tracePath`, every byte through the line goes to that wire
+// trace. Throws Com1Error, and trace::TraceError for a trace file that cannot be made.
+std::unique_ptr<Com1> openCom1(const std::string& address, Waiter& waiter,
+                               const std::string& tracePath = {});
+
+}  // namespace host

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "host/line/line_format.h"
+#include "host/line/line_status.h"
+
+namespace host {
+
+// One received byte and the line errors it came with (line status bits 1 to 4).
+struct RxByte {
+    std::uint8_t value;
+    std::uint8_t errors = 0;
+
+    bool operator==(const RxByte&) const = default;
+};
+
+struct ModemLines {
+    bool dtr = true;
+    bool rts = true;
+
+    bool operator==(const ModemLines&) const = default;
+};
+
+// The most that one receive() reads from the host at once. The error marks of a tty take up to
+// three bytes for one received byte, so a chunk gives no fewer than a third as many bytes.
+inline constexpr std::size_t kReceiveChunk = 4096;
+inline constexpr std::size_t kLargestMarkGrowth = 3;
+
+// A byte line of the host (a tty, a pseudo-terminal, a socket) beneath the emulated UART.
+// A line that fails goes quiet, as a pulled cable: it delivers nothing and drops what is sent,
+// until it is back; none of its operations throws. Its status is what it saw when it was last
+// used or kept up, which is at least every few milliseconds while the program waits.
+class HostLine {
+  public:
+    virtual ~HostLine() = default;
+
+    // How the line was set when it was opened.
+    virtual LineFormat initialFormat() const = 0;
+    // Empty for a line without modem control lines.
+    virtual std::optional<ModemLines> initialModemLines() const = 0;
+
+    virtual void setFormat(const LineFormat& format) noexcept = 0;
+    virtual void setModemLines(ModemLines lines) noexcept = 0;
+    // Appends what has arrived, without waiting.
+    virtual void receive(std::deque<RxByte>& into) = 0;
+    virtual void send(std::span<const std::uint8_t> bytes) noexcept = 0;
+    // Readable when input arrives (or, on a line waiting for a connection, when one comes); -1
+    // while there is nothing to wait for.
+    virtual int inputFd() const = 0;
+    // The device or address, e.g. "/dev/ttyUSB0" or "tcp:host:2000".
+    virtual std::string description() const = 0;
+    // A line that can tell more (a reconnecting line, a remote port that refused the rate)
+    // says so here; by default a line is down once it has nothing to wait on.
+    virtual LineState state() const { return inputFd() < 0 ? LineState::Down : LineState::Open; }
+    // Called whenever the program is about to block: a line that is not open tries to come
+    // back when its time has come, without waiting.
+    virtual void keepUp() noexcept {}
+};
+
+}  // namespace host

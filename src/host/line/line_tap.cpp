@@ -1,0 +1,68 @@
+#include "host/line/line_tap.h"
+
+namespace host {
+
+LineTap::LineTap(std::unique_ptr<HostLine> line, std::unique_ptr<trace::WireTrace> wireTrace)
+    : line_(std::move(line)),
+      trace_(std::move(wireTrace)),
+      bitRate_(line_->initialFormat().bitRate) {
+    if (trace_) {
+        trace_->setBitRate(bitRate_);
+    }
+}
+
+trace::Micros LineTap::sinceStart() const {
+    return std::chrono::duration_cast<trace::Micros>(std::chrono::steady_clock::now() - start_);
+}
+
+void LineTap::setFormat(const LineFormat& format) noexcept {
+    bitRate_ = format.bitRate;
+    if (trace_) {
+        trace_->setBitRate(format.bitRate);
+    }
+    line_->setFormat(format);
+}
+
+void LineTap::receive(std::deque<RxByte>& into) {
+    const std::size_t before = into.size();
+    line_->receive(into);
+    const std::size_t got = into.size() - before;
+    bytesIn_ += got;
+    if (!trace_) {
+        return;
+    }
+    if (got == 0) {
+        if (trace_->dueAt() != trace::Micros::max()) {
+            trace_->idle(sinceStart());
+        }
+        return;
+    }
+    received_.clear();
+    for (std::size_t i = before; i < into.size(); ++i) {
+        received_.push_back(into[i].value);
+    }
+    trace_->record(sinceStart(), "RX", received_);
+}
+
+void LineTap::send(std::span<const std::uint8_t> bytes) noexcept {
+    bytesOut_ += bytes.size();
+    if (trace_) {
+        trace_->record(sinceStart(), "TX", bytes);
+    }
+    line_->send(bytes);
+}
+
+LineStatus LineTap::status() const {
+    LineStatus status;
+    status.address = line_->description();
+    status.state = line_->state();
+    status.bitRate = bitRate_;
+    status.bytesIn = bytesIn_;
+    status.bytesOut = bytesOut_;
+    if (trace_ && trace_->failed()) {
+        status.traceError = trace_->error();
+    }
+    return status;
+}
+
+}  // namespace host

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+
+#include "host/line/host_line.h"
+#include "trace/wire_trace.h"
+
+namespace host {
+
+// A host line with a tap on it: counts the bytes each way and keeps the rate set, for the
+// status line, and writes every byte to the wire trace when there is one ("TX " sent, "RX "
+// received).
+class LineTap final : public HostLine {
+  public:
+    // `wireTrace` may be null.
+    LineTap(std::unique_ptr<HostLine> line, std::unique_ptr<trace::WireTrace> wireTrace);
+
+    LineFormat initialFormat() const override { return line_->initialFormat(); }
+    std::optional<ModemLines> initialModemLines() const override {
+        return line_->initialModemLines();
+    }
+    void setFormat(const LineFormat& format) noexcept override;
+    void setModemLines(ModemLines lines) noexcept override { line_->setModemLines(lines); }
+    void receive(std::deque<RxByte>& into) override;
+    void send(std::span<const std::uint8_t> bytes) noexcept override;
+    int inputFd() const override { return line_->inputFd(); }
+    std::string description() const override { return line_->description(); }
+    LineState state() const override { return line_->state(); }
+    void keepUp() noexcept override { line_->keepUp(); }
+
+    LineStatus status() const;
+
+  private:
+    trace::Micros sinceStart() const;
+
+    std::unique_ptr<HostLine> line_;
+    std::unique_ptr<trace::WireTrace> trace_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    unsigned bitRate_;
+    std::uint64_t bytesIn_ = 0;
+    std::uint64_t bytesOut_ = 0;
+    std::vector<std::uint8_t> received_;  // the bytes of one receive(), for the trace
+};
+
+}  // namespace host

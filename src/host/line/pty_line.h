@@ -1,0 +1,55 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "host/line/fd_io.h"
+#include "host/line/host_line.h"
+
+namespace host {
+
+// A new pseudo-terminal whose slave side a partner program opens as its serial line. While no
+// partner has it open the line is silent and drops what is sent, as a cable without a machine
+// at its end; a partner may come, go and come back at any time.
+class PtyLine final : public HostLine {
+  public:
+    static constexpr std::chrono::milliseconds kPartnerCheck{50};
+
+    // With a link, that path becomes a symbolic link to the slave side (an old symbolic link
+    // there is replaced) and is removed again at the end. Throws Com1Error.
+    explicit PtyLine(std::optional<std::filesystem::path> link = std::nullopt);
+    ~PtyLine() override;
+    PtyLine(const PtyLine&) = delete;
+    PtyLine& operator=(const PtyLine&) = delete;
+
+    const std::string& slavePath() const { return slavePath_; }
+
+    LineFormat initialFormat() const override { return initial_; }
+    std::optional<ModemLines> initialModemLines() const override { return std::nullopt; }
+    void setFormat(const LineFormat& format) noexcept override;
+    void setModemLines(ModemLines) noexcept override {}
+    void receive(std::deque<RxByte>& into) override;
+    void send(std::span<const std::uint8_t> bytes) noexcept override;
+    int inputFd() const override { return partner_ ? master_.get() : -1; }
+    std::string description() const override;
+    LineState state() const override { return partner_ ? LineState::Open : LineState::Down; }
+    void keepUp() noexcept override { lookForPartner(); }
+
+  private:
+    // The master's poll events: POLLHUP while no partner has the slave side open.
+    short masterEvents() const;
+    // Whether a partner has come since the last look, looked at no more often than the check.
+    void lookForPartner() noexcept;
+    void makeLink();
+
+    posix::UniqueFd master_;
+    std::string slavePath_;
+    std::optional<std::filesystem::path> link_;
+    LineFormat initial_;
+    bool partner_ = false;
+    std::chrono::steady_clock::time_point nextCheck_{};
+};
+
+}  // namespace host

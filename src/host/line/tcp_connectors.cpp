@@ -1,0 +1,204 @@
+#include "host/line/tcp_connectors.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "host/line/com1.h"
+#include "host/services/signals.h"
+
+namespace host {
+
+namespace {
+
+using AddressList = std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)>;
+
+struct Endpoint {
+    std::string host;
+    std::string port;
+};
+
+std::string unbracketed(std::string host) {
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+        return host.substr(1, host.size() - 2);
+    }
+    return host;
+}
+
+Endpoint split(const std::string& scheme, const std::string& address) {
+    const auto colon = address.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == address.size()) {
+        throw Com1Error{scheme + address + ": give the line as " + scheme + "HOST:PORT"};
+    }
+    return {unbracketed(address.substr(0, colon)), address.substr(colon + 1)};
+}
+
+AddressList resolve(const Endpoint& at, bool passive, const std::string& what) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = passive ? AI_PASSIVE : 0;
+    addrinfo* list = nullptr;
+    if (const int status = ::getaddrinfo(at.host.c_str(), at.port.c_str(), &hints, &list);
+        status != 0) {
+        throw Com1Error{what + ": " + ::gai_strerror(status)};
+    }
+    return AddressList(list, ::freeaddrinfo);
+}
+
+posix::UniqueFd socketFor(const addrinfo& target) {
+    return posix::UniqueFd(::socket(
+        target.ai_family, target.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, target.ai_protocol));
+}
+
+// 0 once the connection is made, EINPROGRESS while it is being made, or the error number.
+int connectionResult(int fd, int timeoutMs) {
+    pollfd out{fd, POLLOUT, 0};
+    const int ready = ::poll(&out, 1, timeoutMs);
+    if (ready == 0) {
+        return EINPROGRESS;
+    }
+    if (ready < 0) {
+        return errno == EINTR ? EINPROGRESS : errno;
+    }
+    int error = 0;
+    socklen_t length = sizeof error;
+    ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+    return error;
+}
+
+// Connects without blocking for longer than the time-out; the error number on failure.
+int connectWithin(int fd, const addrinfo& target, int timeoutMs) {
+    if (::connect(fd, target.ai_addr, target.ai_addrlen) == 0) {
+        return 0;
+    }
+    if (errno != EINPROGRESS) {
+        return errno;
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return ETIMEDOUT;
+        }
+        const int result = connectionResult(fd, static_cast<int>(left.count()));
+        if (result != EINPROGRESS) {
+            return result;
+        }
+        throwIfInterrupted();
+    }
+}
+
+std::uint16_t boundPort(int fd) {
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) != 0) {
+        return 0;
+    }
+    return bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port)
+                                       : ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+}
+
+}  // namespace
+
+TcpDialer::TcpDialer(std::string scheme, const std::string& address)
+    : scheme_(std::move(scheme)), address_(address) {
+    const Endpoint at = split(scheme_, address);
+    host_ = at.host;
+    port_ = at.port;
+    const std::string what = "cannot connect to " + scheme_ + address;
+    const AddressList found = resolve(at, false, what);
+    int error = EADDRNOTAVAIL;
+    for (const addrinfo* target = found.get(); target != nullptr; target = target->ai_next) {
+        posix::UniqueFd candidate = socketFor(*target);
+        if (!candidate) {
+            error = errno;
+            continue;
+        }
+        error = connectWithin(candidate.get(), *target, kConnectTimeoutMs);
+        if (error == 0) {
+            ready_ = std::move(candidate);
+            return;
+        }
+    }
+    throw Com1Error{what + ": " + std::strerror(error)};
+}
+
+posix::UniqueFd TcpDialer::poll() noexcept {
+    if (ready_) {
+        return std::move(ready_);
+    }
+    if (attempt_) {
+        const int result = connectionResult(attempt_.get(), 0);
+        if (result == 0) {
+            return std::move(attempt_);
+        }
+        if (result == EINPROGRESS && std::chrono::steady_clock::now() < attemptEnds_) {
+            return posix::UniqueFd();
+        }
+        attempt_ = posix::UniqueFd();
+    }
+    if (retry_.due()) {
+        startAttempt();
+    }
+    return posix::UniqueFd();
+}
+
+void TcpDialer::startAttempt() noexcept {
+    // The name is looked up again: a server that moved is found at its new address. The first
+    // address that takes the call is used.
+    try {
+        const AddressList found = resolve({host_, port_}, false, description());
+        for (const addrinfo* target = found.get(); target != nullptr; target = target->ai_next) {
+            posix::UniqueFd candidate = socketFor(*target);
+            if (!candidate) {
+                continue;
+            }
+            if (::connect(candidate.get(), target->ai_addr, target->ai_addrlen) == 0 ||
+                errno == EINPROGRESS) {
+                attempt_ = std::move(candidate);
+                attemptEnds_ =
+                    std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectTimeoutMs);
+                return;
+            }
+        }
+    } catch (const Com1Error&) {
+        // Not found now: again in a second.
+    }
+}
+
+TcpListener::TcpListener(const std::string& address) {
+    const std::string scheme = "tcp-listen:";
+    const auto colon = address.rfind(':');
+    // A bare port, or HOST:PORT; an IPv6 host in brackets.
+    const bool bare =
+        colon == std::string::npos || (address.front() == '[' && address.back() == ']');
+    const Endpoint at = bare ? Endpoint{"127.0.0.1", address} : split(scheme, address);
+    if (at.port.empty() || at.port.find_first_not_of("0123456789") != std::string::npos) {
+        throw Com1Error{scheme + address + ": give the line as " + scheme + "[HOST:]PORT"};
+    }
+    const std::string what = "cannot listen on " + scheme + address;
+    const AddressList found = resolve(at, true, what);
+    socket_ = socketFor(*found);
+    const int on = 1;
+    if (!socket_ || ::setsockopt(socket_.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+        ::bind(socket_.get(), found->ai_addr, found->ai_addrlen) != 0 ||
+        ::listen(socket_.get(), 1) != 0) {
+        throw Com1Error{what + ": " + std::strerror(errno)};
+    }
+    const std::string host = at.host.find(':') != std::string::npos ? "[" + at.host + "]" : at.host;
+    address_ = host + ":" + std::to_string(boundPort(socket_.get()));
+}
+
+posix::UniqueFd TcpListener::poll() noexcept {
+    return posix::UniqueFd(
+        ::accept4(socket_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+}
+
+}  // namespace host

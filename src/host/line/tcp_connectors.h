@@ -1,0 +1,72 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "host/line/fd_io.h"
+#include "host/line/host_line.h"
+#include "host/line/retry_timer.h"
+
+namespace host {
+
+// Where a TCP line's connection comes from, the first time and after it was lost.
+class TcpConnector {
+  public:
+    virtual ~TcpConnector() = default;
+    // A new connection if one is ready, without waiting; empty otherwise.
+    virtual posix::UniqueFd poll() noexcept = 0;
+    // Readable when poll() may have one (a listening socket), or -1.
+    virtual int waitFd() const = 0;
+    // The line's state while it has no connection.
+    virtual LineState whileDown() const = 0;
+    virtual std::string description() const = 0;
+};
+
+// Dials HOST:PORT (an IPv6 address in brackets). The first connection is made at once, or
+// Com1Error says why not; a lost one is dialled again about once a second, without waiting
+// for the answer.
+class TcpDialer final : public TcpConnector {
+  public:
+    static constexpr int kConnectTimeoutMs = 10'000;
+
+    // `scheme` names the address in texts, e.g. "tcp:" or "rfc2217://". Throws Com1Error, or
+    // Interrupted when a signal comes while it waits for the connection.
+    TcpDialer(std::string scheme, const std::string& address);
+
+    posix::UniqueFd poll() noexcept override;
+    int waitFd() const override { return -1; }
+    LineState whileDown() const override { return LineState::Reconnecting; }
+    std::string description() const override { return scheme_ + address_; }
+
+  private:
+    void startAttempt() noexcept;
+
+    std::string scheme_;
+    std::string address_;
+    std::string host_;
+    std::string port_;
+    posix::UniqueFd ready_;    // made, not yet taken
+    posix::UniqueFd attempt_;  // connecting
+    std::chrono::steady_clock::time_point attemptEnds_{};
+    RetryTimer retry_;
+};
+
+// Listens on [HOST:]PORT (HOST 127.0.0.1 unless given) and takes one connection at a time;
+// when it closes, the next one is taken. Port 0 takes a free port, named in the description.
+class TcpListener final : public TcpConnector {
+  public:
+    // Throws Com1Error.
+    explicit TcpListener(const std::string& address);
+
+    posix::UniqueFd poll() noexcept override;
+    int waitFd() const override { return socket_.get(); }
+    LineState whileDown() const override { return LineState::Down; }
+    std::string description() const override { return "tcp-listen:" + address_; }
+
+  private:
+    posix::UniqueFd socket_;
+    std::string address_;  // with the port bound
+};
+
+}  // namespace host

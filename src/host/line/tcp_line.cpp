@@ -1,0 +1,103 @@
+#include "host/line/tcp_line.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <array>
+
+namespace host {
+
+TcpLine::TcpLine(std::unique_ptr<TcpConnector> connector, Framing framing)
+    : connector_(std::move(connector)) {
+    if (framing == Framing::TelnetComPort) {
+        telnet_.emplace();
+    }
+    keepUp();
+}
+
+void TcpLine::keepUp() noexcept {
+    // A connection that closes while nobody reads it (at a menu) is seen to go, too.
+    if (socket_ && hungUp(socket_.get(), FdKind::Socket)) {
+        socket_ = posix::UniqueFd();
+    }
+    if (socket_) {
+        return;
+    }
+    socket_ = connector_->poll();
+    if (!socket_) {
+        return;
+    }
+    // Every flushed batch is a frame or a reply; let it go at once.
+    const int on = 1;
+    ::setsockopt(socket_.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    connectedAt_ = std::chrono::steady_clock::now();
+    if (telnet_) {
+        telnet_->start(wire_);
+        sendWire();
+    }
+}
+
+LineState TcpLine::state() const {
+    if (!socket_) {
+        return connector_->whileDown();
+    }
+    const bool unanswered = telnet_ && !telnet_->answered() &&
+                            std::chrono::steady_clock::now() - connectedAt_ >= kOptionAnswer;
+    return telnet_ && (telnet_->refused() || unanswered) ? LineState::SpeedRefused
+                                                         : LineState::Open;
+}
+
+void TcpLine::setFormat(const LineFormat& format) noexcept {
+    if (telnet_) {
+        telnet_->setFormat(format, wire_);
+        sendWire();
+    }
+}
+
+void TcpLine::receive(std::deque<RxByte>& into) {
+    if (!socket_) {
+        return;
+    }
+    if (!telnet_) {
+        if (receivePlain(socket_.get(), into) == ReadOutcome::Closed) {
+            socket_ = posix::UniqueFd();
+        }
+        return;
+    }
+    std::array<std::uint8_t, 4096> buffer;
+    const auto result = readAvailable(socket_.get(), buffer);
+    if (result.outcome == ReadOutcome::Closed) {
+        socket_ = posix::UniqueFd();
+        return;
+    }
+    telnet_->decode(std::span(buffer).first(result.count), into, wire_);
+    sendWire();
+}
+
+void TcpLine::send(std::span<const std::uint8_t> bytes) noexcept {
+    if (!socket_) {
+        return;
+    }
+    if (!telnet_) {
+        if (writeAll(socket_.get(), bytes, FdKind::Socket) == WriteOutcome::Failed) {
+            socket_ = posix::UniqueFd();
+        }
+        return;
+    }
+    TelnetComPort::encode(bytes, wire_);
+    sendWire();
+}
+
+void TcpLine::sendWire() noexcept {
+    if (!socket_) {
+        wire_.clear();  // what was meant for a lost connection is lost with it
+        return;
+    }
+    if (!wire_.empty() && writeAll(socket_.get(), wire_, FdKind::Socket) == WriteOutcome::Failed) {
+        socket_ = posix::UniqueFd();
+    }
+    wire_.clear();
+}
+
+}  // namespace host

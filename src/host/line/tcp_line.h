@@ -1,0 +1,50 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/line/fd_io.h"
+#include "host/line/host_line.h"
+#include "host/line/tcp_connectors.h"
+#include "host/line/telnet_com_port.h"
+
+namespace host {
+
+// A serial line over TCP: a raw TCP serial server or an emulator's virtual port (bytes only,
+// so the rate, format and modem lines written to the UART are kept there and go nowhere), or a
+// remote serial port spoken to with telnet's COM-PORT-OPTION, which sets the remote port's
+// rate and format. A connection that closes is a pulled cable until the connector has a new
+// one; each new connection is given the line's settings again.
+class TcpLine final : public HostLine {
+  public:
+    enum class Framing { Raw, TelnetComPort };
+    // How long a server may take to answer the COM-PORT-OPTION before it counts as refused.
+    static constexpr std::chrono::seconds kOptionAnswer{3};
+
+    TcpLine(std::unique_ptr<TcpConnector> connector, Framing framing);
+
+    LineFormat initialFormat() const override { return {}; }
+    std::optional<ModemLines> initialModemLines() const override { return std::nullopt; }
+    void setFormat(const LineFormat& format) noexcept override;
+    void setModemLines(ModemLines) noexcept override {}
+    void receive(std::deque<RxByte>& into) override;
+    void send(std::span<const std::uint8_t> bytes) noexcept override;
+    int inputFd() const override { return socket_ ? socket_.get() : connector_->waitFd(); }
+    std::string description() const override { return connector_->description(); }
+    LineState state() const override;
+    void keepUp() noexcept override;
+
+  private:
+    void sendWire() noexcept;
+
+    std::unique_ptr<TcpConnector> connector_;
+    std::optional<TelnetComPort> telnet_;
+    posix::UniqueFd socket_;  // empty while there is no connection
+    std::chrono::steady_clock::time_point connectedAt_{};
+    std::vector<std::uint8_t> wire_;
+};
+
+}  // namespace host

@@ -1,0 +1,232 @@
+#include "host/line/tty_line.h"
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "host/line/com1.h"
+#include "host/line/low_latency.h"
+#include "host/line/open_failure.h"
+#include "host/line/termios_format.h"
+#include "serial/io_port.h"
+
+namespace host {
+
+namespace {
+
+// A parity error can only be told from a framing error when parity is on.
+std::uint8_t markedBitsFor(const LineFormat& format) {
+    return format.parity == Parity::None ? serial::kLsrFraming : serial::kLsrParity;
+}
+
+void setTermios(int fd, int when, const termios& settings) noexcept {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (::tcsetattr(fd, when, &settings) == 0 || errno != EINTR) {
+            return;
+        }
+    }
+}
+
+std::optional<long> overrunCount(int fd) {
+    serial_icounter_struct counts{};
+    if (::ioctl(fd, TIOCGICOUNT, &counts) != 0) {
+        return std::nullopt;
+    }
+    return static_cast<long>(counts.overrun) + counts.buf_overrun;
+}
+
+std::optional<int> modemBits(int fd) {
+    int bits = 0;
+    if (::ioctl(fd, TIOCMGET, &bits) != 0) {
+        return std::nullopt;
+    }
+    return bits;
+}
+
+void applyModemLines(int fd, ModemLines lines) noexcept {
+    auto bits = modemBits(fd);
+    if (!bits) {
+        return;
+    }
+    *bits = lines.dtr ? *bits | TIOCM_DTR : *bits & ~TIOCM_DTR;
+    *bits = lines.rts ? *bits | TIOCM_RTS : *bits & ~TIOCM_RTS;
+    ::ioctl(fd, TIOCMSET, &*bits);
+}
+
+// A device that would not open: its error number, made into a message only where it is shown.
+struct OpenError {
+    int error;
+};
+
+}  // namespace
+
+TtyLine::TtyLine(const std::string& path) : path_(path) {
+    try {
+        openLocked();
+    } catch (const OpenError& failed) {
+        throw Com1Error{cannotOpenMessage(path, failed.error)};
+    }
+    if (::tcgetattr(fd_.get(), &original_) != 0) {
+        throw Com1Error{path + " is not a serial line: " + std::strerror(errno)};
+    }
+    originalModemBits_ = modemBits(fd_.get());
+    initial_ = formatOf(original_);
+    format_ = initial_;
+    // Raw at once, so nothing is echoed or translated, but at the rate and format found.
+    prepare();
+}
+
+void TtyLine::openLocked() {
+    // The lock file is named after the device the path leads to now: a link such as a by-id
+    // name may lead elsewhere after a replug.
+    if (::access(kLockDirectory, W_OK) == 0) {
+        uucpLock_.emplace(kLockDirectory, path_);
+    }
+    try {
+        posix::UniqueFd fd(::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+        if (!fd) {
+            throw OpenError{errno};
+        }
+        termios probe{};
+        if (::tcgetattr(fd.get(), &probe) != 0) {
+            throw Com1Error{path_ + " is not a serial line: " + std::strerror(errno)};
+        }
+        lockDevice(fd.get(), path_);
+        ::ioctl(fd.get(), TIOCEXCL);
+        fd_ = std::move(fd);
+    } catch (...) {
+        uucpLock_.reset();
+        throw;
+    }
+}
+
+void TtyLine::prepare() noexcept {
+    DeviceSerialFlags flags(fd_.get());
+    originalSerialFlags_ = enableLowLatency(flags);
+    overruns_ = overrunCount(fd_.get());
+    markedErrorBits_ = markedBitsFor(format_);
+    decoder_ = MarkDecoder();
+    setTermios(fd_.get(), TCSANOW, rawTermios(original_, format_, true));
+    if (modemLines_) {
+        applyModemLines(fd_.get(), *modemLines_);
+    }
+}
+
+TtyLine::~TtyLine() {
+    if (!fd_) {
+        return;
+    }
+    // Let what is queued go out first, and flush nothing: the partner may not have read the
+    // last reply yet.
+    setTermios(fd_.get(), TCSADRAIN, original_);
+    if (originalModemBits_) {
+        ::ioctl(fd_.get(), TIOCMSET, &*originalModemBits_);
+    }
+    if (originalSerialFlags_) {
+        DeviceSerialFlags flags(fd_.get());
+        restoreSerialFlags(flags, *originalSerialFlags_);
+    }
+    ::ioctl(fd_.get(), TIOCNXCL);
+}
+
+void TtyLine::lose() noexcept {
+    // The device is gone or hung up: nothing of it is left to restore. Its name may soon be
+    // another device's (a pseudo-terminal's number is given out again at once), so the lock
+    // file goes too, and is taken again with the device.
+    fd_ = posix::UniqueFd();
+    uucpLock_.reset();
+    originalSerialFlags_.reset();
+    retry_.now();
+}
+
+LineState TtyLine::state() const {
+    return fd_ ? LineState::Open : LineState::Reconnecting;
+}
+
+void TtyLine::keepUp() noexcept {
+    // A device that hangs up while nobody reads it (at a menu) is seen to go, too.
+    if (fd_ && hungUp(fd_.get(), FdKind::Device)) {
+        lose();
+    }
+    if (fd_ || !retry_.due()) {
+        return;
+    }
+    try {
+        openLocked();
+    } catch (const OpenError&) {
+        return;  // not back yet: again in a second
+    } catch (const Com1Error&) {
+        return;  // back, but taken by another program meanwhile, or no longer a serial line
+    }
+    prepare();
+}
+
+std::optional<ModemLines> TtyLine::initialModemLines() const {
+    if (!originalModemBits_) {
+        return std::nullopt;
+    }
+    return ModemLines{.dtr = (*originalModemBits_ & TIOCM_DTR) != 0,
+                      .rts = (*originalModemBits_ & TIOCM_RTS) != 0};
+}
+
+void TtyLine::setFormat(const LineFormat& format) noexcept {
+    format_ = format;
+    markedErrorBits_ = markedBitsFor(format);
+    if (fd_) {
+        setTermios(fd_.get(), TCSADRAIN, rawTermios(original_, format, true));
+    }
+}
+
+void TtyLine::setModemLines(ModemLines lines) noexcept {
+    modemLines_ = lines;
+    if (fd_) {
+        applyModemLines(fd_.get(), lines);
+    }
+}
+
+std::uint8_t TtyLine::overrunSinceLastRead() {
+    if (!overruns_) {
+        return 0;
+    }
+    const auto now = overrunCount(fd_.get());
+    const bool more = now && *now != *overruns_;
+    overruns_ = now;
+    return more ? serial::kLsrOverrun : 0;
+}
+
+void TtyLine::receive(std::deque<RxByte>& into) {
+    if (!fd_) {
+        return;
+    }
+    std::array<std::uint8_t, kReceiveChunk> buffer;
+    const auto result = readAvailable(fd_.get(), buffer);
+    switch (result.outcome) {
+        case ReadOutcome::Data: {
+            const auto first = into.size();
+            const auto overrun = overrunSinceLastRead();
+            decoder_.decode(std::span(buffer).first(result.count), markedErrorBits_, into);
+            if (overrun != 0 && into.size() > first) {
+                into[first].errors |= overrun;
+            }
+            return;
+        }
+        case ReadOutcome::Nothing:
+            return;
+        case ReadOutcome::Closed:
+            lose();
+            return;
+    }
+}
+
+void TtyLine::send(std::span<const std::uint8_t> bytes) noexcept {
+    if (fd_ && writeAll(fd_.get(), bytes, FdKind::Device) == WriteOutcome::Failed) {
+        lose();
+    }
+}
+
+}  // namespace host

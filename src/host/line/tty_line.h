@@ -1,0 +1,68 @@
+#pragma once
+
+#include <termios.h>
+
+#include <optional>
+#include <string>
+
+#include "host/line/fd_io.h"
+#include "host/line/host_line.h"
+#include "host/line/parity_marks.h"
+#include "host/line/port_lock.h"
+#include "host/line/retry_timer.h"
+
+namespace host {
+
+// A serial device, or the slave side of a pseudo-terminal, opened for this program alone (UUCP
+// lock file, flock, TIOCEXCL), kept raw, and with a USB adapter's low-latency mode asked for.
+// A device that hangs up or vanishes (an adapter unplugged) is opened again at the same path
+// about once a second, with the same settings, and locked again. Destroying it restores the
+// settings, modem lines and serial flags it found and releases the locks.
+class TtyLine final : public HostLine {
+  public:
+    static constexpr const char* kLockDirectory = "/var/lock";
+
+    // Throws Com1Error naming the device and the reason.
+    explicit TtyLine(const std::string& path);
+    ~TtyLine() override;
+    TtyLine(const TtyLine&) = delete;
+    TtyLine& operator=(const TtyLine&) = delete;
+
+    LineFormat initialFormat() const override { return initial_; }
+    std::optional<ModemLines> initialModemLines() const override;
+    void setFormat(const LineFormat& format) noexcept override;
+    void setModemLines(ModemLines lines) noexcept override;
+    void receive(std::deque<RxByte>& into) override;
+    void send(std::span<const std::uint8_t> bytes) noexcept override;
+    int inputFd() const override { return fd_.get(); }
+    std::string description() const override { return path_; }
+    LineState state() const override;
+    void keepUp() noexcept override;
+
+  private:
+    // Takes the device's locks and opens it; throws OpenError when it does not open, Com1Error
+    // when it is not a serial line or another program has it, and then holds nothing.
+    void openLocked();
+    // Raw at the format and modem lines set, low latency asked for.
+    void prepare() noexcept;
+    void lose() noexcept;
+    // Bits for the next delivered byte when the driver counted an overrun since the last read.
+    std::uint8_t overrunSinceLastRead();
+
+    std::string path_;
+    std::optional<UucpLock> uucpLock_;
+    posix::UniqueFd fd_;  // empty while the device is lost
+    termios original_{};
+    std::optional<int> originalModemBits_;
+    // The serial flags to put back, when low latency was switched on for this open.
+    std::optional<int> originalSerialFlags_;
+    LineFormat initial_;
+    LineFormat format_;
+    std::optional<ModemLines> modemLines_;  // as last set by the program
+    std::uint8_t markedErrorBits_;
+    MarkDecoder decoder_;
+    std::optional<long> overruns_;
+    RetryTimer retry_;
+};
+
+}  // namespace host

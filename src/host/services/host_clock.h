@@ -1,0 +1,19 @@
+#pragma once
+
+#include "console/clock.h"
+#include "host/services/waiter.h"
+
+namespace host {
+
+// The monotonic clock; a pause sleeps in the waiter, so a signal still ends it at once.
+class HostClock : public console::Clock {
+  public:
+    explicit HostClock(Waiter& waiter) : waiter_(waiter) {}
+    time_point now() override { return std::chrono::steady_clock::now(); }
+    void sleep(std::chrono::microseconds duration) override { waiter_.sleep(duration); }
+
+  private:
+    Waiter& waiter_;
+};
+
+}  // namespace host

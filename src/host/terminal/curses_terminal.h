@@ -1,0 +1,86 @@
+#pragma once
+
+#include <termios.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "console/terminal.h"
+#include "host/services/waiter.h"
+
+struct screen;  // ncurses' SCREEN
+
+namespace host {
+
+// Why the terminal could not be taken over, in one line.
+struct TerminalError {
+    std::string message;
+};
+
+// Shows the screen model in the terminal the program runs in, through ncurses, and reads its
+// keys raw as PC keys. Destroying it leaves the terminal exactly as it was found.
+class CursesTerminal : public console::Terminal {
+  public:
+    // Throws TerminalError when standard input and output are not a terminal.
+    explicit CursesTerminal(Waiter& waiter);
+    ~CursesTerminal() override;
+    CursesTerminal(const CursesTerminal&) = delete;
+    CursesTerminal& operator=(const CursesTerminal&) = delete;
+
+    void show(const console::Screen& screen) override;
+    void showNow(const console::Screen& screen) override;
+    std::optional<console::Key> pollKey() override;
+
+    // A line below the 80x25 screen (when the terminal has room for it) and the window title.
+    void setStatus(const std::string& status);
+    // Where the status comes from while the program runs: asked at most every
+    // kStatusInterval, when the terminal is next looked at or drawn.
+    void setStatusSource(std::function<std::string()> source);
+
+  private:
+    static constexpr std::chrono::milliseconds kDrawInterval{30};
+    static constexpr std::chrono::milliseconds kBusyDrawInterval{250};
+    // Each look at the keyboard is a system call; the waiter's spin between its blocking
+    // waits (which return at once on input) needs no more than one look in this time.
+    static constexpr std::chrono::microseconds kLookInterval{5000};
+    // Between looks through curses, which also notice a resized window, the keyboard is
+    // looked at with one poll() only.
+    static constexpr std::chrono::milliseconds kCursesLookInterval{200};
+    static constexpr std::chrono::milliseconds kStatusInterval{250};
+
+    void refreshStatus();
+    bool pending() const;
+    void draw();
+    void drawModel();
+    void drawTooSmall();
+    void ringNewBells();
+    void setTitle(const std::string& title);
+    std::optional<console::Key> translate(int ch);
+    console::Key escapeSequence();
+
+    Waiter& waiter_;
+    termios saved_{};
+    ::screen* curses_ = nullptr;
+    bool titleStack_ = false;
+
+    const console::Screen* model_ = nullptr;
+    std::uint64_t drawnGeneration_ = 0;
+    int rungBells_ = 0;
+    std::chrono::steady_clock::time_point lastLook_{};
+    std::chrono::steady_clock::time_point lastCursesLook_{};
+    bool mayHoldKeys_ = false;  // curses may have read ahead what its last getch() left
+    bool stale_ = true;         // layout or status changed: draw even when the model did not
+    std::chrono::steady_clock::time_point lastDraw_{};
+    std::string status_;
+    std::function<std::string()> statusSource_;
+    std::chrono::steady_clock::time_point lastStatus_{};
+    // Last, so that they are taken off before anything they draw with goes.
+    std::optional<Waiter::Hook> beforeBlock_;
+    std::optional<Waiter::Hook> beforeSleep_;
+};
+
+}  // namespace host

@@ -1,0 +1,270 @@
+#include "host/line/tty_line.h"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "host/line/com1.h"
+#include "line_checks.h"
+#include "serial/uart.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+bool sameTermios(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+           cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+// A pseudo-terminal whose slave side stands in for a serial device; the test plays the far
+// end on the master side.
+struct DeviceFixture : ::testing::Test {
+    int master = -1;
+    int slave = -1;
+    std::string path;
+    host::Waiter waiter;
+
+    void SetUp() override {
+        char name[128];
+        ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+        path = name;
+    }
+    void TearDown() override {
+        if (master >= 0) {
+            ::close(master);
+        }
+        ::close(slave);
+    }
+    termios settings() const {
+        termios t{};
+        ::tcgetattr(slave, &t);
+        return t;
+    }
+    void partnerWrites(const Bytes& bytes) const {
+        ASSERT_EQ(::write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+};
+
+TEST_F(DeviceFixture, LineSetupGivesTheDeviceItsRateAndARaw8N1Line) {
+    auto com1 = host::openCom1(path, waiter);
+    EXPECT_EQ(com1->description(), "COM1: " + path);
+    for (const auto& [index, speed] : {std::pair{10, B9600}, std::pair{3, B110}}) {
+        serial::lineSetup(com1->port(), index);
+        const termios t = settings();
+        EXPECT_EQ(cfgetospeed(&t), speed);
+        EXPECT_EQ(cfgetispeed(&t), speed);
+        EXPECT_EQ(t.c_cflag & CSIZE, CS8);
+        EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+        EXPECT_EQ(t.c_cflag & (CLOCAL | CREAD), CLOCAL | CREAD);
+        EXPECT_EQ(t.c_iflag & (IXON | IXOFF | IXANY | ICRNL | ISTRIP), 0u);
+        EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+        EXPECT_EQ(t.c_oflag & OPOST, 0u);
+    }
+}
+
+TEST_F(DeviceFixture, SnapshotShowsTheSettingsFoundAndTheEndRestoresThemExactly) {
+    // A pseudo-terminal keeps 8 data bits without parity, but takes a rate and 2 stop bits.
+    termios found = settings();
+    found.c_cflag |= CSTOPB;
+    cfsetspeed(&found, B2400);
+    ASSERT_EQ(::tcsetattr(slave, TCSANOW, &found), 0);
+    found = settings();
+
+    {
+        auto com1 = host::openCom1(path, waiter);
+        EXPECT_FALSE(sameTermios(settings(), found)) << "the line runs raw while it is open";
+        const auto snapshot = serial::takeSnapshot(com1->port());
+        EXPECT_EQ(snapshot.lcr, 0x07);
+        EXPECT_EQ(snapshot.divisorLow, 48);
+        EXPECT_EQ(snapshot.divisorHigh, 0);
+        serial::lineSetup(com1->port(), 10);
+        serial::restoreSnapshot(com1->port(), snapshot);
+    }
+    EXPECT_TRUE(sameTermios(settings(), found));
+}
+
+TEST_F(DeviceFixture, BytesTravelBothWaysWithARealFfKept) {
+    auto com1 = host::openCom1(path, waiter);
+    auto& port = com1->port();
+    serial::lineSetup(port, 10);
+    partnerWrites({0x01, 0xFF, 0x00, 0x15});
+    ASSERT_TRUE(host_tests::dataArrives(port, std::chrono::seconds(2)));
+    EXPECT_EQ(host_tests::receiveAll(port), (Bytes{0x01, 0xFF, 0x00, 0x15}));
+
+    const Bytes reply{0x06, 0xFF, 0x0A};
+    host_tests::transmit(port, reply);
+    EXPECT_EQ(host_tests::readFrom(master, reply.size()), reply);
+}
+
+TEST_F(DeviceFixture, BytesTheDriverMarksShowTheirErrorsInTheLineStatus) {
+    auto com1 = host::openCom1(path, waiter);
+    auto& port = com1->port();
+    // A pseudo-terminal has no parity or framing errors to mark; with marking off, the far end
+    // can write the driver's marks itself.
+    termios t = settings();
+    t.c_iflag &= ~static_cast<tcflag_t>(PARMRK);
+    ASSERT_EQ(::tcsetattr(slave, TCSANOW, &t), 0);
+    partnerWrites({0xFF, 0x00, 0x41, 0x42, 0xFF, 0x00, 0x00});
+
+    std::uint8_t status = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while ((status & serial::kLsrDataReady) == 0 && std::chrono::steady_clock::now() < end) {
+        status = port.in(serial::kLsr);
+    }
+    EXPECT_EQ(status & (serial::kLsrDataReady | serial::kLsrErrors),
+              serial::kLsrDataReady | serial::kLsrFraming);
+    EXPECT_EQ(port.in(serial::kLsr)&serial::kLsrErrors, 0) << "the first read cleared them";
+    EXPECT_EQ(port.in(serial::kData), 0x41);
+    EXPECT_EQ(port.in(serial::kLsr)&serial::kLsrErrors, 0);
+    EXPECT_EQ(port.in(serial::kData), 0x42);
+    EXPECT_EQ(port.in(serial::kLsr) & (serial::kLsrErrors | serial::kLsrBreak),
+              serial::kLsrFraming | serial::kLsrBreak);
+    EXPECT_EQ(port.in(serial::kData), 0x00);
+}
+
+TEST_F(DeviceFixture, AClosedFarEndIsASilentLineThatDoesNotSpin) {
+    auto com1 = host::openCom1(path, waiter);
+    auto& port = com1->port();
+    ::close(master);
+    master = -1;
+    const auto polls = host_tests::pollSilently(port, 10 * host::Waiter::kSpinPolls);
+    EXPECT_FALSE(polls.sawData);
+    EXPECT_GE(polls.elapsed, 9 * host::Waiter::kMaxBlock);
+    host_tests::transmit(port, Bytes{0x15, 0x15});
+    serial::lineSetup(port, 10);
+}
+
+TEST(DeviceReopen, AVanishedDeviceIsOpenedAgainAtItsPathWithTheSameSettings) {
+    testing_support::TempDir dir;
+    const auto link = dir / "ttyUSB0";
+    int master = -1, slave = -1;
+    char name[128];
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    ::close(slave);
+    std::filesystem::create_symlink(name, link);
+    host::Waiter waiter;
+    auto com1 = host::openCom1(link.string(), waiter);
+    auto& port = com1->port();
+    const auto state = [&] { return com1->status().state; };
+    EXPECT_EQ(state(), host::LineState::Open);
+    serial::lineSetup(port, 7);
+
+    // Unplugged at a menu, where nobody reads the line: the device is gone, and so is the path
+    // for a while.
+    ::close(master);
+    std::filesystem::remove(link);
+    ASSERT_TRUE(host_tests::idleUntil(
+        waiter, [&] { return state() == host::LineState::Reconnecting; }, std::chrono::seconds(2)));
+    const auto polls = host_tests::pollSilently(port, 10 * host::Waiter::kSpinPolls);
+    EXPECT_FALSE(polls.sawData);
+    EXPECT_GE(polls.elapsed, 9 * host::Waiter::kMaxBlock) << "a lost device must not spin";
+    const auto lockFile = std::filesystem::path(host::TtyLine::kLockDirectory) /
+                          ("LCK.." + std::filesystem::path(name).filename().string());
+    // Another process may by now hold a new device of the same number (tests run side by
+    // side): the lock must not be this one's.
+    long holder = 0;
+    std::ifstream(lockFile) >> holder;
+    EXPECT_NE(holder, static_cast<long>(::getpid()))
+        << "the device's number may be given to another, which must not seem taken";
+    host_tests::transmit(port, Bytes{0x15});
+
+    // Plugged in again, as another device at the same path.
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    ::close(slave);
+    std::filesystem::create_symlink(name, link);
+    const auto back = std::chrono::steady_clock::now();
+    ASSERT_TRUE(host_tests::pollUntil(
+        port, [&] { return state() == host::LineState::Open; }, std::chrono::seconds(3)));
+    EXPECT_LT(std::chrono::steady_clock::now() - back, std::chrono::milliseconds(1500));
+    termios t{};
+    ASSERT_EQ(::tcgetattr(master, &t), 0);
+    EXPECT_EQ(cfgetospeed(&t), B1200) << "the rate set before the loss";
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u);
+    ASSERT_EQ(::write(master, "\x06", 1), 1);
+    ASSERT_TRUE(host_tests::dataArrives(port, std::chrono::seconds(2)));
+    EXPECT_EQ(port.in(serial::kData), 0x06);
+    host_tests::transmit(port, Bytes{0x15});
+    EXPECT_EQ(host_tests::readFrom(master, 1), Bytes{0x15});
+    com1.reset();
+    ::close(master);
+}
+
+TEST_F(DeviceFixture, ASecondOpenNamesTheProcessThatHasTheDevice) {
+    auto first = host::openCom1(path, waiter);
+    try {
+        host::openCom1(path, waiter);
+        FAIL() << "the device was opened twice";
+    } catch (const host::Com1Error& error) {
+        EXPECT_NE(error.message.find(path), std::string::npos) << error.message;
+        EXPECT_NE(error.message.find("process " + std::to_string(::getpid())), std::string::npos)
+            << error.message;
+    }
+    first.reset();
+    EXPECT_NO_THROW(host::openCom1(path, waiter)) << "the locks must go with the line";
+}
+
+TEST_F(DeviceFixture, AnotherProgramsFlockIsHonouredAndItsHolderNamed) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+        const char done = ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+        [[maybe_unused]] auto written = ::write(ready[1], &done, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char done = 0;
+    ASSERT_EQ(::read(ready[0], &done, 1), 1);
+    ASSERT_EQ(done, 'y');
+    try {
+        host::openCom1(path, waiter);
+        ADD_FAILURE() << "opened a device another program has locked";
+    } catch (const host::Com1Error& error) {
+        EXPECT_EQ(error.message,
+                  path + " is in use by process " + std::to_string(holder) + " (test_host_line)");
+    }
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_FALSE(
+        std::filesystem::exists(std::filesystem::path(host::TtyLine::kLockDirectory) /
+                                ("LCK.." + std::filesystem::path(path).filename().string())))
+        << "a refused open leaves no lock file behind";
+}
+
+TEST(OpenFailure, NamesTheDeviceAndTheReason) {
+    testing_support::TempDir dir;
+    dir.write("notatty", std::string("x"));
+    host::Waiter waiter;
+    const std::string missing = (dir / "ttyMISSING").string();
+    const std::string plain = (dir / "notatty").string();
+    for (const auto& [device, message] :
+         {std::pair{missing, "cannot open " + missing + ": No such file or directory; "},
+          std::pair{plain, plain + " is not a serial line: Inappropriate ioctl for device"},
+          std::pair{std::string(), std::string("no serial line given")}}) {
+        try {
+            host::openCom1(device, waiter);
+            ADD_FAILURE() << device << " opened";
+        } catch (const host::Com1Error& error) {
+            EXPECT_EQ(error.message.substr(0, message.size()), message);
+        }
+    }
+}
+
+}  // namespace
