@@ -21,6 +21,7 @@
 #include "harness/drive_sandbox.h"
 #include "harness/fuzz_line.h"
 #include "harness/fuzz_operator.h"
+#include "protocol/console_operator.h"
 #include "protocol/control.h"
 #include "protocol/frames.h"
 #include "protocol/received_name.h"
@@ -131,7 +132,8 @@ void checkOpen(fuzzing::DriveSandbox& sandbox, const std::string& name, std::str
     const std::vector<fuzzing::LineEvent> silent;
     fuzzing::FuzzLine line(silent, fuzzing::Pacing::PerReply, clock, std::chrono::milliseconds{4});
     files::Dos dos(sandbox.disk(), sandbox.drives());
-    protocol::Station station{console, dos, line};
+    protocol::ConsoleOperator op{console};
+    protocol::Station station{console, dos, line, op};
     station.machine = 1;
     transfer::BatchFileOpener opener(station, std::string(prefix));
     protocol::ReceivedFile opened;

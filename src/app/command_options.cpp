@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 
+#include "app/exit_status.h"
 #include "settings/line_speeds.h"
 #include "transfer/receive_pattern.h"
 #include "transfer/selection.h"
@@ -212,10 +213,8 @@ std::string commandUsage(Command command) {
            "  --list               write the name of each file moved to standard output\n" +
            hostOptionsHelp() +
            "  --help               this text\n"
-           "\n"
-           "Exit status: 0 every file acknowledged end to end; 1 other failure; 2 bad usage;\n"
-           "3 remote abort; 4 local abort (Ctrl-C, a refused overwrite); 5 timed out; 6 file\n"
-           "or disk error; 7 the line cannot be opened; 8 block synchronisation lost.\n";
+           "\n" +
+           exitStatusHelp(FrontEnd::Commands);
 }
 
 }  // namespace app

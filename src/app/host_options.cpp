@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "app/exit_status.h"
+
 namespace app {
 
 namespace {
@@ -156,7 +158,9 @@ std::string usageText() {
            "\n" +
            hostOptionsHelp() +
            "  --help               this text\n"
-           "  --version            the program's version\n";
+           "  --version            the program's version\n"
+           "\n" +
+           exitStatusHelp(FrontEnd::Menus);
 }
 
 }  // namespace app

@@ -1,59 +1,37 @@
 #include "app/program.h"
 
-#include <chrono>
 #include <cstdio>
-#include <exception>
 #include <memory>
 #include <string>
 
 #include "app/command_options.h"
 #include "app/command_run.h"
+#include "app/exit_status.h"
 #include "app/host_options.h"
+#include "app/host_session.h"
 #include "app/station_run.h"
 #include "app/status_text.h"
-#include "console/console.h"
-#include "files/disk.h"
-#include "files/dos.h"
-#include "files/error.h"
-#include "host/line/com1.h"
-#include "host/services/host_clock.h"
-#include "host/services/signalled_disk.h"
-#include "host/services/signals.h"
-#include "host/services/waiter.h"
 #include "host/terminal/curses_terminal.h"
-#include "protocol/station.h"
-#include "trace/wire_trace.h"
 #include "version.h"
 
 namespace app {
 
 namespace {
 
-constexpr int kUsageStatus = 2;
-constexpr int kFailureStatus = 1;
-
-void complain(const std::string& message) {
-    std::fprintf(stderr, "tavren: %s\n", message.c_str());
-}
-
-// Everything the program needs from the host, set up in order and given back in reverse.
-// `traceError` says why the wire trace stopped, for a report after the terminal is back.
+// The menus on the host's terminal. `traceError` says why the wire trace stopped, for a report
+// after the terminal is back.
 int runOnHost(const HostOptions& options, std::string& traceError) {
-    host::Waiter waiter;
-    const std::unique_ptr<host::Com1> com1 =
-        host::openCom1(options.com1, waiter, options.tracePath);
-    host::CursesTerminal terminal(waiter);
-    host::HostClock clock(waiter);
-    console::Console con(terminal, clock, std::chrono::microseconds{options.pauseStepUs});
-    host::SignalledDisk disk(waiter);
-    files::Dos dos(disk, driveMapOf(options));
-    protocol::Station station{con, dos, com1->port()};
-    station.pollBudget = std::chrono::milliseconds{options.pollBudgetMs};
-    terminal.setStatusSource([&com1, &station, &clock] {
-        return statusText(com1->status(), station.progress, clock.now());
+    host::CursesTerminal* terminal = nullptr;
+    HostSession session(options, [&terminal](host::Waiter& waiter) {
+        auto made = std::make_unique<host::CursesTerminal>(waiter);
+        terminal = made.get();
+        return made;
     });
-    const int closeCode = runStation(station);
-    traceError = com1->status().traceError;
+    terminal->setStatusSource([&session] {
+        return statusText(session.com1->status(), session.station.progress, session.clock.now());
+    });
+    const int closeCode = runStation(session.station);
+    traceError = session.com1->status().traceError;
     return closeCode;
 }
 
@@ -73,12 +51,12 @@ int runCommandProgram(Command command, int argc, char** argv) {
         options = parseCommandOptions(command, argc, argv);
     } catch (const OptionError& error) {
         complain(error.message);
-        return kUsageStatus;
+        return kBadUsage;
     }
     if (options.host.request != HostOptions::Request::Run) {
         return answerRequest(options.host.request, commandUsage(command));
     }
-    return runCommand(options);
+    return runGuarded(FrontEnd::Commands, [&] { return runCommand(options); });
 }
 
 }  // namespace
@@ -94,13 +72,12 @@ int runProgram(int argc, char** argv) {
         options = parseHostOptions(argc, argv);
     } catch (const OptionError& error) {
         complain(error.message);
-        return kUsageStatus;
+        return kBadUsage;
     }
     if (options.request != HostOptions::Request::Run) {
         return answerRequest(options.request, usageText());
     }
-    host::installSignalHandlers();
-    try {
+    return runGuarded(FrontEnd::Menus, [&] {
         std::string traceError;
         const int closeCode = runOnHost(options, traceError);
         if (!traceError.empty()) {
@@ -109,27 +86,10 @@ int runProgram(int argc, char** argv) {
         if (closeCode != 0) {
             complain("a file could not be closed at exit (error " + std::to_string(closeCode) +
                      ")");
-            return kFailureStatus;
+            return static_cast<int>(kOtherFailure);
         }
-        return 0;
-    } catch (const host::Interrupted& interrupted) {
-        return 128 + interrupted.signal;
-    } catch (const host::Com1Error& error) {
-        complain(error.message);
-        return kUsageStatus;
-    } catch (const host::TerminalError& error) {
-        complain(error.message);
-        return kUsageStatus;
-    } catch (const trace::TraceError& error) {
-        complain(error.message);
-        return kUsageStatus;
-    } catch (const files::FileError& error) {
-        complain("file error " + std::to_string(error.code));
-        return kFailureStatus;
-    } catch (const std::exception& error) {
-        complain(error.what());
-        return kFailureStatus;
-    }
+        return static_cast<int>(kAllDelivered);
+    });
 }
 
 }  // namespace app

@@ -169,6 +169,16 @@ void ProgressLine::update() {
     }
 }
 
+void ProgressLine::notice(std::string_view text) {
+    if (live_ && drawn_) {
+        // The unfinished progress line makes room; the next look draws it again below.
+        std::fputs("\r\033[K", stderr);
+        drawn_ = false;
+    }
+    std::fprintf(stderr, "tavren: %.*s\n", static_cast<int>(text.size()), text.data());
+    std::fflush(stderr);
+}
+
 void ProgressLine::draw(const std::string& text, bool final) {
     if (live_) {
         std::fprintf(stderr, "\r%s\033[K%s", text.c_str(), final ? "\n" : "");

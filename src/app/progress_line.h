@@ -32,6 +32,8 @@ class ProgressLine {
 
     // Looks at what the ends published: a file that ended, a new file, new figures.
     void update();
+    // A notice from the ends, on a line of its own.
+    void notice(std::string_view text);
 
   private:
     void draw(const std::string& text, bool final);

@@ -487,6 +487,10 @@ void Dos::commitReplacement(Handle handle) {
 }
 
 void Dos::listMatching(std::string_view pattern, console::Console& console, std::size_t limit) {
+    writeListing(console, namesMatching(pattern, limit));
+}
+
+std::vector<std::string> Dos::namesMatching(std::string_view pattern, std::size_t limit) {
     const DosPattern wanted = parsePattern(pattern);
     const std::string directory = driveDirectory(wanted.drive);
     std::vector<std::string> hostNames;
@@ -509,7 +513,7 @@ void Dos::listMatching(std::string_view pattern, console::Console& console, std:
     if (forms.size() > limit) {
         forms.resize(limit);
     }
-    writeListing(console, forms);
+    return forms;
 }
 
 }  // namespace files

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "files/disk.h"
@@ -82,6 +83,9 @@ class Dos {
     // `limit` of them in name order; 53 when none.
     void listMatching(std::string_view pattern, console::Console& console,
                       std::size_t limit = std::numeric_limits<std::size_t>::max());
+    // The same names in listing form, without a drive prefix.
+    std::vector<std::string> namesMatching(
+        std::string_view pattern, std::size_t limit = std::numeric_limits<std::size_t>::max());
 
   private:
     struct OpenFile;

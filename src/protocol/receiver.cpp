@@ -105,7 +105,7 @@ FileEnd FileReceiver::run() {
     for (;;) {
         clearLine(station_, next);
         if (next != Next::Exchange) {
-            if (con_.escapePressed()) {
+            if (station_.op.cancelRequested()) {
                 return FileEnd::LocalAbort;
             }
             reply = kNak;
@@ -144,7 +144,7 @@ FileEnd FileReceiver::run() {
             firstFrameSetUp();
         }
         showCounters();
-        if (con_.escapePressed()) {
+        if (station_.op.cancelRequested()) {
             return FileEnd::LocalAbort;
         }
         if (buffer_[0] != kSoh) {
@@ -255,7 +255,7 @@ ReceivedFile nameWait(Station& station, std::string_view drivePrefix, std::strin
     Next next = Next::Drain;
     for (;;) {
         clearLine(station, next);
-        if (con.escapePressed()) {
+        if (station.op.cancelRequested()) {
             return ReceivedFile::without(NameWaitOutcome::LocalAbort);
         }
         next = Next::Purge;

@@ -68,7 +68,7 @@ template <typename BeforeSending>
 Stage sendUntilAccepted(Station& station, std::span<const std::uint8_t> frame,
                         std::optional<files::Handle> file, TransferFlags& flags, LinePace& pace,
                         long& repeats, BeforeSending beforeSending, OnCan onCan = OnCan::Cancel) {
-    RefusalWatch refusals(station.console);
+    RefusalWatch refusals(station.op);
     for (;;) {
         beforeSending();
         sendFrame(station, frame, pace);
@@ -88,7 +88,7 @@ Stage sendUntilAccepted(Station& station, std::span<const std::uint8_t> frame,
                 refusals.repeated();
                 break;
         }
-        if (station.console.escapePressed()) {
+        if (station.op.cancelRequested()) {
             cancel(station, AbortKind::Local, file, flags);
             return Stage::Stopped;
         }
@@ -127,7 +127,7 @@ Stage sendBlocks(Station& station, const Outgoing& outgoing, TransferFlags& flag
     long repeated = 0;
     std::uint8_t blockNumber = 1;
     for (long record = 1;; ++record) {
-        if (station.console.escapePressed()) {
+        if (station.op.cancelRequested()) {
             cancel(station, AbortKind::Local, outgoing.file, flags);
             return Stage::Stopped;
         }

@@ -9,16 +9,6 @@ namespace {
 constexpr std::string_view kNotice =
     "Partner keeps refusing this frame - both ends must choose single file or batch";
 
-// Writes at the notice's row and puts the cursor back where the sender's screen has it.
-template <typename Write>
-void atNoticeRow(console::Console& console, Write write) {
-    const int row = console.screen().row();
-    const int col = console.screen().col();
-    console.place(RefusalWatch::kRow, 1);
-    write();
-    console.place(row, col);
-}
-
 }  // namespace
 
 void RefusalWatch::repeated() {
@@ -26,7 +16,7 @@ void RefusalWatch::repeated() {
         return;
     }
     shown_ = true;
-    atNoticeRow(console_, [&] { console_.write(kNotice); });
+    op_.refusalNotice(kNotice);
 }
 
 void RefusalWatch::accepted() {
@@ -35,7 +25,7 @@ void RefusalWatch::accepted() {
         return;
     }
     shown_ = false;
-    atNoticeRow(console_, [&] { console_.writeBlankLine(); });
+    op_.refusalNoticeWithdrawn();
 }
 
 }  // namespace protocol

@@ -11,7 +11,7 @@ namespace protocol {
 NakWait waitForNak(Station& station) {
     for (;;) {
         const std::uint8_t status = station.port.in(serial::kLsr);
-        if (station.console.escapePressed()) {
+        if (station.op.cancelRequested()) {
             return NakWait::Escape;
         }
         if ((status & serial::kLsrDataReady) == 0) {
@@ -33,7 +33,7 @@ std::optional<std::uint8_t> waitForReply(Station& station, LinePace& pace) {
     auto& clock = station.console.clock();
     std::optional<console::Clock::time_point> start;
     const auto silentTooLong = [&station](auto silent) {
-        return silent >= station.silentReplyEscape && station.console.escapePressed();
+        return silent >= station.silentReplyEscape && station.op.cancelRequested();
     };
     for (;;) {
         if (!serial::pollStatus(station.port, clock, serial::kLsrDataReady, start, silentTooLong)) {

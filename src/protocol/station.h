@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "files/dos.h"
+#include "protocol/operator.h"
 #include "protocol/progress.h"
 #include "serial/io_port.h"
 #include "serial/uart.h"
@@ -17,6 +18,8 @@ struct Station {
     console::Console& console;
     files::Dos& dos;
     serial::IoPort& port;
+    // Who the steps ask, tell and take a cancel from.
+    Operator& op;
     // The receiving end's wait for each byte of a frame.
     std::chrono::milliseconds pollBudget{3000};
     // How long a sender's wait for a reply must have seen no byte before Escape leaves it.

@@ -24,13 +24,9 @@ void drawReceiveScreen(protocol::Station& station) {
 // Asks before the typed file is replaced; false when the operator keeps it. Fails with 53 when
 // there is no such file.
 bool replaceExisting(protocol::Station& station, const std::string& entry) {
-    auto& con = station.console;
     auto& dos = station.dos;
     dos.close(dos.openRead(entry));
-    con.endLine();
-    con.endLine();
-    con.write("File " + entry + " already exists - overwrite (Y/N): ");
-    if (!overwriteAnswer(con)) {
+    if (!station.op.replaceExisting(entry, protocol::ExistingFile::Typed)) {
         return false;
     }
     dos.remove(entry);

@@ -20,22 +20,6 @@ void refuseDriveFromLine(std::string_view receivedPart) {
 
 }  // namespace
 
-bool overwriteAnswer(console::Console& console) {
-    for (;;) {
-        const console::Key key = console.waitKey();
-        switch (key.code) {
-            case 'Y':
-            case 'y':
-            case 'N':
-            case 'n':
-                console.write(std::string(1, static_cast<char>(key.code)));
-                return key.code == 'Y' || key.code == 'y';
-            default:
-                console.bell();
-        }
-    }
-}
-
 protocol::ReceivedFile BatchFileOpener::open(const std::string& fileName) {
     std::string name = fileName;
     bool settled = false;
@@ -64,18 +48,12 @@ bool BatchFileOpener::settleExisting(std::string& name) {
     auto& con = station_.console;
     auto& dos = station_.dos;
     dos.close(dos.openRead(name));
-    con.place(6, 1);
-    con.writeBlankLine();
-    con.place(6, 1);
-    con.write("File " + name + " already exists - overwrite (Y/N) : ");
-    if (overwriteAnswer(con)) {
+    if (station_.op.replaceExisting(name, protocol::ExistingFile::Arriving)) {
         dos.remove(name);
         return true;
     }
     for (;;) {
-        con.endLine();
-        con.write("Enter name for receive file: ");
-        std::string replacement = con.typedLine();
+        std::string replacement = station_.op.replacementName();
         if (replacement.empty()) {
             return false;
         }

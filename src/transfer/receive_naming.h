@@ -2,15 +2,10 @@
 
 #include <string>
 
-#include "console/console.h"
 #include "protocol/receiver.h"
 #include "protocol/station.h"
 
 namespace transfer {
-
-// Reads keys until Y, y, N or n, sounding the bell at any other; writes the answer and tells
-// whether it was yes.
-bool overwriteAnswer(console::Console& console);
 
 // Open received file for each name frame of a batch, guarded by the received-name report.
 class BatchFileOpener : public protocol::ReceivedFileOpener {

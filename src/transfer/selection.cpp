@@ -42,6 +42,15 @@ Selection readBackSelection(const console::Console& console, std::string_view pa
     return selection;
 }
 
+Selection patternSelection(files::Dos& dos, std::string_view pattern) {
+    const std::string prefix(drivePrefix(pattern));
+    Selection selection;
+    for (const auto& form : dos.namesMatching(pattern, kSelectionSize)) {
+        selection.push_back(prefix + form);
+    }
+    return selection;
+}
+
 Selection selectionFromListFile(files::Dos& dos, std::string_view listFile) {
     const files::Handle file = dos.openRead(listFile);
     Selection selection;

@@ -20,6 +20,11 @@ using Selection = std::vector<std::string>;
 // pattern's drive prefix, if any, goes in front of each.
 Selection readBackSelection(const console::Console& console, std::string_view pattern);
 
+// The names that match a pattern, as its listing shows them (at most a selection's worth), the
+// pattern's drive prefix in front of each; for a caller that shows no listing. Throws
+// FileError (53 when no name matches).
+Selection patternSelection(files::Dos& dos, std::string_view pattern);
+
 // The first 100 items of a list file, in listing form. Throws FileError (62 for a file with no
 // item at all, 5 for a name part longer than eight characters); the caller's report closes
 // the list file then.

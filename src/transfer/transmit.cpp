@@ -40,19 +40,7 @@ Confirmation confirmPattern(protocol::Station& station, std::string_view pattern
         listingReport(con, error.code);
         return Confirmation::Refused;
     }
-    con.write("Is this selection correct(Y/N): ");
-    for (;;) {
-        switch (con.waitKey().code) {
-            case 'Y':
-            case 'y':
-                return Confirmation::Accepted;
-            case 'N':
-            case 'n':
-                return Confirmation::Refused;
-            default:
-                break;
-        }
-    }
+    return station.op.selectionCorrect() ? Confirmation::Accepted : Confirmation::Refused;
 }
 
 }  // namespace

@@ -4,11 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "app/command_operator.h"
 #include "app/command_status.h"
-#include "app/command_terminal.h"
 #include "app/progress_line.h"
-#include "console/key.h"
-#include "console/screen.h"
 #include "support/fake_clock.h"
 
 namespace {
@@ -22,86 +20,71 @@ FinishedFile ended(std::string name, Outcome outcome, std::uint64_t bytes = 0,
     return {std::move(name), outcome, bytes, repeats, code};
 }
 
-TEST(CommandAnswers, QuestionsAnsweredFromTheOptions) {
-    struct Case {
-        std::string beforeCursor;
-        bool overwrite;
-        std::optional<std::string> keys;
-    };
-    const std::vector<Case> cases{
-        {"File NOTE.TXT already exists - overwrite (Y/N): ", true, "Y"},
-        {"File NOTE.TXT already exists - overwrite (Y/N): ", false, "N"},
-        {"File A:DATA    .TXT already exists - overwrite (Y/N) : ", false, "N"},
-        {"File A:DATA    .TXT already exists - overwrite (Y/N) : ", true, "Y"},
-        {"File A:DATA    .TXT already exists - overwrite (Y/N) : NEnter name for receive file: ? ",
-         false, "\r"},
-        {"Ready to receive file .....", false, std::nullopt},
-        {"Is this selection correct(Y/N): ", false, std::nullopt},
-        {"", true, std::nullopt},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(app::answerFor(c.beforeCursor, c.overwrite), c.keys) << c.beforeCursor;
+TEST(CommandOperator, QuestionsAnsweredFromTheOptions) {
+    for (const bool overwrite : {false, true}) {
+        app::CommandOperator op(overwrite, std::nullopt);
+        for (const auto asked : {protocol::ExistingFile::Typed, protocol::ExistingFile::Arriving}) {
+            EXPECT_EQ(op.replaceExisting("NOTE.TXT", asked), overwrite);
+        }
+        EXPECT_EQ(op.keptFile(), overwrite ? std::nullopt : std::optional<std::string>("NOTE.TXT"));
+        // No other name: the arriving file is given up.
+        EXPECT_EQ(op.replacementName(), "");
+        EXPECT_TRUE(op.selectionCorrect());
     }
 }
 
-TEST(CommandAnswers, TheFileAskedAbout) {
-    EXPECT_EQ(app::fileAskedAbout("File A:DATA    .TXT already exists - overwrite (Y/N) : "),
-              "A:DATA    .TXT");
-    EXPECT_EQ(app::fileAskedAbout("File NOTE.TXT already exists - overwrite (Y/N): "), "NOTE.TXT");
-    EXPECT_FALSE(app::fileAskedAbout("Waiting for filename ....."));
-}
-
-TEST(CommandTerminal, AnswersTheQuestionAtTheCursorOnce) {
-    testing_support::FakeClock clock;
-    app::CommandTerminal terminal(clock, false, std::nullopt);
-    console::Screen screen;
-    screen.place(6, 1);
-    screen.write("File B.TXT already exists - overwrite (Y/N): ");
-    terminal.show(screen);
-    EXPECT_EQ(terminal.pollKey(), console::charKey('N'));
-    EXPECT_EQ(terminal.keptFile(), "B.TXT");
-    screen.write("N");
-    terminal.show(screen);
-    EXPECT_FALSE(terminal.pollKey());
-}
-
-TEST(CommandTerminal, EscapeOnlyAfterTheTimeoutWithoutProgress) {
+TEST(CommandOperator, CancelOnlyAfterTheTimeoutWithoutProgress) {
     testing_support::FakeClock clock;
     protocol::TransferProgress progress;
     protocol::TransferEndings endings;
-    app::CommandTerminal terminal(clock, false, 2000ms);
+    app::CommandOperator op(false, 2000ms);
+    EXPECT_FALSE(op.cancelRequested()) << "nothing watched yet";
     int looks = 0;
-    terminal.watch(progress, endings, [&] { ++looks; });
-    console::Screen screen;
-    terminal.show(screen);
+    op.watch(
+        clock, progress, endings, [&] { ++looks; }, [](std::string_view) {});
+    EXPECT_FALSE(op.cancelRequested());
     EXPECT_EQ(looks, 1);
     clock.advance(1999ms);
-    EXPECT_FALSE(terminal.pollKey());
     // Repeats are no progress.
     progress.repeats = 1;
-    EXPECT_FALSE(terminal.pollKey());
-    EXPECT_FALSE(terminal.timedOut());
+    EXPECT_FALSE(op.cancelRequested());
+    EXPECT_FALSE(op.timedOut());
     clock.advance(1ms);
-    EXPECT_EQ(terminal.pollKey(), console::charKey(static_cast<char>(console::kEscape)));
-    EXPECT_TRUE(terminal.timedOut());
+    EXPECT_TRUE(op.cancelRequested());
+    EXPECT_TRUE(op.timedOut());
     // A block accepted: the wait starts again.
     clock.advance(1999ms);
     progress.bytes = 128;
-    EXPECT_FALSE(terminal.pollKey());
+    EXPECT_FALSE(op.cancelRequested());
     clock.advance(1999ms);
-    EXPECT_FALSE(terminal.pollKey());
+    EXPECT_FALSE(op.cancelRequested());
     clock.advance(1ms);
-    EXPECT_EQ(terminal.pollKey(), console::charKey(static_cast<char>(console::kEscape)));
+    EXPECT_TRUE(op.cancelRequested());
 }
 
-TEST(CommandTerminal, NoTimeoutWaitsForEver) {
+TEST(CommandOperator, NoTimeoutWaitsForEver) {
     testing_support::FakeClock clock;
     protocol::TransferProgress progress;
     protocol::TransferEndings endings;
-    app::CommandTerminal terminal(clock, false, std::nullopt);
-    terminal.watch(progress, endings, [] {});
+    app::CommandOperator op(false, std::nullopt);
+    op.watch(
+        clock, progress, endings, [] {}, [](std::string_view) {});
     clock.advance(std::chrono::hours{24});
-    EXPECT_FALSE(terminal.pollKey());
+    EXPECT_FALSE(op.cancelRequested());
+}
+
+TEST(CommandOperator, TheRefusalNoticeOnce) {
+    testing_support::FakeClock clock;
+    protocol::TransferProgress progress;
+    protocol::TransferEndings endings;
+    app::CommandOperator op(false, std::nullopt);
+    std::vector<std::string> told;
+    op.watch(
+        clock, progress, endings, [] {}, [&](std::string_view text) { told.emplace_back(text); });
+    op.refusalNotice("both ends must choose");
+    op.refusalNoticeWithdrawn();
+    op.refusalNotice("both ends must choose");
+    EXPECT_EQ(told, std::vector<std::string>{"both ends must choose"});
 }
 
 TEST(CommandStatus, OneStatusForHowTheFilesEnded) {

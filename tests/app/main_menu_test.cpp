@@ -171,7 +171,7 @@ TEST_F(ShellFixture, ExitRestoresTheUartAsItWasAtStartUp) {
 TEST_F(ShellFixture, ExitClosesFilesLeftOpenAndGivesTheFailureOfClosing) {
     testing_support::TestDisk disk;
     files::Dos dos{disk, files::DriveMap{{'A', f.driveA.path().string()}}};
-    protocol::Station onTestDisk{con, dos, f.port};
+    protocol::Station onTestDisk{con, dos, f.port, op};
     dos.openWrite("KEPT.TXT");
     press('6');
     disk.failWith(testing_support::TestDisk::Call::Pwrite, ENOSPC);

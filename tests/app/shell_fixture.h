@@ -45,7 +45,8 @@ inline std::string titleRow() {
 struct ShellFixture : testing::Test {
     testing_support::StationFixture f;
     console::Console con{f.terminal, f.clock, 20us};
-    protocol::Station station{con, f.dos, f.port};
+    protocol::ConsoleOperator op{con};
+    protocol::Station station{con, f.dos, f.port, op};
 
     Seen look() const {
         Seen seen;

@@ -467,7 +467,7 @@ class WatchedDisk : public files::PosixDisk {
 struct WatchedReceiving : Receiving {
     WatchedDisk disk;
     files::Dos dos{disk, files::DriveMap{{'A', f.driveA.path().string()}}};
-    protocol::Station station{f.console, dos, f.port};
+    protocol::Station station{f.console, dos, f.port, f.op};
 
     WatchedReceiving() {
         station.machine = 1;

@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "files/disk.h"
 #include "files/dos.h"
+#include "protocol/console_operator.h"
 #include "protocol/station.h"
 #include "support/fake_clock.h"
 #include "support/memory_port.h"
@@ -26,7 +27,8 @@ struct StationFixture {
     files::Dos dos{disk,
                    files::DriveMap{{'A', driveA.path().string()}, {'B', driveB.path().string()}}};
     MemoryPort port{&clock};
-    protocol::Station station{console, dos, port};
+    protocol::ConsoleOperator op{console};
+    protocol::Station station{console, dos, port, op};
 
     std::string row(int r) const { return console.screen().rowText(r); }
 };

@@ -70,7 +70,7 @@ struct ReceiveStation {
     std::filesystem::path b = makeDirectory(root / "b");
     FaultyDisk disk;
     files::Dos dos{disk, files::DriveMap{{'A', a.string()}, {'B', b.string()}}};
-    protocol::Station station{f.console, dos, f.port};
+    protocol::Station station{f.console, dos, f.port, f.op};
     ScriptedSender sender{f.port};
     std::vector<std::string> shownRow6;  // row 6 each time the screen was shown
 

@@ -85,7 +85,7 @@ struct FaultyStation {
     testing_support::StationFixture f;
     testing_support::TestDisk disk;
     files::Dos dos{disk, files::DriveMap{{'A', f.driveA.path().string()}}};
-    protocol::Station station{f.console, dos, f.port};
+    protocol::Station station{f.console, dos, f.port, f.op};
     testing_support::ScriptedReceiver receiver{f.port};
     bool failed = false;
 

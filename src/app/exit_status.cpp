@@ -1,0 +1,122 @@
+#include "app/exit_status.h"
+
+#include <array>
+#include <string_view>
+
+namespace app {
+
+namespace {
+
+enum class Fronts { Menus, Commands, Both };
+
+struct Row {
+    std::string_view status;
+    Fronts fronts;
+    std::string_view meaning;
+};
+
+constexpr std::array<Row, 13> kRows{{
+    {"0", Fronts::Menus, "the operator chose \"Exit to system\""},
+    {"0", Fronts::Commands, "every file was acknowledged end to end"},
+    {"1", Fronts::Both, "any other failure, such as a file that cannot be closed at exit"},
+    {"2", Fronts::Menus,
+     "bad usage: a bad option or value, a --trace file that cannot be created, or a terminal "
+     "that cannot be used; reported before the screen starts"},
+    {"2", Fronts::Commands,
+     "bad usage: a bad option or value, or a --trace file that cannot be created; reported "
+     "before the line is opened"},
+    {"3", Fronts::Commands, "remote abort: the partner cancelled"},
+    {"4", Fronts::Commands, "local abort: Ctrl-C or another signal, or a refused overwrite"},
+    {"5", Fronts::Commands, "timed out (--timeout)"},
+    {"6", Fronts::Commands,
+     "a file or disk error; a batch goes on with its next file after one that cannot be opened"},
+    {"7", Fronts::Both, "the line cannot be opened"},
+    {"8", Fronts::Commands, "the receiving end lost block synchronisation"},
+    {"128+N", Fronts::Menus, "ended by signal N"},
+    {"", Fronts::Commands,
+     "When several apply, what ended the transfer (3, 4, 5, 8) wins over a file error of a "
+     "batch."},
+}};
+
+bool shownFor(const Row& row, FrontEnd front) {
+    return row.fronts == Fronts::Both ||
+           (row.fronts == Fronts::Menus) == (front == FrontEnd::Menus);
+}
+
+// Words wrapped to `width` columns, every line after the first indented by `indent`.
+std::string wrapped(std::string_view text, std::size_t indent, std::size_t width) {
+    std::string result;
+    std::size_t column = indent;
+    while (!text.empty()) {
+        const auto space = text.find(' ');
+        const std::string_view word = text.substr(0, space);
+        text = space == std::string_view::npos ? std::string_view{} : text.substr(space + 1);
+        if (column > indent && column + 1 + word.size() > width) {
+            result += "\n" + std::string(indent, ' ');
+            column = indent;
+        } else if (column > indent) {
+            result += ' ';
+            ++column;
+        }
+        result += word;
+        column += word.size();
+    }
+    return result;
+}
+
+// man's hyphen is "\-" (a plain "-" may be set as a dash), its quotes \(lq and \(rq.
+std::string manText(std::string_view text) {
+    std::string result;
+    bool quoted = false;
+    for (const char c : text) {
+        if (c == '-') {
+            result += "\\-";
+        } else if (c == '"') {
+            result += quoted ? "\\(rq" : "\\(lq";
+            quoted = !quoted;
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+std::string exitStatusHelp(FrontEnd front) {
+    constexpr std::size_t kIndent = 9;
+    constexpr std::size_t kWidth = 79;
+    std::string text = "Exit status:\n";
+    for (const auto& row : kRows) {
+        if (!shownFor(row, front)) {
+            continue;
+        }
+        if (row.status.empty()) {
+            text += "  " + wrapped(row.meaning, 2, kWidth) + "\n";
+            continue;
+        }
+        std::string head = "  " + std::string(row.status);
+        head.resize(kIndent, ' ');
+        text += head + wrapped(row.meaning, kIndent, kWidth) + "\n";
+    }
+    return text;
+}
+
+std::string exitStatusManual(FrontEnd front) {
+    constexpr std::size_t kManWidth = 90;
+    std::string text;
+    for (const auto& row : kRows) {
+        if (!shownFor(row, front)) {
+            continue;
+        }
+        const std::string meaning = manText(wrapped(row.meaning, 0, kManWidth));
+        if (row.status.empty()) {
+            text += ".PP\n" + meaning + "\n";
+        } else {
+            text += ".TP\n.B " + std::string(row.status) + "\n" + meaning + ".\n";
+        }
+    }
+    return text;
+}
+
+}  // namespace app

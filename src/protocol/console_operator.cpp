@@ -1,0 +1,87 @@
+#include "protocol/console_operator.h"
+
+#include <string>
+
+namespace protocol {
+
+namespace {
+
+// Reads keys until Y, y, N or n, sounding the bell at any other; writes the answer and tells
+// whether it was yes.
+bool overwriteAnswer(console::Console& console) {
+    for (;;) {
+        const console::Key key = console.waitKey();
+        switch (key.code) {
+            case 'Y':
+            case 'y':
+            case 'N':
+            case 'n':
+                console.write(std::string(1, static_cast<char>(key.code)));
+                return key.code == 'Y' || key.code == 'y';
+            default:
+                console.bell();
+        }
+    }
+}
+
+// Writes at the notice's row and puts the cursor back where the sender's screen has it.
+template <typename Write>
+void atNoticeRow(console::Console& console, Write write) {
+    const int row = console.screen().row();
+    const int col = console.screen().col();
+    console.place(ConsoleOperator::kNoticeRow, 1);
+    write();
+    console.place(row, col);
+}
+
+}  // namespace
+
+bool ConsoleOperator::replaceExisting(std::string_view name, ExistingFile asked) {
+    auto& con = console_;
+    switch (asked) {
+        case ExistingFile::Typed:
+            con.endLine();
+            con.endLine();
+            con.write("File " + std::string(name) + " already exists - overwrite (Y/N): ");
+            break;
+        case ExistingFile::Arriving:
+            con.place(6, 1);
+            con.writeBlankLine();
+            con.place(6, 1);
+            con.write("File " + std::string(name) + " already exists - overwrite (Y/N) : ");
+            break;
+    }
+    return overwriteAnswer(con);
+}
+
+std::string ConsoleOperator::replacementName() {
+    console_.endLine();
+    console_.write("Enter name for receive file: ");
+    return console_.typedLine();
+}
+
+bool ConsoleOperator::selectionCorrect() {
+    console_.write("Is this selection correct(Y/N): ");
+    for (;;) {
+        switch (console_.waitKey().code) {
+            case 'Y':
+            case 'y':
+                return true;
+            case 'N':
+            case 'n':
+                return false;
+            default:
+                break;
+        }
+    }
+}
+
+void ConsoleOperator::refusalNotice(std::string_view text) {
+    atNoticeRow(console_, [&] { console_.write(text); });
+}
+
+void ConsoleOperator::refusalNoticeWithdrawn() {
+    atNoticeRow(console_, [&] { console_.writeBlankLine(); });
+}
+
+}  // namespace protocol

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "console/console.h"
+#include "protocol/operator.h"
+
+namespace protocol {
+
+// The operator at the console: each question in its form on the screen, answered by keys;
+// Escape cancels.
+class ConsoleOperator : public Operator {
+  public:
+    // An empty row of the sender's screens.
+    static constexpr int kNoticeRow = 16;
+
+    explicit ConsoleOperator(console::Console& console) : console_(console) {}
+
+    bool replaceExisting(std::string_view name, ExistingFile asked) override;
+    std::string replacementName() override;
+    bool selectionCorrect() override;
+    void refusalNotice(std::string_view text) override;
+    void refusalNoticeWithdrawn() override;
+    bool cancelRequested() override { return console_.escapePressed(); }
+
+  private:
+    console::Console& console_;
+};
+
+}  // namespace protocol

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/command_operator.h"
+#include "app/command_options.h"
+#include "app/keyless_terminal.h"
+#include "console/console.h"
+#include "files/disk.h"
+#include "files/dos.h"
+#include "protocol/station.h"
+#include "support/fake_clock.h"
+#include "support/memory_port.h"
+#include "support/temp_dir.h"
+
+namespace command_testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A command's station on machine 1: the console that no step may ask for a key, the command
+// line's operator, an in-memory line and drive A in a fresh directory.
+struct CommandStation {
+    explicit CommandStation(app::Command command, bool overwrite = false)
+        : op(overwrite, std::chrono::milliseconds{60'000}) {
+        options.command = command;
+        options.machine = 1;
+        options.overwrite = overwrite;
+        station.machine = 1;
+        station.pollBudget = std::chrono::milliseconds{20};
+        op.watch(
+            clock, station.progress, station.endings, [] {},
+            [this](std::string_view text) { notices.emplace_back(text); });
+    }
+
+    testing_support::TempDir driveA;
+    testing_support::FakeClock clock;
+    app::KeylessTerminal terminal;
+    console::Console console{terminal, clock, std::chrono::microseconds{0}};
+    files::PosixDisk disk;
+    files::Dos dos{disk, files::DriveMap{{'A', driveA.path().string()}}};
+    testing_support::MemoryPort port{&clock};
+    app::CommandOperator op;
+    protocol::Station station{console, dos, port, op};
+    app::CommandOptions options;
+    std::vector<std::string> notices;
+
+    void write(const std::string& name, const Bytes& bytes) const {
+        std::ofstream out(driveA / name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+    }
+    Bytes read(const std::string& name) const {
+        std::ifstream in(driveA / name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+};
+
+}  // namespace command_testing

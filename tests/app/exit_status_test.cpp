@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/command_options.h"
+#include "app/exit_status.h"
+#include "app/host_options.h"
+#include "app/program.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+std::string manualSection(const std::string& heading) {
+    std::ifstream page(TAVREN_MANUAL);
+    std::stringstream text;
+    text << page.rdbuf();
+    const std::string all = text.str();
+    const auto start = all.find(".SH " + heading + "\n");
+    if (start == std::string::npos) {
+        return {};
+    }
+    const auto body = all.find('\n', start) + 1;
+    return all.substr(body, all.find(".SH ", body) - body);
+}
+
+TEST(ExitStatus, TheManualListsTheTable) {
+    EXPECT_EQ(manualSection("EXIT STATUS"),
+              "The menu program:\n" + app::exitStatusManual(app::FrontEnd::Menus) +
+                  ".PP\n.B tavren send\nand\n.BR \"tavren receive\" :\n" +
+                  app::exitStatusManual(app::FrontEnd::Commands));
+}
+
+TEST(ExitStatus, TheHelpTextsListTheTable) {
+    const std::string menus = app::exitStatusHelp(app::FrontEnd::Menus);
+    const std::string commands = app::exitStatusHelp(app::FrontEnd::Commands);
+    EXPECT_TRUE(app::usageText().ends_with(menus)) << app::usageText();
+    for (const auto command : {app::Command::Send, app::Command::Receive}) {
+        EXPECT_TRUE(app::commandUsage(command).ends_with(commands));
+    }
+    EXPECT_NE(menus.find("  7      the line cannot be opened\n"), std::string::npos) << menus;
+    EXPECT_NE(commands.find("  7      the line cannot be opened\n"), std::string::npos);
+    EXPECT_NE(menus.find("  128+N  ended by signal N\n"), std::string::npos) << menus;
+    EXPECT_EQ(commands.find("128+N"), std::string::npos) << commands;
+    for (const auto& text : {menus, commands}) {
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_LE(line.size(), 79U) << line;
+        }
+    }
+}
+
+// Before anything else is set up, for both front ends alike.
+TEST(ExitStatus, ALineThatCannotBeOpenedIsSevenForBothFrontEnds) {
+    testing_support::TempDir dir;
+    const std::string line = (dir / "no-such-line").string();
+    std::vector<std::vector<std::string>> commandLines{
+        {"tavren", "--com1", line},
+        {"tavren", "send", "--com1", line, "--machine", "3", "A.TXT"},
+        {"tavren", "receive", "--com1", line, "--machine", "3"},
+    };
+    for (auto& words : commandLines) {
+        std::vector<char*> argv;
+        for (auto& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+        EXPECT_EQ(app::runProgram(static_cast<int>(words.size()), argv.data()),
+                  app::kLineUnavailable)
+            << words[1];
+    }
+}
+
+}  // namespace
