@@ -6,8 +6,7 @@ CommandOperator::CommandOperator(bool overwrite, std::optional<std::chrono::mill
     : overwrite_(overwrite), timeout_(timeout) {}
 
 void CommandOperator::watch(console::Clock& clock, const protocol::TransferProgress& progress,
-                            const protocol::TransferEndings& endings,
-                            std::function<void()> onLook,
+                            const protocol::TransferEndings& endings, std::function<void()> onLook,
                             std::function<void(std::string_view)> onNotice) {
     clock_ = &clock;
     progress_ = &progress;

@@ -1,9 +1,13 @@
 #include "app/command_options.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
 
+#include "app/command_names.h"
 #include "app/exit_status.h"
 #include "settings/line_speeds.h"
 #include "transfer/receive_pattern.h"
@@ -13,7 +17,14 @@ namespace app {
 
 namespace {
 
-enum CommandOption { kMachine = kFirstHostOption + 100, kSpeed, kTimeout, kOverwrite, kList };
+enum CommandOption {
+    kMachine = kFirstHostOption + 100,
+    kSpeed,
+    kTimeout,
+    kOverwrite,
+    kList,
+    kInto
+};
 
 constexpr long kMaxTimeoutSeconds = 86'400;
 constexpr int kLineSpeeds = 10;
@@ -58,6 +69,38 @@ int speedIndexOf(std::string_view text) {
                       std::string(text) + "'"};
 }
 
+// A drive prefix names a drive that was given (A: always is).
+void checkDrive(std::string_view name, const HostOptions& host) {
+    const char drive = driveOf(name);
+    if (drive != 0 && drive != 'A' && !host.drives.contains(drive)) {
+        throw OptionError{"'" + std::string(name) + "': drive " + std::string(1, drive) +
+                          ": is not given (--drive " + std::string(1, drive) + "=DIR gives it)"};
+    }
+}
+
+// A DOS name given in full: one that the drives would shorten is refused instead.
+void checkDosName(std::string_view name, bool wildcards) {
+    if (const auto fault = dosNameFault(name, wildcards)) {
+        throw OptionError{"'" + std::string(name) + "' is no DOS 8 + 3 name: " + *fault};
+    }
+}
+
+// The directory a received file goes into exists and may be written.
+void checkWritableDirectory(const std::string& directory, std::string_view what) {
+    struct stat info {};
+    if (::stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        throw OptionError{std::string(what) + ": '" + directory + "' is not a directory"};
+    }
+    if (::access(directory.c_str(), W_OK | X_OK) != 0) {
+        throw OptionError{std::string(what) + ": '" + directory + "' cannot be written"};
+    }
+}
+
+std::string directoryOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 void checkSendNames(const CommandOptions& options) {
     const auto& names = options.names;
     if (names.empty()) {
@@ -69,9 +112,21 @@ void checkSendNames(const CommandOptions& options) {
     if (options.overwrite) {
         throw OptionError{"--overwrite is for receive"};
     }
+    if (!options.into.empty()) {
+        throw OptionError{"--into is for receive"};
+    }
     if (names.size() == 1) {
-        if (names.front() == "?" || names.front() == "@") {
-            throw OptionError{"'" + names.front() + "' names no file"};
+        const std::string& name = names.front();
+        if (name == "?" || name == "@") {
+            throw OptionError{"'" + name + "' names no file"};
+        }
+        std::string_view file = name;
+        if (file.starts_with('@')) {
+            file.remove_prefix(1);
+        }
+        checkDrive(file, options.host);
+        if (hasWildcard(file) || namesDosFile(file, options.host)) {
+            checkDosName(file, hasWildcard(file));
         }
         return;
     }
@@ -82,6 +137,12 @@ void checkSendNames(const CommandOptions& options) {
     for (const auto& name : names) {
         if (hasWildcard(name) || name.starts_with('@')) {
             throw OptionError{"'" + name + "': a pattern or @LIST comes alone"};
+        }
+        checkDrive(name, options.host);
+        if (namesDosFile(name, options.host)) {
+            checkDosName(name, false);
+        } else {
+            lineNameOf(name);
         }
     }
 }
@@ -102,6 +163,28 @@ void checkReceiveName(CommandOptions& options) {
         throw OptionError{"'" + name +
                           "' is no receive pattern: it wants a name part and an extension, "
                           "such as *.* or B:*.TXT"};
+    }
+    checkDrive(name, options.host);
+    if (hasWildcard(name)) {
+        checkDosName(name, true);
+        if (!options.into.empty()) {
+            if (driveOf(name) != 0) {
+                throw OptionError{"--into takes a pattern without a drive, not '" + name + "'"};
+            }
+            if (options.host.drives.contains('A')) {
+                throw OptionError{"--into and --drive A= both say where the files go"};
+            }
+            checkWritableDirectory(options.into, "--into");
+        }
+        return;
+    }
+    if (!options.into.empty()) {
+        throw OptionError{"--into is for a batch (a PATTERN); a single file goes to its NAME"};
+    }
+    if (namesDosFile(name, options.host)) {
+        checkDosName(name, false);
+    } else {
+        checkWritableDirectory(directoryOf(hostPath(name)), "'" + name + "'");
     }
 }
 
@@ -132,6 +215,7 @@ CommandOptions parseCommandOptions(Command command, int argc, char** argv) {
     table.push_back({"timeout", required_argument, nullptr, kTimeout});
     table.push_back({"overwrite", no_argument, nullptr, kOverwrite});
     table.push_back({"list", no_argument, nullptr, kList});
+    table.push_back({"into", required_argument, nullptr, kInto});
     table.push_back({nullptr, 0, nullptr, 0});
     optind = 0;
     opterr = 0;
@@ -158,6 +242,12 @@ CommandOptions parseCommandOptions(Command command, int argc, char** argv) {
                 break;
             case kList:
                 options.list = true;
+                break;
+            case kInto:
+                if (value.empty()) {
+                    throw OptionError{"--into wants a directory"};
+                }
+                options.into = value;
                 break;
             case ':':
                 throw OptionError{"option '" + std::string(argv[current]) + "' wants a value"};
@@ -190,14 +280,18 @@ std::string commandUsage(Command command) {
               "                   [--list] FILE... | PATTERN | @LIST\n"
               "\n"
               "Sends one FILE as a single-file transfer; several FILEs, a PATTERN (quoted, such\n"
-              "as 'A:*.TXT') or the files of a list file @LIST as a batch. Names are 8 + 3 names\n"
-              "on the drives.\n"
+              "as 'A:*.TXT') or the files of a list file @LIST as a batch. A FILE is a host path;\n"
+              "in a batch its base name goes on the line as an 8 + 3 name, in capitals. A name\n"
+              "with a drive prefix (B:DATA.TXT), any name without a / once --drive A= is given,\n"
+              "and a PATTERN are 8 + 3 names on the drives.\n"
             : "usage: tavren receive [HOST OPTIONS] --machine N [--speed BPS] [--timeout SECONDS]\n"
-              "                      [--overwrite] [--list] [NAME | PATTERN]\n"
+              "                      [--overwrite] [--list] [--into DIR] [NAME | PATTERN]\n"
               "\n"
-              "Receives one file under NAME (a single-file transfer), or a batch whose names the\n"
-              "PATTERN shapes (default *.*). An arriving file whose name exists ends the transfer\n"
-              "with a local abort unless --overwrite is given.\n";
+              "Receives one file under NAME (a single-file transfer: a host path, whose directory\n"
+              "must exist), or a batch whose names the PATTERN shapes (default *.*), into DIR.\n"
+              "An arriving file whose name exists ends the transfer with a local abort unless\n"
+              "--overwrite is given. A name with a drive prefix, and any NAME without a / once\n"
+              "--drive A= is given, are 8 + 3 names on the drives.\n";
     return head +
            "\n"
            "  --machine N          the partner: 1 tambrel, 2 volant, 3 ibm, 4 apple (machine 4\n"
@@ -209,6 +303,8 @@ std::string commandUsage(Command command) {
            "                       menus do\n" +
            (command == Command::Receive
                 ? "  --overwrite          replace an existing file of an arriving name\n"
+                  "  --into DIR           where a batch's files go (default: the working\n"
+                  "                       directory, or drive A: when --drive A= is given)\n"
                 : "") +
            "  --list               write the name of each file moved to standard output\n" +
            hostOptionsHelp() +

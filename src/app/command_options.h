@@ -27,6 +27,8 @@ struct CommandOptions {
     std::optional<std::chrono::seconds> timeout;
     bool overwrite = false;  // receive only
     bool list = false;
+    std::string
+        into;  // receive, a batch: the directory the files go into; empty: as the drives say
     // send: the files (one plain name, one pattern, one @LIST, or several plain names);
     // receive: the name or pattern, "*.*" when none was given.
     std::vector<std::string> names;

@@ -23,9 +23,9 @@ namespace app {
 namespace {
 
 // The machine's setting from BAUDRATE.DAT as the menus would load it, or --speed.
-void setLineSpeed(protocol::Station& station, const CommandOptions& options) {
+void setLineSpeed(protocol::Station& station, files::Dos& dos, const CommandOptions& options) {
     try {
-        const auto values = settings::readSettingsFile(station.dos);
+        const auto values = settings::readSettingsFile(dos);
         if (settings::validSettings(values)) {
             for (std::size_t m = 0; m < values.size(); ++m) {
                 station.speeds.at(m) = static_cast<float>(values.at(m));
@@ -46,8 +46,14 @@ int runCommand(const CommandOptions& options) {
     CommandOperator op(options.overwrite,
                        options.timeout ? std::optional<std::chrono::milliseconds>(*options.timeout)
                                        : std::nullopt);
+    // --into is drive A: for the received files; the settings stay where the drives say.
+    HostOptions hostOptions = options.host;
+    if (!options.into.empty()) {
+        hostOptions.drives['A'] = options.into;
+    }
     HostSession session(
-        options.host, [](host::Waiter&) { return std::make_unique<KeylessTerminal>(); }, &op);
+        hostOptions, [](host::Waiter&) { return std::make_unique<KeylessTerminal>(); }, &op,
+        files::HostPaths::Taken);
     if (options.host.com1.starts_with("pty")) {
         complain(session.com1->description());
     }
@@ -62,7 +68,8 @@ int runCommand(const CommandOptions& options) {
         station.silentReplyEscape = *options.timeout;
     }
     station.machine = options.machine;
-    setLineSpeed(station, options);
+    files::Dos settings(session.disk, driveMapOf(options.host));
+    setLineSpeed(station, settings, options);
     station.snapshot = serial::takeSnapshot(station.port);
 
     bool interrupted = false;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_names.h"
 #include "app/host_session.h"
 #include "app/progress_line.h"
 #include "files/error.h"
@@ -16,27 +17,33 @@ namespace app {
 
 namespace {
 
-// Several plain names: a batch of them in listing form, as a list file would give them.
-void sendNames(protocol::Station& station, const std::vector<std::string>& names) {
-    transfer::Selection selection;
-    for (const auto& name : names) {
-        try {
-            selection.push_back(transfer::listingFormOfItem(name));
-        } catch (const files::FileError& error) {
-            station.endings.failed(station.progress, name, error.code);
-            return;
+// A name as the file layer takes it: a DOS name as given, a host path with a "/" in it.
+std::string fileName(const std::string& name, const CommandOptions& options) {
+    return namesDosFile(name, options.host) ? name : hostPath(name);
+}
+
+// Several names: a batch of them, a DOS name in listing form as a list file would give it, a
+// host file under its 8 + 3 base name.
+void sendNames(protocol::Station& station, const CommandOptions& options) {
+    std::vector<transfer::BatchFile> files;
+    for (const auto& name : options.names) {
+        if (namesDosFile(name, options.host)) {
+            const std::string form = transfer::listingFormOfItem(name);
+            files.push_back({form, form});
+        } else {
+            files.push_back({hostPath(name), lineNameOf(name)});
         }
     }
-    transfer::sendSelection(station, selection);
+    transfer::sendBatch(station, files);
 }
 
 void send(protocol::Station& station, const CommandOptions& options) {
     const auto& names = options.names;
     const std::string& first = names.front();
     if (names.size() > 1) {
-        sendNames(station, names);
+        sendNames(station, options);
     } else if (first.starts_with('@')) {
-        transfer::sendListFile(station, first);
+        transfer::sendListFile(station, "@" + fileName(first.substr(1), options));
     } else if (hasWildcard(first)) {
         transfer::Selection selection;
         try {
@@ -50,16 +57,16 @@ void send(protocol::Station& station, const CommandOptions& options) {
         }
         transfer::sendSelection(station, selection);
     } else {
-        transfer::sendPlainFile(station, first);
+        transfer::sendPlainFile(station, fileName(first, options));
     }
 }
 
-void receive(protocol::Station& station, const CommandOptions& options,
-             const CommandOperator& op) {
+void receive(protocol::Station& station, const CommandOptions& options, const CommandOperator& op) {
     const std::string& entry = options.names.front();
     if (!hasWildcard(entry)) {
         protocol::setUpLine(station);
-        if (transfer::receiveSingleEntry(station, entry) == transfer::Naming::StartOver) {
+        if (transfer::receiveSingleEntry(station, fileName(entry, options)) ==
+            transfer::Naming::StartOver) {
             // The existing file is kept: the partner is told as at Escape.
             protocol::abortTransfer(station, protocol::AbortKind::Local, std::nullopt);
         }

@@ -11,13 +11,13 @@
 namespace app {
 
 HostSession::HostSession(const HostOptions& options, const TerminalMaker& makeTerminal,
-                         protocol::Operator* op)
+                         protocol::Operator* op, files::HostPaths hostPaths)
     : com1(host::openCom1(options.com1, waiter, options.tracePath)),
       terminal(makeTerminal(waiter)),
       clock(waiter),
       console(*terminal, clock, std::chrono::microseconds{options.pauseStepUs}),
       disk(waiter),
-      dos(disk, driveMapOf(options)),
+      dos(disk, driveMapOf(options), hostPaths),
       consoleOperator(console),
       station{console, dos, com1->port(), op != nullptr ? *op : consoleOperator} {
     station.pollBudget = std::chrono::milliseconds{options.pollBudgetMs};

@@ -20,14 +20,16 @@ namespace app {
 
 // Everything a front end needs of the host, set up in order and given back in reverse: the
 // waiter, COM1, the terminal, the clock, the console, the disk and its drives, and the station
-// over them. Its questions go to `op`, or to the console when none is given. Throws
-// host::Com1Error, trace::TraceError and the terminal maker's errors.
+// over them. Its questions go to `op`, or to the console when none is given; its drives take
+// host paths as `hostPaths` says. Throws host::Com1Error, trace::TraceError and the terminal
+// maker's errors.
 class HostSession {
   public:
     using TerminalMaker = std::function<std::unique_ptr<console::Terminal>(host::Waiter&)>;
 
     HostSession(const HostOptions& options, const TerminalMaker& makeTerminal,
-                protocol::Operator* op = nullptr);
+                protocol::Operator* op = nullptr,
+                files::HostPaths hostPaths = files::HostPaths::Refused);
     HostSession(const HostSession&) = delete;
     HostSession& operator=(const HostSession&) = delete;
 

@@ -82,8 +82,9 @@ std::string plainName(std::string_view currentName) {
         }
         return plain;
     } catch (const files::FileError&) {
-        // Not a name the drives hold (an empty or odd one): shown as it came.
-        return std::string(currentName);
+        // A host path, or not a name the drives hold: shown as it came, or as it was typed
+        // before "./" was put in front.
+        return std::string(currentName.starts_with("./") ? currentName.substr(2) : currentName);
     }
 }
 

@@ -9,7 +9,8 @@
 
 namespace app {
 
-// A name as a person types it: "DATA    .TXT" and "B:README      " become DATA.TXT and B:README.
+// A name as a person types it: "DATA    .TXT" and "B:README      " become DATA.TXT and B:README,
+// a host path "./notes.txt" notes.txt.
 std::string plainName(std::string_view currentName);
 
 // The figures of the file on the line: name, blocks, repeats, bytes, rate, and with a known size

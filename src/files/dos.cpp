@@ -59,18 +59,18 @@ struct Dos::OpenFile {
     std::optional<Replacement> replacement;
 };
 
-// Where a name lives on the host: its drive's directory, and the host name of the file when
-// there is one. A new file gets the name in the case it was given.
+// Where a name lives on the host: its drive's directory, the host name a new file gets (in the
+// case it was given), and the host name of the file when there is one.
 struct Dos::Location {
     std::string directory;
-    DosName name;
+    std::string given;
     std::optional<std::string> existing;
 
     bool exists() const { return existing.has_value(); }
-    std::string path() const { return directory + "/" + existing.value_or(name.hostName()); }
+    std::string path() const { return directory + "/" + existing.value_or(given); }
 };
 
-Dos::Dos(Disk& disk, DriveMap drives) : disk_(disk) {
+Dos::Dos(Disk& disk, DriveMap drives, HostPaths hostPaths) : disk_(disk), hostPaths_(hostPaths) {
     for (auto& [letter, directory] : drives) {
         drives_[upper(std::string(1, letter))[0]] = std::move(directory);
     }
@@ -92,25 +92,44 @@ std::string Dos::driveDirectory(char drive) const {
 // then the first in host-name order. Callers parse every name they take before any of them
 // is looked up, so that a bad name reaches no host call at all.
 Dos::Location Dos::locate(const DosName& name) {
-    Location location{{}, name, std::nullopt};
-    location.directory = driveDirectory(location.name.drive);
+    Location location{driveDirectory(name.drive), name.hostName(), std::nullopt};
     std::vector<std::string> hostNames;
     if (const int rc = disk_.list(location.directory, hostNames); rc < 0) {
         fail(driveErrorCode(-rc));
     }
     std::sort(hostNames.begin(), hostNames.end());
-    const std::string wanted = location.name.entry();
-    const std::string given = location.name.hostName();
+    const std::string wanted = name.entry();
     for (const std::string& hostName : hostNames) {
         const auto entry = hostEntryName(hostName);
         if (!entry || entry->entry() != wanted) {
             continue;
         }
-        if (!location.existing || hostName == given) {
+        if (!location.existing || hostName == location.given) {
             location.existing = hostName;
         }
     }
     return location;
+}
+
+// A host path is the file of exactly that spelling: no drive, no 8 + 3 rule.
+Dos::Location Dos::locate(std::string_view name) {
+    if (hostPaths_ == HostPaths::Taken && isHostPath(name)) {
+        const auto slash = name.rfind('/');
+        Location location{std::string(slash == 0 ? "/" : name.substr(0, slash)),
+                          std::string(name.substr(slash + 1)), std::nullopt};
+        if (location.given.empty() || location.given == "." || location.given == "..") {
+            fail(kBadFileName);
+        }
+        std::vector<std::string> hostNames;
+        if (const int rc = disk_.list(location.directory, hostNames); rc < 0) {
+            fail(driveErrorCode(-rc));
+        }
+        if (std::find(hostNames.begin(), hostNames.end(), location.given) != hostNames.end()) {
+            location.existing = location.given;
+        }
+        return location;
+    }
+    return locate(parseName(name));
 }
 
 Handle Dos::adopt(int fd, Mode mode, bool writable) {
@@ -140,7 +159,7 @@ Dos::OpenFile& Dos::file(Handle handle, Mode mode) {
 }
 
 Handle Dos::openRead(std::string_view name) {
-    const Location location = locate(parseName(name));
+    const Location location = locate(name);
     if (!location.exists()) {
         fail(kFileNotFound);
     }
@@ -152,7 +171,7 @@ Handle Dos::openRead(std::string_view name) {
 }
 
 Handle Dos::openWrite(std::string_view name) {
-    const Location location = locate(parseName(name));
+    const Location location = locate(name);
     const int fd = disk_.open(location.path(), O_WRONLY | O_CREAT | O_TRUNC, kNewFileMode);
     if (fd < 0) {
         fail(location.exists() ? errorCode(-fd) : creationErrorCode(-fd));
@@ -223,7 +242,7 @@ void Dos::writeLine(Handle handle, std::string_view line) {
 
 // An existing file that may not be written is still opened, for reading: it can be sent.
 Handle Dos::openRecords(std::string_view name) {
-    const Location location = locate(parseName(name));
+    const Location location = locate(name);
     if (!location.exists()) {
         const int fd = disk_.open(location.path(), O_RDWR | O_CREAT, kNewFileMode);
         if (fd < 0) {
@@ -244,12 +263,11 @@ Handle Dos::openRecords(std::string_view name) {
 }
 
 Handle Dos::openNewRecords(std::string_view name) {
-    const Location location = locate(parseName(name));
-    const std::string given = location.name.hostName();
-    const int fd =
-        disk_.open(location.directory + "/" + given, O_RDWR | O_CREAT | O_TRUNC, kNewFileMode);
+    const Location location = locate(name);
+    const int fd = disk_.open(location.directory + "/" + location.given, O_RDWR | O_CREAT | O_TRUNC,
+                              kNewFileMode);
     if (fd < 0) {
-        fail(location.existing == given ? errorCode(-fd) : creationErrorCode(-fd));
+        fail(location.existing == location.given ? errorCode(-fd) : creationErrorCode(-fd));
     }
     return adopt(fd, Mode::Records, true);
 }
@@ -400,7 +418,7 @@ int Dos::closeAll() {
 }
 
 void Dos::remove(std::string_view name) {
-    const Location location = locate(parseName(name));
+    const Location location = locate(name);
     if (!location.exists()) {
         fail(kFileNotFound);
     }

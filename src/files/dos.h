@@ -31,11 +31,21 @@ using DriveMap = std::map<char, std::string>;
 
 using Handle = int;
 
+// Whether names that hold a "/" are host paths (the command line's files) or refused as bad
+// names (the menus, where a name is a DOS name only).
+enum class HostPaths { Refused, Taken };
+
+inline bool isHostPath(std::string_view name) {
+    return name.find('/') != std::string_view::npos;
+}
+
 // The DOS file services over the drive map. Every failure throws FileError with its code.
-// Names are 8 + 3 with an optional drive prefix; the listing form is accepted too.
+// Names are 8 + 3 with an optional drive prefix; the listing form is accepted too. With host
+// paths taken, the text and record files and remove also take a host path: the file of exactly
+// that spelling.
 class Dos {
   public:
-    Dos(Disk& disk, DriveMap drives);
+    Dos(Disk& disk, DriveMap drives, HostPaths hostPaths = HostPaths::Refused);
     ~Dos();
     Dos(const Dos&) = delete;
     Dos& operator=(const Dos&) = delete;
@@ -94,6 +104,7 @@ class Dos {
     enum class Mode { ReadText, WriteText, Records };
 
     Location locate(const DosName& name);
+    Location locate(std::string_view name);
     std::string driveDirectory(char drive) const;
     Handle adopt(int fd, Mode mode, bool writable);
     OpenFile& file(Handle handle);
@@ -108,6 +119,7 @@ class Dos {
     void discard(const Replacement& replacement);
 
     Disk& disk_;
+    HostPaths hostPaths_;
     DriveMap drives_;
     std::map<Handle, std::unique_ptr<OpenFile>> open_;
     Handle next_ = 1;

@@ -20,15 +20,16 @@ enum class Confirmation { Accepted, Refused };
 
 // The guarded step of one file: the existence test (a record-mode open would create a missing
 // file), the record-mode open and the sender, whose own guard takes over at the first read.
-void openAndSend(protocol::Station& station, std::string_view name, int position,
+void openAndSend(protocol::Station& station, const BatchFile& outgoing, int position,
                  protocol::TransferFlags& flags) {
     try {
-        station.dos.close(station.dos.openRead(name));
-        const files::Handle file = station.dos.openRecords(name);
+        station.dos.close(station.dos.openRead(outgoing.openName));
+        const files::Handle file = station.dos.openRecords(outgoing.openName);
         flags.abort = false;
-        protocol::sendOneFile(station, {name, file, position}, flags, &blockReadReport);
+        protocol::sendOneFile(station, {outgoing.lineName, file, position}, flags,
+                              &blockReadReport);
     } catch (const files::FileError& error) {
-        transmitOpenReport(station, name, error.code);
+        transmitOpenReport(station, outgoing.openName, error.code);
     }
 }
 
@@ -47,22 +48,31 @@ Confirmation confirmPattern(protocol::Station& station, std::string_view pattern
 
 void sendPlainFile(protocol::Station& station, std::string_view name) {
     protocol::TransferFlags single;
-    openAndSend(station, name, 1, single);
+    openAndSend(station, {std::string(name), std::string(name)}, 1, single);
 }
 
-void sendSelection(protocol::Station& station, const Selection& selection) {
+void sendBatch(protocol::Station& station, const std::vector<BatchFile>& files) {
     protocol::TransferFlags flags;
     flags.batch = true;
     // Between the files too: the partner waits for the next name.
     protocol::duringTransfer(station, [&] {
-        for (std::size_t k = 0; k < selection.size(); ++k) {
-            openAndSend(station, selection[k], static_cast<int>(k + 1), flags);
+        for (std::size_t k = 0; k < files.size(); ++k) {
+            openAndSend(station, files[k], static_cast<int>(k + 1), flags);
             if (flags.abort) {
                 break;
             }
         }
         protocol::endTheBatch(station, flags);
     });
+}
+
+void sendSelection(protocol::Station& station, const Selection& selection) {
+    std::vector<BatchFile> files;
+    files.reserve(selection.size());
+    for (const auto& entry : selection) {
+        files.push_back({entry, entry});
+    }
+    sendBatch(station, files);
 }
 
 void sendListFile(protocol::Station& station, std::string_view entry) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "protocol/station.h"
 #include "transfer/selection.h"
@@ -18,6 +20,13 @@ void sendPlainFile(protocol::Station& station, std::string_view name);
 void sendListFile(protocol::Station& station, std::string_view entry);
 // A batch of the selection's entries, then the end of the batch.
 void sendSelection(protocol::Station& station, const Selection& selection);
+// A file of a batch: the name it is opened by, and the name that goes on the line.
+struct BatchFile {
+    std::string openName;
+    std::string lineName;
+};
+// A batch of files whose line names differ from their names here, then the end of the batch.
+void sendBatch(protocol::Station& station, const std::vector<BatchFile>& files);
 // Clears the screen and lists the names that match the pattern under the selection title, as
 // the screen read-back takes them. Throws FileError (53 when no name matches).
 void showPatternListing(protocol::Station& station, std::string_view pattern);

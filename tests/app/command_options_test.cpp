@@ -37,9 +37,9 @@ TEST(CommandOptions, MachineByNumberOrNameAnyCase) {
 }
 
 TEST(CommandOptions, SendTakesHostOptionsAndItsOwn) {
-    const CommandOptions options =
-        parse(Command::Send, {"--com1", "pty", "--machine=ibm", "--speed", "2400", "--timeout",
-                              "30", "--list", "A.TXT", "--poll-budget-ms", "500", "B:C.BIN"});
+    const CommandOptions options = parse(
+        Command::Send, {"--com1", "pty", "--machine=ibm", "--speed", "2400", "--timeout", "30",
+                        "--list", "A.TXT", "--poll-budget-ms", "500", "--drive", "B=.", "B:C.BIN"});
     EXPECT_EQ(options.host.com1, "pty");
     EXPECT_EQ(options.host.pollBudgetMs, 500);
     EXPECT_EQ(options.machine, 3);
@@ -98,6 +98,42 @@ TEST(CommandOptions, BadUsageIsRefused) {
         {Command::Receive, {"--machine", "1", "*"}, "no receive pattern"},
         {Command::Receive, {"--machine", "1", ".*"}, "no receive pattern"},
         {Command::Receive, {"--machine", "1", "?"}, "names no file"},
+        // A drive that was not given, refused before the line is opened.
+        {Command::Receive, {"--machine", "1", "C:*.*"}, "drive C: is not given"},
+        {Command::Send, {"--machine", "1", "c:A.TXT"}, "drive C: is not given"},
+        {Command::Send, {"--machine", "1", "A.TXT", "D:B.TXT"}, "drive D: is not given"},
+        {Command::Send, {"--machine", "1", "@E:LIST"}, "drive E: is not given"},
+        // A DOS name is taken in full or not at all.
+        {Command::Receive,
+         {"--machine", "1", "--drive", "A=.", "toolongname.bin"},
+         "the name part has more than 8 characters"},
+        {Command::Receive,
+         {"--machine", "1", "--drive", "A=.", "NAME.HTML"},
+         "the extension has more than 3 characters"},
+        {Command::Receive,
+         {"--machine", "1", "toolongname.*"},
+         "the name part has more than 8 characters"},
+        {Command::Send, {"--machine", "1", "A:toolongname.bin"}, "is no DOS 8 + 3 name"},
+        {Command::Send, {"--machine", "1", "A:*.HTML"}, "is no DOS 8 + 3 name"},
+        // A batch's host file needs an 8 + 3 name for the line.
+        {Command::Send,
+         {"--machine", "1", "A.TXT", "/tmp/archive.tar.gz"},
+         "'/tmp/archive.tar.gz' has no DOS 8 + 3 name to go on the line: it has more than one dot"},
+        {Command::Send,
+         {"--machine", "1", "A.TXT", "dir/a long name"},
+         "'dir/a long name' has no DOS 8 + 3 name to go on the line"},
+        // Where received files go must exist and take them.
+        {Command::Receive, {"--machine", "1", "--into", "/no/such/dir"}, "is not a directory"},
+        {Command::Receive, {"--machine", "1", "--into", "/proc/1"}, "cannot be written"},
+        {Command::Receive,
+         {"--machine", "1", "--into", ".", "--drive", "A=.", "*.*"},
+         "--into and --drive A= both"},
+        {Command::Receive,
+         {"--machine", "1", "--into", ".", "--drive", "B=.", "B:*.*"},
+         "--into takes a pattern without a drive"},
+        {Command::Receive, {"--machine", "1", "--into", ".", "NAME.TXT"}, "--into is for a batch"},
+        {Command::Send, {"--machine", "1", "--into", ".", "NAME.TXT"}, "--into is for receive"},
+        {Command::Receive, {"--machine", "1", "/no/such/dir/file"}, "is not a directory"},
     };
     for (const auto& c : cases) {
         try {
@@ -108,6 +144,34 @@ TEST(CommandOptions, BadUsageIsRefused) {
                 << error.message << " for " << testing::PrintToString(c.args);
         }
     }
+}
+
+TEST(CommandOptions, HostPathsAndDosNames) {
+    struct Case {
+        Command command;
+        std::vector<std::string> args;
+    };
+    const std::vector<Case> cases{
+        // A single file goes by any host path; its name never goes on the line.
+        {Command::Send, {"/etc/hostname"}},
+        {Command::Send, {"a long file name.tar.gz"}},
+        {Command::Receive, {"toolongname.bin"}},
+        {Command::Receive, {"/tmp/any name at all"}},
+        // A batch's host files go under their 8 + 3 base names.
+        {Command::Send, {"/tmp/hello.txt", "dir/Other.Bin"}},
+        {Command::Receive, {"--into", "/tmp"}},
+        {Command::Receive, {"--into", "/tmp", "*.TXT"}},
+        // The drives as before.
+        {Command::Send, {"--drive", "A=.", "HELLO.TXT"}},
+        {Command::Send, {"--drive", "B=.", "B:HELLO.TXT", "A:X"}},
+        {Command::Receive, {"--drive", "b=.", "B:*.*"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"--machine", "1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_NO_THROW(parse(c.command, args)) << testing::PrintToString(c.args);
+    }
+    EXPECT_EQ(parse(Command::Receive, {"--machine", "1", "--into", "/tmp"}).into, "/tmp");
 }
 
 TEST(CommandOptions, AtMostOneBatchOfNames) {

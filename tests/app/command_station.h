@@ -24,13 +24,16 @@ namespace command_testing {
 using Bytes = std::vector<std::uint8_t>;
 
 // A command's station on machine 1: the console that no step may ask for a key, the command
-// line's operator, an in-memory line and drive A in a fresh directory.
+// line's operator, an in-memory line and drive A in a fresh directory, whose drives take host
+// paths as a command's do.
 struct CommandStation {
     explicit CommandStation(app::Command command, bool overwrite = false)
         : op(overwrite, std::chrono::milliseconds{60'000}) {
         options.command = command;
         options.machine = 1;
         options.overwrite = overwrite;
+        // Plain names are DOS names on drive A, as with --drive A=.
+        options.host.drives['A'] = driveA.path().string();
         station.machine = 1;
         station.pollBudget = std::chrono::milliseconds{20};
         op.watch(
@@ -43,13 +46,14 @@ struct CommandStation {
     app::KeylessTerminal terminal;
     console::Console console{terminal, clock, std::chrono::microseconds{0}};
     files::PosixDisk disk;
-    files::Dos dos{disk, files::DriveMap{{'A', driveA.path().string()}}};
+    files::Dos dos{disk, files::DriveMap{{'A', driveA.path().string()}}, files::HostPaths::Taken};
     testing_support::MemoryPort port{&clock};
     app::CommandOperator op;
     protocol::Station station{console, dos, port, op};
     app::CommandOptions options;
     std::vector<std::string> notices;
 
+    std::string path(const std::string& name) const { return (driveA / name).string(); }
     void write(const std::string& name, const Bytes& bytes) const {
         std::ofstream out(driveA / name, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()),

@@ -36,8 +36,8 @@ TEST(CommandSteps, AFileInTheWayIsReplacedOnlyWithOverwrite) {
     for (const Case& c : {Case{"DATA.TXT", false, false}, Case{"DATA.TXT", true, false},
                           Case{"DATA.TXT", true, true}, Case{"*.*", false, false},
                           Case{"*.*", true, false}, Case{"*.*", true, true}}) {
-        const std::string label = c.entry + (c.exists ? " exists" : " new") +
-                                  (c.overwrite ? " --overwrite" : "");
+        const std::string label =
+            c.entry + (c.exists ? " exists" : " new") + (c.overwrite ? " --overwrite" : "");
         CommandStation s(app::Command::Receive, c.overwrite);
         s.options.names = {c.entry};
         if (c.exists) {
@@ -66,6 +66,51 @@ TEST(CommandSteps, AFileInTheWayIsReplacedOnlyWithOverwrite) {
             // The partner is told at once, as at Escape.
             EXPECT_EQ(s.port.sent.back(), protocol::kCan) << label;
         }
+    }
+}
+
+// Host files by their paths: any name for a single file, whose name never goes on the line; a
+// batch's files under their 8 + 3 base names in capitals.
+TEST(CommandSteps, HostFilesGoByTheirPaths) {
+    const Bytes one = ScriptedSender::contents(300);
+    const Bytes two = ScriptedSender::contents(10);
+    {
+        CommandStation s(app::Command::Send);
+        s.write("a long name.tar.gz", one);
+        s.options.names = {s.path("a long name.tar.gz")};
+        ScriptedReceiver receiver(s.port);
+        app::runCommandSteps(s.station, s.options, s.op);
+        ASSERT_EQ(s.station.endings.files.size(), 1U);
+        EXPECT_EQ(s.station.endings.files[0].outcome, Outcome::Delivered);
+        EXPECT_EQ(s.station.endings.files[0].bytes, 300U);
+    }
+    {
+        CommandStation s(app::Command::Send);
+        s.write("hello.txt", one);
+        s.write("Other.Bin", two);
+        s.options.names = {s.path("hello.txt"), s.path("Other.Bin")};
+        ScriptedReceiver receiver(s.port);
+        app::runCommandSteps(s.station, s.options, s.op);
+        std::vector<std::string> onTheLine;
+        for (const auto& frame : receiver.frames) {
+            if (frame.size() == 15) {
+                onTheLine.emplace_back(frame.begin() + 2, frame.begin() + 13);
+            }
+        }
+        EXPECT_EQ(onTheLine, (std::vector<std::string>{"HELLO   TXT", "OTHER   BIN"}));
+        ASSERT_EQ(s.station.endings.files.size(), 2U);
+        for (const auto& file : s.station.endings.files) {
+            EXPECT_EQ(file.outcome, Outcome::Delivered) << file.name;
+        }
+    }
+    {
+        CommandStation s(app::Command::Receive);
+        s.options.names = {s.path("toolongname.bin")};
+        ScriptedSender sender(s.port);
+        sender.file(one);
+        app::runCommandSteps(s.station, s.options, s.op);
+        EXPECT_TRUE(sender.done());
+        EXPECT_EQ(s.read("toolongname.bin"), wholeBlocks(one)) << "stored under the name given";
     }
 }
 
