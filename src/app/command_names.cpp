@@ -59,8 +59,7 @@ std::optional<std::string> dosNameFault(std::string_view name, bool wildcards) {
         return "the name part has more than " + std::to_string(kNameLength) + " characters";
     }
     if (extension.size() > kExtensionLength) {
-        return "the extension has more than " + std::to_string(kExtensionLength) +
-               " characters";
+        return "the extension has more than " + std::to_string(kExtensionLength) + " characters";
     }
     if (auto fault = partFault(part, wildcards)) {
         return fault;
@@ -72,10 +71,10 @@ std::string lineNameOf(std::string_view path) {
     const auto slash = path.rfind('/');
     const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
     const auto fault = hasDrivePrefix(base) ? std::optional<std::string>("it holds ':'")
-                                             : dosNameFault(base, false);
+                                            : dosNameFault(base, false);
     if (fault) {
-        throw OptionError{"'" + std::string(path) + "' has no DOS 8 + 3 name to go on the line: " +
-                          *fault};
+        throw OptionError{"'" + std::string(path) +
+                          "' has no DOS 8 + 3 name to go on the line: " + *fault};
     }
     return files::parseName(files::upper(base)).listingForm();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,7 +20,9 @@ struct TransferProgress {
     enum class Role { None, Sending, Receiving };
 
     Role role = Role::None;  // None while no file is on the line
-    std::string name;        // as the transfer screen shows it
+    // As the transfer screen shows it; an end may name the file before it is on the line, for
+    // an ending that comes while it waits for the partner.
+    std::string name;
     // Payload accepted so far: acknowledged by the partner at the sending end, stored at the
     // receiving end. Whole 128-byte blocks, so a receiver's count may pass the file's length.
     std::uint64_t bytes = 0;
@@ -47,48 +50,76 @@ struct TransferProgress {
 enum class Outcome { Delivered, LocalAbort, RemoteAbort, SyncLost, FileError };
 
 struct FinishedFile {
-    std::string name;  // as the transfer screen showed it; empty when no file was on the line
+    std::string name;  // as the transfer screen showed it; empty when no file was named
     Outcome outcome = Outcome::Delivered;
     std::uint64_t bytes = 0;
     std::uint64_t repeats = 0;
     int errorCode = 0;  // FileError only
+    // When the first block was accepted, and the bytes counted then; none when none was.
+    std::optional<TransferProgress::time_point> firstAt;
+    std::uint64_t firstBytes = 0;
 };
 
 // Every way a file ends, in order, as the ends and the error reports publish it: for a front
 // end that reports on a whole run (the command-line transfers' exit status and lines).
 struct TransferEndings {
     std::vector<FinishedFile> files;
+    // The figures of a file whose end was left by an exception (a signal, a file error), kept
+    // for the ending that catches it: by then the file is off the line.
+    std::optional<TransferProgress> leftOnLine;
 
-    // Ends the file that `progress` shows (or an operation that had none on the line).
+    // Ends the file that `progress` shows (or the one left on the line, or an operation that
+    // had none on the line).
     void add(const TransferProgress& progress, Outcome outcome, int errorCode = 0) {
-        files.push_back({progress.name, outcome, progress.bytes, progress.repeats, errorCode});
+        push(shown(progress), outcome, errorCode);
     }
     // A file that failed, named by the report that caught it when no file is on the line.
     void failed(const TransferProgress& progress, std::string_view name, int errorCode) {
-        files.push_back(
-            {progress.role == TransferProgress::Role::None ? std::string(name) : progress.name,
-             Outcome::FileError, progress.bytes, progress.repeats, errorCode});
+        TransferProgress figures = shown(progress);
+        if (figures.role == TransferProgress::Role::None) {
+            figures.name = name;
+        }
+        push(figures, Outcome::FileError, errorCode);
+    }
+
+  private:
+    TransferProgress shown(const TransferProgress& progress) {
+        TransferProgress figures =
+            progress.role == TransferProgress::Role::None && leftOnLine ? *leftOnLine : progress;
+        leftOnLine.reset();
+        return figures;
+    }
+    void push(const TransferProgress& figures, Outcome outcome, int errorCode) {
+        files.push_back({figures.name, outcome, figures.bytes, figures.repeats, errorCode,
+                         figures.firstAt, figures.firstBytes});
     }
 };
 
 // Publishes one file's progress for as long as it lives: begun on construction, cleared on
-// every way out.
+// every way out; left to the endings when an exception takes the file off the line.
 class ProgressScope {
   public:
-    ProgressScope(TransferProgress& progress, TransferProgress::Role role, std::string_view name,
-                  std::optional<std::uint64_t> size)
-        : progress_(progress) {
+    ProgressScope(TransferProgress& progress, TransferEndings& endings, TransferProgress::Role role,
+                  std::string_view name, std::optional<std::uint64_t> size)
+        : progress_(progress), endings_(endings), exceptions_(std::uncaught_exceptions()) {
         progress_ = TransferProgress{};
         progress_.role = role;
         progress_.name = name;
         progress_.size = size;
     }
-    ~ProgressScope() { progress_ = TransferProgress{}; }
+    ~ProgressScope() {
+        if (std::uncaught_exceptions() > exceptions_) {
+            endings_.leftOnLine = progress_;
+        }
+        progress_ = TransferProgress{};
+    }
     ProgressScope(const ProgressScope&) = delete;
     ProgressScope& operator=(const ProgressScope&) = delete;
 
   private:
     TransferProgress& progress_;
+    TransferEndings& endings_;
+    int exceptions_;
 };
 
 }  // namespace protocol

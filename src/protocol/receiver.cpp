@@ -66,7 +66,8 @@ class FileReceiver {
           con_(station.console),
           name_(std::move(name)),
           file_(file),
-          progress_(station.progress, TransferProgress::Role::Receiving, name_, std::nullopt),
+          progress_(station.progress, station.endings, TransferProgress::Role::Receiving, name_,
+                    std::nullopt),
           receivingLine_("Receiving file " + name_ + " from " +
                          std::string(receiveMachineName(station.machine))) {}
 

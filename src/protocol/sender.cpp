@@ -170,6 +170,8 @@ void sendFile(Station& station, const Outgoing& outgoing, TransferFlags& flags,
         serial::drain(station.port);
     }
     blankMessageRow(con);
+    // Named before it is on the line: the partner may refuse it while this end waits.
+    station.progress.name = outgoing.name;
     LinePace pace;
     if (flags.batch && nameStage(station, outgoing, flags, pace) == Stage::Stopped) {
         return;
@@ -184,8 +186,8 @@ void sendFile(Station& station, const Outgoing& outgoing, TransferFlags& flags,
                        "Transmitting file " + std::string(outgoing.name) + " to " +
                            std::string(partnerName(station.machine)),
                        "Blocks transmitted : ");
-    const ProgressScope progress(station.progress, TransferProgress::Role::Sending, outgoing.name,
-                                 station.dos.size(outgoing.file));
+    const ProgressScope progress(station.progress, station.endings, TransferProgress::Role::Sending,
+                                 outgoing.name, station.dos.size(outgoing.file));
     if (sendBlocks(station, outgoing, flags, pace, readFailure) == Stage::Stopped) {
         return;
     }

@@ -17,7 +17,7 @@ using protocol::Outcome;
 
 FinishedFile ended(std::string name, Outcome outcome, std::uint64_t bytes = 0,
                    std::uint64_t repeats = 0, int code = 0) {
-    return {std::move(name), outcome, bytes, repeats, code};
+    return {std::move(name), outcome, bytes, repeats, code, std::nullopt, 0};
 }
 
 TEST(CommandOperator, QuestionsAnsweredFromTheOptions) {

@@ -49,8 +49,7 @@ TEST_F(DosFixture, HostPathsAreTheFilesOfExactlyThatSpelling) {
 TEST_F(DosFixture, TheMenusTakeNoHostPath) {
     put(b / "DATA.TXT", "hello");
     const int listed = disk.calls(Call::List);
-    EXPECT_EQ(fileErrorCode([&] { dos.openRead((b / "DATA.TXT").string()); }),
-              files::kBadFileName);
+    EXPECT_EQ(fileErrorCode([&] { dos.openRead((b / "DATA.TXT").string()); }), files::kBadFileName);
     EXPECT_EQ(disk.calls(Call::List), listed) << "refused before any host call";
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console/ending.h"
 #include "protocol/control.h"
 #include "protocol/receiver.h"
 #include "protocol/sender.h"
@@ -110,6 +111,67 @@ TEST(ReceiverEndings, HowEachFileEnded) {
         EXPECT_EQ(done.outcome, c.outcome);
         EXPECT_EQ(done.bytes, c.bytes);
     }
+}
+
+// A signal takes the file off the line by an exception: the ending that catches it still has
+// the file's true figures, at either end.
+TEST(Endings, AFileLeftByAnExceptionKeepsItsFigures) {
+    {
+        testing_support::StationFixture f;
+        f.station.machine = 1;
+        testing_support::ScriptedReceiver receiver{f.port};
+        int blocks = 0;
+        receiver.onFrame = [&](const Bytes& frame) {
+            if (frame.size() > 100 && ++blocks == 4) {
+                throw console::ProgramEnding{2};
+            }
+        };
+        f.driveA.write("ONE.DAT", Bytes(1000, 0x41));
+        protocol::TransferFlags flags;
+        EXPECT_THROW(protocol::sendOneFile(f.station, {"ONE.DAT", f.dos.openRecords("ONE.DAT"), 1},
+                                           flags, &noReadFailure),
+                     console::ProgramEnding);
+        f.station.endings.add(f.station.progress, Outcome::LocalAbort);
+        ASSERT_EQ(f.station.endings.files.size(), 1U);
+        EXPECT_EQ(f.station.endings.files[0].name, "ONE.DAT");
+        EXPECT_EQ(f.station.endings.files[0].bytes, 384U) << "three blocks acknowledged";
+        ASSERT_TRUE(f.station.endings.files[0].firstAt);
+        // Taken once: a later ending has figures of its own.
+        f.station.endings.add(f.station.progress, Outcome::LocalAbort);
+        EXPECT_EQ(f.station.endings.files[1].bytes, 0U);
+    }
+    {
+        const Bytes contents = ScriptedSender::contents(384);
+        testing_support::StationFixture f;
+        f.station.machine = 1;
+        f.station.pollBudget = 20ms;
+        ScriptedSender sender{f.port};
+        sender.on(kNak, ScriptedSender::block(1, ScriptedSender::blockOf(contents, 1)))
+            .on(kAck, ScriptedSender::block(2, ScriptedSender::blockOf(contents, 2)))
+            .on(kAck)
+            .look([] { throw console::ProgramEnding{15}; });
+        EXPECT_THROW(protocol::receiveSingleFile(f.station, "DATA.TXT"), console::ProgramEnding);
+        f.station.endings.add(f.station.progress, Outcome::LocalAbort);
+        ASSERT_EQ(f.station.endings.files.size(), 1U);
+        EXPECT_EQ(f.station.endings.files[0].name, "DATA.TXT");
+        EXPECT_EQ(f.station.endings.files[0].bytes, 256U);
+    }
+}
+
+// The partner refuses the file before a block moves (its operator kept a file of that name):
+// the ending still names the file.
+TEST(SenderEndings, ARefusalBeforeTheFirstBlockNamesTheFile) {
+    testing_support::StationFixture f;
+    f.station.machine = 1;
+    testing_support::ScriptedReceiver receiver{f.port, {kCan}};
+    f.driveA.write("ONE.DAT", Bytes(300, 0x41));
+    protocol::TransferFlags flags;
+    protocol::sendOneFile(f.station, {"ONE.DAT", f.dos.openRecords("ONE.DAT"), 1}, flags,
+                          &noReadFailure);
+    ASSERT_EQ(f.station.endings.files.size(), 1U);
+    EXPECT_EQ(f.station.endings.files[0].name, "ONE.DAT");
+    EXPECT_EQ(f.station.endings.files[0].outcome, Outcome::RemoteAbort);
+    EXPECT_EQ(f.station.endings.files[0].bytes, 0U);
 }
 
 }  // namespace
