@@ -11,6 +11,9 @@
 #include "app/host_session.h"
 #include "app/keyless_terminal.h"
 #include "app/progress_line.h"
+#include "app/receive_leftovers.h"
+#include "app/send_checks.h"
+#include "files/disk.h"
 #include "files/dos.h"
 #include "files/error.h"
 #include "host/services/signals.h"
@@ -40,27 +43,49 @@ void setLineSpeed(protocol::Station& station, files::Dos& dos, const CommandOpti
     }
 }
 
+// Each file to send read before the line is opened; false when one cannot be, which is said.
+bool filesReadable(const CommandOptions& options) {
+    if (options.command != Command::Send) {
+        return true;
+    }
+    files::PosixDisk disk;
+    files::Dos dos(disk, driveMapOf(options.host), files::HostPaths::Taken);
+    const auto refusals = unreadableToSend(dos, options);
+    for (const auto& refusal : refusals) {
+        complain(refusal);
+    }
+    return refusals.empty();
+}
+
+// --into is drive A: for the received files; the settings stay where the drives say.
+HostOptions sessionOptions(const CommandOptions& options) {
+    HostOptions host = options.host;
+    if (!options.into.empty()) {
+        host.drives['A'] = options.into;
+    }
+    return host;
+}
+
 }  // namespace
 
 int runCommand(const CommandOptions& options) {
+    if (!filesReadable(options)) {
+        return kFileFailure;
+    }
     CommandOperator op(options.overwrite,
                        options.timeout ? std::optional<std::chrono::milliseconds>(*options.timeout)
                                        : std::nullopt);
-    // --into is drive A: for the received files; the settings stay where the drives say.
-    HostOptions hostOptions = options.host;
-    if (!options.into.empty()) {
-        hostOptions.drives['A'] = options.into;
-    }
     HostSession session(
-        hostOptions, [](host::Waiter&) { return std::make_unique<KeylessTerminal>(); }, &op,
-        files::HostPaths::Taken);
+        sessionOptions(options), [](host::Waiter&) { return std::make_unique<KeylessTerminal>(); },
+        &op, files::HostPaths::Taken);
     if (options.host.com1.starts_with("pty")) {
         complain(session.com1->description());
     }
     protocol::Station& station = session.station;
     const bool sending = options.command == Command::Send;
     ProgressLine line(station.progress, station.endings, session.clock, sending,
-                      ::isatty(STDERR_FILENO) == 1, options.list);
+                      ::isatty(STDERR_FILENO) == 1, options.list,
+                      [&op, &options] { return op.timedOut() ? options.timeout : std::nullopt; });
     op.watch(
         session.clock, station.progress, station.endings, [&] { line.update(); },
         [&](std::string_view text) { line.notice(text); });
@@ -72,6 +97,10 @@ int runCommand(const CommandOptions& options) {
     setLineSpeed(station, settings, options);
     station.snapshot = serial::takeSnapshot(station.port);
 
+    std::optional<ReceiveLeftovers> leftovers;
+    if (!sending) {
+        leftovers.emplace(session.dos, options);
+    }
     bool interrupted = false;
     try {
         runCommandSteps(station, options, op);
@@ -82,8 +111,12 @@ int runCommand(const CommandOptions& options) {
     }
     line.update();
     serial::restoreSnapshot(station.port, station.snapshot);
-    if (const int code = session.dos.closeAll(); code != 0) {
-        complain("a file could not be closed (error " + std::to_string(code) + ")");
+    const int closeCode = session.dos.closeAll();
+    if (leftovers) {
+        leftovers->removeEmpty(session.dos, station.endings);
+    }
+    if (closeCode != 0) {
+        complain("a file could not be closed (error " + std::to_string(closeCode) + ")");
         return kFileFailure;
     }
     if (const std::string traceError = session.com1->status().traceError; !traceError.empty()) {

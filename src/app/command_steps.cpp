@@ -65,9 +65,10 @@ void receive(protocol::Station& station, const CommandOptions& options, const Co
     const std::string& entry = options.names.front();
     if (!hasWildcard(entry)) {
         protocol::setUpLine(station);
-        if (transfer::receiveSingleEntry(station, fileName(entry, options)) ==
-            transfer::Naming::StartOver) {
-            // The existing file is kept: the partner is told as at Escape.
+        const std::string name = fileName(entry, options);
+        if (transfer::receiveSingleEntry(station, name) == transfer::Naming::StartOver) {
+            // The existing file is kept: the partner is told as at Escape, the ending names it.
+            station.progress.name = name;
             protocol::abortTransfer(station, protocol::AbortKind::Local, std::nullopt);
         }
     } else {

@@ -14,6 +14,10 @@ using std::chrono::milliseconds;
 using Role = protocol::TransferProgress::Role;
 
 constexpr milliseconds kRedrawInterval{250};
+constexpr std::string_view kNoFileYet = "(no file yet)";
+constexpr std::string_view kLikelyCauses =
+    "  likely causes: the two ends chose different kinds of transfer (both must choose single "
+    "file or batch), different line speeds, or the cable";
 constexpr std::uint64_t kBlockBytes = 128;
 
 std::string figures(std::uint64_t bytes, std::uint64_t repeats) {
@@ -54,14 +58,17 @@ std::string errorText(int code) {
     }
 }
 
-std::string outcomeText(const protocol::FinishedFile& file, bool sending) {
+std::string outcomeText(const protocol::FinishedFile& file, bool sending,
+                        std::optional<std::chrono::seconds> timedOutAfter) {
     switch (file.outcome) {
         case protocol::Outcome::Delivered:
             return sending ? "sent" : "received";
         case protocol::Outcome::LocalAbort:
-            return "local abort";
+            return timedOutAfter ? "timed out after " + std::to_string(timedOutAfter->count()) +
+                                       " s with nothing moving"
+                                 : "aborted here";
         case protocol::Outcome::RemoteAbort:
-            return "remote abort";
+            return "the partner aborted";
         case protocol::Outcome::SyncLost:
             return "block synchronisation lost";
         case protocol::Outcome::FileError:
@@ -108,9 +115,11 @@ std::string progressText(const protocol::TransferProgress& progress,
     return text;
 }
 
-std::string finishedText(const protocol::FinishedFile& file, bool sending, milliseconds elapsed) {
-    std::string text = file.name.empty() ? std::string() : plainName(file.name) + "  ";
-    text += outcomeText(file, sending);
+std::string finishedText(const protocol::FinishedFile& file, bool sending, milliseconds elapsed,
+                         std::optional<std::chrono::seconds> timedOutAfter, std::uint64_t moved) {
+    const bool timedOut = timedOutAfter && file.outcome == protocol::Outcome::LocalAbort;
+    std::string text = (file.name.empty() ? std::string(kNoFileYet) : plainName(file.name)) + "  ";
+    text += outcomeText(file, sending, timedOut ? timedOutAfter : std::nullopt);
     if (file.outcome == protocol::Outcome::FileError && file.bytes == 0) {
         return text;
     }
@@ -119,22 +128,26 @@ std::string finishedText(const protocol::FinishedFile& file, bool sending, milli
     std::snprintf(seconds, sizeof seconds, "  %.1f s",
                   static_cast<double>(elapsed.count()) / 1000.0);
     text += seconds;
-    if (elapsed.count() > 0) {
-        text += rateText(static_cast<double>(file.bytes) * 1000.0 /
-                         static_cast<double>(elapsed.count()));
+    if (elapsed.count() > 0 && moved > 0) {
+        text +=
+            rateText(static_cast<double>(moved) * 1000.0 / static_cast<double>(elapsed.count()));
+    }
+    if (timedOut) {
+        text += std::string("\n") + std::string(kLikelyCauses);
     }
     return text;
 }
 
 ProgressLine::ProgressLine(const protocol::TransferProgress& progress,
                            const protocol::TransferEndings& endings, console::Clock& clock,
-                           bool sending, bool live, bool list)
+                           bool sending, bool live, bool list, TimedOut timedOut)
     : progress_(progress),
       endings_(endings),
       clock_(clock),
       sending_(sending),
       live_(live),
       list_(list),
+      timedOut_(std::move(timedOut)),
       reported_(endings.files.size()),
       started_(clock.now()),
       lastDraw_(clock.now()) {}
@@ -143,10 +156,16 @@ void ProgressLine::update() {
     const auto now = clock_.now();
     while (reported_ < endings_.files.size()) {
         const auto& file = endings_.files[reported_++];
-        const auto elapsed = seen_ == Seen::OnLine
-                                 ? std::chrono::duration_cast<milliseconds>(now - started_)
-                                 : milliseconds{0};
-        draw(finishedText(file, sending_, elapsed), true);
+        // A receiver waits for its partner's first block: its time and rate count from there.
+        const bool fromFirstBlock = !sending_ && file.firstAt;
+        const auto elapsed =
+            fromFirstBlock
+                ? std::chrono::duration_cast<milliseconds>(now - *file.firstAt)
+                : (seen_ == Seen::OnLine ? std::chrono::duration_cast<milliseconds>(now - started_)
+                                         : milliseconds{0});
+        draw(finishedText(file, sending_, elapsed, timedOut_ ? timedOut_() : std::nullopt,
+                          fromFirstBlock ? file.bytes - file.firstBytes : file.bytes),
+             true);
         if (list_ && file.outcome == protocol::Outcome::Delivered) {
             std::printf("%s\n", plainName(file.name).c_str());
             std::fflush(stdout);

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,18 +21,24 @@ std::string plainName(std::string_view currentName);
 std::string progressText(const protocol::TransferProgress& progress,
                          std::chrono::steady_clock::time_point now);
 
-// The line for a file that ended, `elapsed` after it came on the line.
+// The line for a file that ended, `elapsed` after it came on the line (a receiver: after its
+// first block), in which `moved` bytes were accepted; a local abort that the time-out caused is
+// said to be one, with its likely causes.
 std::string finishedText(const protocol::FinishedFile& file, bool sending,
-                         std::chrono::milliseconds elapsed);
+                         std::chrono::milliseconds elapsed,
+                         std::optional<std::chrono::seconds> timedOutAfter, std::uint64_t moved);
 
 // Progress on standard error. On a terminal one line per file, redrawn in place a few times a
 // second at most and left standing with its outcome; elsewhere one line per file at its end.
 // With `list`, each file that arrived whole is named on standard output.
 class ProgressLine {
   public:
+    // How long the time-out waited, once it has ended the transfer.
+    using TimedOut = std::function<std::optional<std::chrono::seconds>()>;
+
     ProgressLine(const protocol::TransferProgress& progress,
                  const protocol::TransferEndings& endings, console::Clock& clock, bool sending,
-                 bool live, bool list);
+                 bool live, bool list, TimedOut timedOut = {});
 
     // Looks at what the ends published: a file that ended, a new file, new figures.
     void update();
@@ -45,6 +54,7 @@ class ProgressLine {
     bool sending_;
     bool live_;
     bool list_;
+    TimedOut timedOut_;
     // Where the file the ends publish stands: none seen yet, on the line since started_, or
     // ended while the end still shows it.
     enum class Seen { Idle, OnLine, Ended };

@@ -21,6 +21,8 @@ void refuseDriveFromLine(std::string_view receivedPart) {
 }  // namespace
 
 protocol::ReceivedFile BatchFileOpener::open(const std::string& fileName) {
+    // Named before it is on the line, for an ending that comes while it is being settled.
+    station_.progress.name = fileName;
     std::string name = fileName;
     bool settled = false;
     for (;;) {

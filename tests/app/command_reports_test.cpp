@@ -145,14 +145,66 @@ TEST(ProgressText, FiguresOfTheFileUnderWay) {
 }
 
 TEST(ProgressText, TheLineOfAFileThatEnded) {
-    EXPECT_EQ(app::finishedText(ended("ONE.BIN", Outcome::Delivered, 1000, 2), true, 500ms),
-              "ONE.BIN  sent: blocks 8  repeats 2  1000 bytes  0.5 s  2.0 kB/s");
-    EXPECT_EQ(app::finishedText(ended("ONE.BIN", Outcome::Delivered, 1024), false, 0ms),
-              "ONE.BIN  received: blocks 8  repeats 0  1024 bytes  0.0 s");
-    EXPECT_EQ(app::finishedText(ended("X.BIN", Outcome::FileError, 0, 0, 53), true, 0ms),
-              "X.BIN  file not found (error 53)");
-    EXPECT_EQ(app::finishedText(ended("", Outcome::RemoteAbort), false, 0ms),
-              "remote abort: blocks 0  repeats 0  0 bytes  0.0 s");
+    struct Case {
+        FinishedFile file;
+        bool sending;
+        std::chrono::milliseconds elapsed;
+        std::optional<std::chrono::seconds> timedOutAfter;
+        std::uint64_t moved;
+        std::string line;
+    };
+    const std::vector<Case> cases{
+        {ended("ONE.BIN", Outcome::Delivered, 1000, 2), true, 500ms, std::nullopt, 1000,
+         "ONE.BIN  sent: blocks 8  repeats 2  1000 bytes  0.5 s  2.0 kB/s"},
+        {ended("ONE.BIN", Outcome::Delivered, 1024), false, 0ms, std::nullopt, 1024,
+         "ONE.BIN  received: blocks 8  repeats 0  1024 bytes  0.0 s"},
+        {ended("X.BIN", Outcome::FileError, 0, 0, 53), true, 0ms, std::nullopt, 0,
+         "X.BIN  file not found (error 53)"},
+        {ended("BIG.BIN", Outcome::LocalAbort, 1792), true, 2000ms, std::nullopt, 1792,
+         "BIG.BIN  aborted here: blocks 14  repeats 0  1792 bytes  2.0 s  896 B/s"},
+        {ended("BIG.BIN", Outcome::RemoteAbort), true, 0ms, std::nullopt, 0,
+         "BIG.BIN  the partner aborted: blocks 0  repeats 0  0 bytes  0.0 s"},
+        {ended("", Outcome::RemoteAbort), false, 0ms, std::nullopt, 0,
+         "(no file yet)  the partner aborted: blocks 0  repeats 0  0 bytes  0.0 s"},
+        // The receiver's figures from its first block: 1280 bytes in the 2 s after it.
+        {ended("A.BIN", Outcome::Delivered, 1408), false, 2000ms, std::nullopt, 1280,
+         "A.BIN  received: blocks 11  repeats 0  1408 bytes  2.0 s  640 B/s"},
+        {ended("A.BIN", Outcome::LocalAbort), false, 0ms, 30s, 0,
+         "A.BIN  timed out after 30 s with nothing moving: blocks 0  repeats 0  0 bytes  0.0 s\n"
+         "  likely causes: the two ends chose different kinds of transfer (both must choose "
+         "single file or batch), different line speeds, or the cable"},
+        // Only a local abort is the time-out's.
+        {ended("A.BIN", Outcome::Delivered, 128), false, 0ms, 30s, 0,
+         "A.BIN  received: blocks 1  repeats 0  128 bytes  0.0 s"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(app::finishedText(c.file, c.sending, c.elapsed, c.timedOutAfter, c.moved),
+                  c.line);
+    }
+}
+
+// A receiver waits for the partner before its first block: its time and rate count from there,
+// not from the start of the wait.
+TEST(ProgressLine, AReceiversTimeCountsFromItsFirstBlock) {
+    testing_support::FakeClock clock;
+    protocol::TransferProgress progress;
+    protocol::TransferEndings endings;
+    app::ProgressLine line(progress, endings, clock, false, false, false);
+    testing::internal::CaptureStderr();
+    progress.role = protocol::TransferProgress::Role::Receiving;
+    progress.name = "COPY.BIN";
+    line.update();
+    clock.advance(20s);
+    for (int block = 0; block < 11; ++block) {
+        progress.moved(128, clock.now());
+        clock.advance(500ms);
+        line.update();
+    }
+    endings.add(progress, Outcome::Delivered);
+    progress = protocol::TransferProgress{};
+    line.update();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "COPY.BIN  received: blocks 11  repeats 0  1408 bytes  5.5 s  233 B/s\n");
 }
 
 }  // namespace

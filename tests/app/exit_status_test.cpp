@@ -56,9 +56,11 @@ TEST(ExitStatus, TheHelpTextsListTheTable) {
 TEST(ExitStatus, ALineThatCannotBeOpenedIsSevenForBothFrontEnds) {
     testing_support::TempDir dir;
     const std::string line = (dir / "no-such-line").string();
+    const std::string file = (dir / "A.TXT").string();
+    std::ofstream(file) << "to send";
     std::vector<std::vector<std::string>> commandLines{
         {"tavren", "--com1", line},
-        {"tavren", "send", "--com1", line, "--machine", "3", "A.TXT"},
+        {"tavren", "send", "--com1", line, "--machine", "3", file},
         {"tavren", "receive", "--com1", line, "--machine", "3"},
     };
     for (auto& words : commandLines) {

@@ -207,7 +207,7 @@ key M Escape
 expect_status abort1 20 3
 wait_seen 10 "M:20=:Local ABORT detected"
 at_machine_menu 20 M
-expect_error_line abort1 "BIG.BIN  remote abort"
+expect_error_line abort1 "BIG.BIN  the partner aborted"
 
 # Ctrl-C (SIGINT) at the command: CAN first, the menu receiver sees the remote abort.
 menu_receive CUT2.BIN
