@@ -218,6 +218,13 @@ expect_status abort2 10 4
 wait_seen 10 "M:20=:Remote ABORT detected"
 at_machine_menu 20 M
 prefix_blocks "$cmd_dir/BIG.BIN" "$work/M/a/CUT2.BIN"
+# The sender's figures are those of the moment it was stopped: the blocks the partner stored,
+# but for one whose ACK may still have been on its way.
+sent_blocks=$(sed -n 's/^BIG.BIN  aborted here: blocks \([0-9]*\) .*/\1/p' "$work/abort2.err")
+stored_blocks=$(($(stat -c %s "$work/M/a/CUT2.BIN") / 128))
+[[ -n $sent_blocks ]] && ((sent_blocks >= 5 && stored_blocks - sent_blocks <= 1 &&
+    sent_blocks <= stored_blocks)) ||
+    fail "Ctrl-C after $stored_blocks blocks stored: $(cat "$work/abort2.err")"
 
 # ---- a faulty line: lost, flipped and doubled bytes, which the protocol repairs (no garbage:
 # a random CAN where a reply or frame begins would cancel the transfer, as it must)
@@ -258,7 +265,7 @@ expect_output pair "MEGA.BIN"
 
 # Both ends chose other kinds of transfer: the receiver refuses every frame, nothing gets on,
 # and its time-out ends it; the sender sees the remote abort.
-command_start kinds receive --com1 "$line_b" --machine 3 --timeout 2 "*.*"
+command_start kinds receive --com1 "$line_b" --machine 3 --timeout 6 "*.*"
 rm -f "$work/other.status"
 (
     cd "$cmd_dir"
@@ -269,6 +276,34 @@ rm -f "$work/other.status"
 cmd_pids+=($!)
 expect_status kinds 20 5
 expect_status other 10 3
+# The sender is told once why the partner refuses, and names the file the partner aborted; the
+# receiver names its time-out and its likely causes.
+(($(grep -c "both ends must choose single file or batch" "$work/other.err") == 1)) ||
+    fail "the refusal notice not given once: $(cat "$work/other.err")"
+expect_error_line other "ALPHA.TXT  the partner aborted: blocks 0"
+expect_error_line kinds "timed out after 6 s with nothing moving"
+expect_error_line kinds "likely causes: the two ends chose different kinds of transfer"
+
+# Host paths: a single file by any path and name, a batch under the files' 8 + 3 names into
+# another directory.
+mkdir -p "$work/src dir" "$work/out dir" "$work/into"
+make_file "$work/src dir/a long name.tar.gz" 3000
+make_file "$work/src dir/hello.txt" 700
+make_file "$work/src dir/Other.Bin" 200
+command_start hostr receive --com1 "$line_b" --machine 3 "$work/out dir/copy of it.bin"
+command_start hosts send --com1 "$line_a" --machine 3 "$work/src dir/a long name.tar.gz"
+expect_status hosts 20 0
+expect_status hostr 20 0
+same_padded "$work/src dir/a long name.tar.gz" "$work/out dir/copy of it.bin"
+expect_error_line hosts "$work/src dir/a long name.tar.gz  sent: blocks 24"
+command_start batchr receive --com1 "$line_b" --machine 3 --list --into "$work/into"
+command_start batchs send --com1 "$line_a" --machine 3 "$work/src dir/hello.txt" \
+    "$work/src dir/Other.Bin"
+expect_status batchs 20 0
+expect_status batchr 20 0
+same_padded "$work/src dir/hello.txt" "$work/into/HELLO.TXT"
+same_padded "$work/src dir/Other.Bin" "$work/into/OTHER.BIN"
+expect_output batchr $'HELLO.TXT\nOTHER.BIN'
 
 # ---- statuses without a partner
 # Nobody answers: the time-out is a local abort of its own status, within its seconds.
@@ -281,7 +316,7 @@ expect_status lonely2 15 5
 # A missing file is a file error; a line that cannot be opened and bad usage have theirs.
 command_start missing send --com1 "$line_a" --machine 3 NOSUCH.BIN
 expect_status missing 10 6
-expect_error_line missing "NOSUCH.BIN  file not found"
+expect_error_line missing "NOSUCH.BIN  cannot be read: No such file or directory"
 command_start noline send --com1 "$work/no-such-line" --machine 3 ALPHA.TXT
 expect_status noline 10 7
 command_start apple send --com1 "$line_a" --machine apple ALPHA.TXT
@@ -289,5 +324,27 @@ expect_status apple 10 2
 expect_error_line apple "machine 4 (apple) only receives"
 command_start badspeed receive --com1 "$line_a" --machine 1 --speed 1000
 expect_status badspeed 10 2
+# Refused before the line is opened, at once, naming the cause.
+command_start nodrive receive --com1 "$line_a" --machine 3 'C:*.*'
+expect_status nodrive 5 2
+expect_error_line nodrive "drive C: is not given"
+command_start longname receive --com1 "$line_a" --machine 3 --drive "A=$cmd_dir" toolongname.bin
+expect_status longname 5 2
+expect_error_line longname "'toolongname.bin' is no DOS 8 + 3 name"
+command_start nobatchname send --com1 "$line_a" --machine 3 ALPHA.TXT "$work/src dir/a long name.tar.gz"
+expect_status nobatchname 5 2
+expect_error_line nobatchname "has no DOS 8 + 3 name to go on the line"
+command_start nointo receive --com1 "$line_a" --machine 3 --into "$work/no-such-dir"
+expect_status nointo 5 2
+mkdir -p "$work/folder.bin"
+command_start unreadable send --com1 "$line_a" --machine 3 "$work/folder.bin"
+expect_status unreadable 5 6
+expect_error_line unreadable "$work/folder.bin  cannot be read: not a plain file"
+# A receive that stores nothing leaves nothing: the same command ends the same way again.
+for run in 1 2; do
+    command_start "junk$run" receive --com1 "$line_a" --machine 3 --timeout 1 JUNK.BIN
+    expect_status "junk$run" 15 5
+    [[ ! -e $cmd_dir/JUNK.BIN ]] || fail "a receive that timed out left JUNK.BIN behind"
+done
 
 finish "$script_name"
