@@ -40,11 +40,15 @@ TEST(SendChecks, AFileThatCannotBeReadIsNamedBeforeTheLineOpens) {
     };
     const std::vector<Case> cases{
         {{readable}, false, {}},
-        {{d.path("missing")}, false, {d.path("missing") + "  cannot be read: No such file or directory"}},
+        {{d.path("missing")},
+         false,
+         {d.path("missing") + "  cannot be read: No such file or directory"}},
         {{d.path("folder")}, false, {d.path("folder") + "  cannot be read: not a plain file"}},
-        {{readable, d.path("gone.txt")}, false,
+        {{readable, d.path("gone.txt")},
+         false,
          {d.path("gone.txt") + "  cannot be read: No such file or directory"}},
-        {{"@" + d.path("nolist")}, false,
+        {{"@" + d.path("nolist")},
+         false,
          {d.path("nolist") + "  cannot be read: No such file or directory"}},
         {{"NOSUCH.BIN"}, true, {"NOSUCH.BIN  file not found (error 53)"}},
         {{"*.BIN"}, true, {}},
@@ -89,8 +93,8 @@ TEST(ReceiveLeftovers, AnEmptyFileThisRunCreatedGoesAgain) {
             const app::ReceiveLeftovers leftovers(d.dos, d.options);
             d.put("DATA.TXT", "");
             protocol::TransferEndings endings;
-            endings.files.push_back({batch ? "DATA    .TXT" : "DATA.TXT", c.outcome, c.bytes, 0, 0,
-                                     std::nullopt, 0});
+            endings.files.push_back(
+                {batch ? "DATA    .TXT" : "DATA.TXT", c.outcome, c.bytes, 0, 0, std::nullopt, 0});
             leftovers.removeEmpty(d.dos, endings);
             EXPECT_EQ(std::filesystem::exists(d.dir / "DATA.TXT"), c.remains);
         }
@@ -105,7 +109,8 @@ TEST(ReceiveLeftovers, AHostPathIsItsOwnName) {
     d.put("long name.bin", "");
     d.put("LONG NAME.BIN", "");
     protocol::TransferEndings endings;
-    endings.files.push_back({d.path("long name.bin"), Outcome::LocalAbort, 0, 0, 0, std::nullopt, 0});
+    endings.files.push_back(
+        {d.path("long name.bin"), Outcome::LocalAbort, 0, 0, 0, std::nullopt, 0});
     leftovers.removeEmpty(d.dos, endings);
     EXPECT_FALSE(std::filesystem::exists(d.dir / "long name.bin"));
     EXPECT_TRUE(std::filesystem::exists(d.dir / "LONG NAME.BIN"));

@@ -222,9 +222,10 @@ prefix_blocks "$cmd_dir/BIG.BIN" "$work/M/a/CUT2.BIN"
 # but for one whose ACK may still have been on its way.
 sent_blocks=$(sed -n 's/^BIG.BIN  aborted here: blocks \([0-9]*\) .*/\1/p' "$work/abort2.err")
 stored_blocks=$(($(stat -c %s "$work/M/a/CUT2.BIN") / 128))
-[[ -n $sent_blocks ]] && ((sent_blocks >= 5 && stored_blocks - sent_blocks <= 1 &&
-    sent_blocks <= stored_blocks)) ||
+if [[ -z $sent_blocks ]] || ((sent_blocks < 5 || stored_blocks - sent_blocks > 1 ||
+    sent_blocks > stored_blocks)); then
     fail "Ctrl-C after $stored_blocks blocks stored: $(cat "$work/abort2.err")"
+fi
 
 # ---- a faulty line: lost, flipped and doubled bytes, which the protocol repairs (no garbage:
 # a random CAN where a reply or frame begins would cancel the transfer, as it must)
