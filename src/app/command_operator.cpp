@@ -41,7 +41,9 @@ bool CommandOperator::cancelRequested() {
     if (clock_ == nullptr) {
         return false;
     }
-    onLook_();
+    if (onLook_) {
+        onLook_();
+    }
     const auto now = clock_->now();
     if (const Moves current = moves(); !(current == seen_)) {
         seen_ = current;
