@@ -67,7 +67,7 @@ TEST(WireTrace, BurstsEndAtAGapOrATurnAndLongOnesGoOnInRowsOf16) {
     const auto path = dir.path() / "trace.txt";
     {
         WireTrace trace(path.string(), "test trace");
-        trace.setBitRate(9600);  // a gap of 3125 us
+        trace.setByteTime(WireTrace::ByteTime{10.0 / 9600});  // a gap of 3125 us
         trace.record(microseconds{100}, "RX", bytes({0x15}));
         // A 20-byte frame sent in two writes close together: one burst, two rows.
         std::vector<std::uint8_t> frame(20, 'x');
@@ -106,7 +106,7 @@ TEST(WireTrace, GapIsThreeCharactersAtTheRateAndTwoMillisecondsAtLeast) {
     const std::vector<std::pair<unsigned, long>> cases = {
         {300, 100'000}, {2400, 12'500}, {9600, 3125}, {115200, 2000}, {0, 2000}};
     for (const auto& [rate, gapUs] : cases) {
-        trace.setBitRate(rate);
+        trace.setByteTime(WireTrace::ByteTime{rate == 0 ? 0.0 : 10.0 / rate});
         trace.record(microseconds{0}, "TX", bytes({1}));
         EXPECT_EQ(trace.dueAt(), microseconds{gapUs + 1}) << rate;
         trace.idle(microseconds{gapUs + 1});

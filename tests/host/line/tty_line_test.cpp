@@ -61,8 +61,8 @@ struct DeviceFixture : ::testing::Test {
 TEST_F(DeviceFixture, LineSetupGivesTheDeviceItsRateAndARaw8N1Line) {
     auto com1 = host::openCom1(path, waiter);
     EXPECT_EQ(com1->description(), "COM1: " + path);
-    for (const auto& [index, speed] : {std::pair{10, B9600}, std::pair{3, B110}}) {
-        serial::lineSetup(com1->port(), index);
+    for (const auto& [rate, speed] : {std::pair{9600, B9600}, std::pair{110, B110}}) {
+        serial::lineSetup(com1->port(), rate);
         const termios t = settings();
         EXPECT_EQ(cfgetospeed(&t), speed);
         EXPECT_EQ(cfgetispeed(&t), speed);
@@ -90,7 +90,7 @@ TEST_F(DeviceFixture, SnapshotShowsTheSettingsFoundAndTheEndRestoresThemExactly)
         EXPECT_EQ(snapshot.lcr, 0x07);
         EXPECT_EQ(snapshot.divisorLow, 48);
         EXPECT_EQ(snapshot.divisorHigh, 0);
-        serial::lineSetup(com1->port(), 10);
+        serial::lineSetup(com1->port(), 9600);
         serial::restoreSnapshot(com1->port(), snapshot);
     }
     EXPECT_TRUE(sameTermios(settings(), found));
@@ -99,7 +99,7 @@ TEST_F(DeviceFixture, SnapshotShowsTheSettingsFoundAndTheEndRestoresThemExactly)
 TEST_F(DeviceFixture, BytesTravelBothWaysWithARealFfKept) {
     auto com1 = host::openCom1(path, waiter);
     auto& port = com1->port();
-    serial::lineSetup(port, 10);
+    serial::lineSetup(port, 9600);
     partnerWrites({0x01, 0xFF, 0x00, 0x15});
     ASSERT_TRUE(host_tests::dataArrives(port, std::chrono::seconds(2)));
     EXPECT_EQ(host_tests::receiveAll(port), (Bytes{0x01, 0xFF, 0x00, 0x15}));
@@ -144,7 +144,7 @@ TEST_F(DeviceFixture, AClosedFarEndIsASilentLineThatDoesNotSpin) {
     EXPECT_FALSE(polls.sawData);
     EXPECT_GE(polls.elapsed, 9 * host::Waiter::kMaxBlock);
     host_tests::transmit(port, Bytes{0x15, 0x15});
-    serial::lineSetup(port, 10);
+    serial::lineSetup(port, 9600);
 }
 
 TEST(DeviceReopen, AVanishedDeviceIsOpenedAgainAtItsPathWithTheSameSettings) {
@@ -160,7 +160,7 @@ TEST(DeviceReopen, AVanishedDeviceIsOpenedAgainAtItsPathWithTheSameSettings) {
     auto& port = com1->port();
     const auto state = [&] { return com1->status().state; };
     EXPECT_EQ(state(), host::LineState::Open);
-    serial::lineSetup(port, 7);
+    serial::lineSetup(port, 1200);
 
     // Unplugged at a menu, where nobody reads the line: the device is gone, and so is the path
     // for a while.
