@@ -15,8 +15,7 @@ Resolved resolveStream(const std::string& host, const std::string& port, bool pa
     hints.ai_flags = passive ? AI_PASSIVE : 0;
     addrinfo* found = nullptr;
     Resolved result;
-    if (const int status = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
-        status != 0) {
+    if (const int status = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found); status != 0) {
         result.error = ::gai_strerror(status);
         return result;
     }

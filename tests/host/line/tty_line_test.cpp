@@ -1,6 +1,7 @@
 #include "host/line/tty_line.h"
 
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <pty.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -12,8 +13,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <thread>
 
+#include "fake_serial_flags.h"
 #include "host/line/com1.h"
 #include "line_checks.h"
 #include "serial/uart.h"
@@ -199,6 +203,56 @@ TEST(DeviceReopen, AVanishedDeviceIsOpenedAgainAtItsPathWithTheSameSettings) {
     host_tests::transmit(port, Bytes{0x15});
     EXPECT_EQ(host_tests::readFrom(master, 1), Bytes{0x15});
     com1.reset();
+    ::close(master);
+}
+
+// Runs the line's upkeep until it is in the state wanted or the limit has passed.
+bool keptUpUntil(host::TtyLine& line, host::LineState wanted, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        line.keepUp();
+        if (line.state() == wanted) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST(DeviceSerialFlags, LowLatencyIsOnForEachOpenAndTheFlagsFoundArePutBackAtClose) {
+    constexpr int kOther = ASYNC_SKIP_TEST | ASYNC_SPD_HI;
+    testing_support::TempDir dir;
+    const auto link = dir / "ttyUSB0";
+    int master = -1;
+    const auto plugIn = [&] {
+        int slave = -1;
+        char name[128];
+        ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+        ::close(slave);
+        std::filesystem::create_symlink(name, link);
+    };
+    plugIn();
+    host_tests::DriverFlags driver;
+    driver.flags = kOther;
+    {
+        host::TtyLine line(link.string(), std::make_unique<host_tests::FakeSerialFlags>(driver));
+        EXPECT_EQ(driver.flags, kOther | ASYNC_LOW_LATENCY) << "on at open";
+    }
+    EXPECT_EQ(driver.flags, kOther) << "put back at close";
+
+    {
+        host::TtyLine line(link.string(), std::make_unique<host_tests::FakeSerialFlags>(driver));
+        // Unplugged: nothing is left to put back on a device that is gone.
+        ::close(master);
+        std::filesystem::remove(link);
+        ASSERT_TRUE(keptUpUntil(line, host::LineState::Reconnecting, std::chrono::seconds(2)));
+        // Plugged in again: the adapter comes back with its mode off.
+        driver.flags = kOther;
+        plugIn();
+        ASSERT_TRUE(keptUpUntil(line, host::LineState::Open, std::chrono::seconds(3)));
+        EXPECT_EQ(driver.flags, kOther | ASYNC_LOW_LATENCY) << "on again after the reopen";
+    }
+    EXPECT_EQ(driver.flags, kOther) << "put back at close after the reopen";
     ::close(master);
 }
 
