@@ -108,7 +108,7 @@ Handle Dos::openRead(std::string_view name) {
     }
     const int fd = disk_.open(location.path(), O_RDONLY, 0);
     if (fd < 0) {
-        fail(errorCode(-fd));
+        fail(readErrorCode(-fd));
     }
     return adopt(fd, Mode::ReadText, false);
 }
@@ -130,7 +130,7 @@ TextCursor& Dos::text(OpenFile& open) {
             const long got = disk_.pread(open.fd, reinterpret_cast<std::uint8_t*>(into.data()),
                                          into.size(), open.readAt);
             if (got < 0) {
-                fail(errorCode(static_cast<int>(-got)));
+                fail(readErrorCode(static_cast<int>(-got)));
             }
             open.readAt += got;
             return static_cast<std::size_t>(got);
@@ -157,6 +157,10 @@ std::string Dos::readName(Handle handle) {
 
 bool Dos::atEnd(Handle handle) {
     return textAtEnd(text(file(handle, Mode::ReadText)));
+}
+
+std::size_t Dos::textLine(Handle handle) {
+    return text(file(handle, Mode::ReadText)).line();
 }
 
 // A write that makes no progress is a full disk.
@@ -200,7 +204,7 @@ Handle Dos::openRecords(std::string_view name) {
         writable = false;
     }
     if (fd < 0) {
-        fail(errorCode(-fd));
+        fail(writable ? errorCode(-fd) : readErrorCode(-fd));
     }
     return adopt(fd, Mode::Records, writable);
 }
@@ -262,7 +266,7 @@ RecordRead Dos::readRecord(Handle handle, long n) {
         const long read = disk_.pread(open.fd, result.bytes.data() + got, result.bytes.size() - got,
                                       offset + static_cast<long>(got));
         if (read < 0) {
-            fail(errorCode(static_cast<int>(-read)));
+            fail(readErrorCode(static_cast<int>(-read)));
         }
         if (read == 0) {
             break;
@@ -277,7 +281,7 @@ bool Dos::endsBefore(OpenFile& open, long offset) {
     std::uint8_t byte = 0;
     const long read = disk_.pread(open.fd, &byte, 1, offset);
     if (read < 0) {
-        fail(errorCode(static_cast<int>(-read)));
+        fail(readErrorCode(static_cast<int>(-read)));
     }
     return read == 0;
 }

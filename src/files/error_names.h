@@ -27,6 +27,7 @@ inline constexpr auto kErrorNames = std::to_array<ErrorName>({
     {kWriteProtected, "disk write protected", "DISK IS WRITE PROTECTED", false},
     {kDiskNotReady, "drive not ready", "DISK DRIVE NOT READY", true},
     {kDiskMediaError, "disk media error", "DISK MEDIA ERROR", true},
+    {kAccessRefused, "file access refused", "", false},
 });
 
 // The code's entry, or null for a code without a name of its own.

@@ -38,6 +38,17 @@ void transmitOpenReport(protocol::Station& station, std::string_view currentName
     protocol::commonEnding(station);
 }
 
+void listItemReport(protocol::Station& station, std::string_view entry, std::size_t line,
+                    std::string_view item) {
+    const std::string where = std::string(entry) + " line " + std::to_string(line);
+    station.endings.failed(station.progress,
+                           item.empty() ? where : where + ": " + std::string(item),
+                           files::kBadFileName);
+    drawTransmitHeading(station);
+    showError(station.console, 6, "INVALID FILENAME ON LINE " + std::to_string(line));
+    protocol::commonEnding(station);
+}
+
 void blockReadReport(protocol::Station& station, files::Handle file, int code) {
     station.endings.failed(station.progress, "", code);
     showError(station.console, 20, diskMessage(code));

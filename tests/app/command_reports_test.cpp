@@ -177,7 +177,7 @@ TEST(ProgressText, AFileErrorInWordsWithItsCode) {
     const std::vector<std::pair<int, std::string>> cases = {
         {6, "more than 32,767 blocks"}, {57, "device I/O error"},     {61, "disk full"},
         {64, "bad file name"},          {70, "disk write protected"}, {71, "drive not ready"},
-        {72, "disk media error"},       {67, "file error"},
+        {72, "disk media error"},       {75, "file access refused"},  {67, "file error"},
     };
     for (const auto& [code, words] : cases) {
         EXPECT_EQ(app::finishedText(ended("", Outcome::FileError, 0, 0, code), true, 0ms),

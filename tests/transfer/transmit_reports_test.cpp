@@ -36,6 +36,7 @@ TEST(TransmitOpenReport, MessageByCode) {
         // Named on the receive screens only.
         {61, "ERROR # 61 HAS OCCURRED - CONSULT DOS MANUAL"},
         {70, "ERROR # 70 HAS OCCURRED - CONSULT DOS MANUAL"},
+        {75, "ERROR # 75 HAS OCCURRED - CONSULT DOS MANUAL"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
