@@ -28,7 +28,7 @@ constexpr std::array<MenuItem, 6> kMainItems{{
 const Menu kMain{0, "", 6, 18, kMainItems};
 
 constexpr int kMachineFirstItemRow = 8;
-// The prompt stands two rows clear of the last item.
+// The prompt four rows below the last item.
 constexpr int kMachinePromptGap = 4;
 constexpr std::size_t kMostMachineItems = 3;
 
