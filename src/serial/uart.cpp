@@ -46,10 +46,10 @@ void lineSetup(IoPort& port, int bitsPerSecond) {
     port.out(kMcr, kMcrDtr | kMcrRts);
 }
 
-// The fraction is dropped, as at 110 bit/s (1047).
+// The fraction is dropped, as at 110 bit/s (1047); the latch holds 16 bits.
 std::uint16_t divisorOf(int bitsPerSecond) {
-    const unsigned divisor = kUartBaseRate / static_cast<unsigned>(std::max(bitsPerSecond, 2));
-    return static_cast<std::uint16_t>(divisor);
+    const unsigned divisor = kUartBaseRate / static_cast<unsigned>(std::max(bitsPerSecond, 1));
+    return static_cast<std::uint16_t>(std::min(divisor, 65535u));
 }
 
 void sendDirect(IoPort& port, std::uint8_t byte) {
