@@ -58,8 +58,8 @@ Confirmation confirmPattern(protocol::Station& station, std::string_view pattern
 
 // Each entry in turn, between the files too as a transfer the partner waits in for the next
 // name, until one is cancelled; then the end of the batch.
-void sendBatch(protocol::Station& station, std::size_t entries,
-               const std::function<void(std::size_t, protocol::TransferFlags&)>& sendEntry) {
+void sendEach(protocol::Station& station, std::size_t entries,
+              const std::function<void(std::size_t, protocol::TransferFlags&)>& sendEntry) {
     protocol::TransferFlags flags;
     flags.batch = true;
     protocol::duringTransfer(station, [&] {
@@ -81,7 +81,7 @@ void sendPlainFile(protocol::Station& station, std::string_view name) {
 }
 
 void sendSelection(protocol::Station& station, const Selection& selection) {
-    sendBatch(station, selection.size(), [&](std::size_t k, protocol::TransferFlags& flags) {
+    sendEach(station, selection.size(), [&](std::size_t k, protocol::TransferFlags& flags) {
         openAndSend(station, selection[k], static_cast<int>(k + 1), flags);
     });
 }
@@ -94,7 +94,7 @@ void sendListFile(protocol::Station& station, std::string_view entry) {
         transmitOpenReport(station, entry, error.code);
         return;
     }
-    sendBatch(station, selection.size(), [&](std::size_t k, protocol::TransferFlags& flags) {
+    sendEach(station, selection.size(), [&](std::size_t k, protocol::TransferFlags& flags) {
         const ListItem& item = selection[k];
         if (item.entry) {
             openAndSend(station, *item.entry, static_cast<int>(k + 1), flags);
