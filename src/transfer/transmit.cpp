@@ -1,5 +1,6 @@
 #include "transfer/transmit.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,11 @@ void openAndSend(protocol::Station& station, const BatchFile& outgoing, int posi
     }
 }
 
+// A file sent under the name it is opened by.
+BatchFile named(std::string_view name) {
+    return {std::string(name), std::string(name)};
+}
+
 Confirmation confirmPattern(protocol::Station& station, std::string_view pattern) {
     auto& con = station.console;
     try {
@@ -44,20 +50,15 @@ Confirmation confirmPattern(protocol::Station& station, std::string_view pattern
     return station.op.selectionCorrect() ? Confirmation::Accepted : Confirmation::Refused;
 }
 
-}  // namespace
-
-void sendPlainFile(protocol::Station& station, std::string_view name) {
-    protocol::TransferFlags single;
-    openAndSend(station, {std::string(name), std::string(name)}, 1, single);
-}
-
-void sendBatch(protocol::Station& station, const std::vector<BatchFile>& files) {
+// Each entry in turn, between the files too as a transfer the partner waits in for the next
+// name, until one is cancelled; then the end of the batch.
+void sendEach(protocol::Station& station, std::size_t entries,
+              const std::function<void(std::size_t, protocol::TransferFlags&)>& sendEntry) {
     protocol::TransferFlags flags;
     flags.batch = true;
-    // Between the files too: the partner waits for the next name.
     protocol::duringTransfer(station, [&] {
-        for (std::size_t k = 0; k < files.size(); ++k) {
-            openAndSend(station, files[k], static_cast<int>(k + 1), flags);
+        for (std::size_t k = 0; k < entries; ++k) {
+            sendEntry(k, flags);
             if (flags.abort) {
                 break;
             }
@@ -66,24 +67,41 @@ void sendBatch(protocol::Station& station, const std::vector<BatchFile>& files) 
     });
 }
 
+}  // namespace
+
+void sendPlainFile(protocol::Station& station, std::string_view name) {
+    protocol::TransferFlags single;
+    openAndSend(station, named(name), 1, single);
+}
+
 void sendSelection(protocol::Station& station, const Selection& selection) {
-    std::vector<BatchFile> files;
-    files.reserve(selection.size());
-    for (const auto& entry : selection) {
-        files.push_back({entry, entry});
-    }
-    sendBatch(station, files);
+    sendEach(station, selection.size(), [&](std::size_t k, protocol::TransferFlags& flags) {
+        openAndSend(station, named(selection[k]), static_cast<int>(k + 1), flags);
+    });
+}
+
+void sendBatch(protocol::Station& station, const std::vector<BatchFile>& files) {
+    sendEach(station, files.size(), [&](std::size_t k, protocol::TransferFlags& flags) {
+        openAndSend(station, files[k], static_cast<int>(k + 1), flags);
+    });
 }
 
 void sendListFile(protocol::Station& station, std::string_view entry) {
-    Selection selection;
+    ListSelection selection;
     try {
         selection = selectionFromListFile(station.dos, entry.substr(1));
     } catch (const files::FileError& error) {
         transmitOpenReport(station, entry, error.code);
         return;
     }
-    sendSelection(station, selection);
+    sendEach(station, selection.size(), [&](std::size_t k, protocol::TransferFlags& flags) {
+        const ListItem& item = selection[k];
+        if (item.entry) {
+            openAndSend(station, named(*item.entry), static_cast<int>(k + 1), flags);
+        } else {
+            listItemReport(station, entry, item.line, item.item);
+        }
+    });
 }
 
 void showPatternListing(protocol::Station& station, std::string_view pattern) {

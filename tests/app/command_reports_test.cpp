@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/command_operator.h"
@@ -205,6 +206,19 @@ TEST(ProgressLine, AReceiversTimeCountsFromItsFirstBlock) {
     line.update();
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "COPY.BIN  received: blocks 11  repeats 0  1408 bytes  5.5 s  233 B/s\n");
+}
+
+TEST(ProgressText, AFileErrorInWordsWithItsCode) {
+    const std::vector<std::pair<int, std::string>> cases = {
+        {6, "more than 32,767 blocks"}, {57, "device I/O error"},     {61, "disk full"},
+        {64, "bad file name"},          {70, "disk write protected"}, {71, "drive not ready"},
+        {72, "disk media error"},       {75, "file access refused"},  {67, "file error"},
+    };
+    for (const auto& [code, words] : cases) {
+        EXPECT_EQ(app::finishedText(ended("X.BIN", Outcome::FileError, 0, 0, code), true, 0ms,
+                                    std::nullopt, 0),
+                  "X.BIN  " + words + " (error " + std::to_string(code) + ")");
+    }
 }
 
 }  // namespace
