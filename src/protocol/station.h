@@ -22,7 +22,8 @@ struct Station {
     Operator& op;
     // The receiving end's wait for each byte of a frame.
     std::chrono::milliseconds pollBudget{3000};
-    // How long a sender's wait for a reply must have seen no byte before Escape leaves it.
+    // How long a sender's wait for a reply must have seen no byte before the operator's cancel
+    // (Escape at the console) may leave it.
     std::chrono::milliseconds silentReplyEscape{10'000};
 
     settings::LineSpeeds speeds = settings::kDefaultSpeeds;
