@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "host/line/com1.h"
 #include "host/line/low_latency.h"
@@ -63,6 +65,9 @@ struct OpenError {
     int error;
 };
 
+// The path leads to a device that is not the line that was lost.
+struct NotTheLine {};
+
 }  // namespace
 
 TtyLine::TtyLine(const std::string& path) : path_(path) {
@@ -82,15 +87,35 @@ TtyLine::TtyLine(const std::string& path) : path_(path) {
 }
 
 void TtyLine::openLocked() {
-    // The lock file is named after the device the path leads to now: a link such as a by-id
+    // The device the path leads to now is the one locked and opened: a link such as a by-id
     // name may lead elsewhere after a replug.
+    struct stat link {};
+    const bool isLink = ::lstat(path_.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+    const std::optional<struct stat> linkNow = isLink ? std::optional(link) : std::nullopt;
+    std::error_code unresolved;
+    const std::string device = std::filesystem::canonical(path_, unresolved).string();
+    struct stat found {};
+    if (unresolved) {
+        throw OpenError{unresolved.value()};
+    }
+    if (::stat(device.c_str(), &found) != 0) {
+        throw OpenError{errno};
+    }
+    if (identity_ && identity_->judge(linkNow, found) != LineIdentity::Verdict::Same) {
+        throw NotTheLine{};
+    }
     if (::access(kLockDirectory, W_OK) == 0) {
-        uucpLock_.emplace(kLockDirectory, path_);
+        uucpLock_.emplace(kLockDirectory, device);
     }
     try {
-        posix::UniqueFd fd(::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+        posix::UniqueFd fd(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
         if (!fd) {
             throw OpenError{errno};
+        }
+        struct stat opened {};
+        if (::fstat(fd.get(), &opened) != 0 || opened.st_dev != found.st_dev ||
+            opened.st_ino != found.st_ino || opened.st_rdev != found.st_rdev) {
+            throw Com1Error{path_ + " led to another device while it was being opened"};
         }
         termios probe{};
         if (::tcgetattr(fd.get(), &probe) != 0) {
@@ -99,6 +124,7 @@ void TtyLine::openLocked() {
         lockDevice(fd.get(), path_);
         ::ioctl(fd.get(), TIOCEXCL);
         fd_ = std::move(fd);
+        identity_.emplace(linkNow, opened);
     } catch (...) {
         uucpLock_.reset();
         throw;
@@ -141,11 +167,15 @@ void TtyLine::lose() noexcept {
     fd_ = posix::UniqueFd();
     uucpLock_.reset();
     originalSerialFlags_.reset();
+    lostForGood_ = !identity_->reopenable();
     retry_.now();
 }
 
 LineState TtyLine::state() const {
-    return fd_ ? LineState::Open : LineState::Reconnecting;
+    if (fd_) {
+        return LineState::Open;
+    }
+    return lostForGood_ ? LineState::Lost : LineState::Reconnecting;
 }
 
 void TtyLine::keepUp() noexcept {
@@ -153,13 +183,15 @@ void TtyLine::keepUp() noexcept {
     if (fd_ && hungUp(fd_.get(), FdKind::Device)) {
         lose();
     }
-    if (fd_ || !retry_.due()) {
+    if (fd_ || lostForGood_ || !retry_.due()) {
         return;
     }
     try {
         openLocked();
     } catch (const OpenError&) {
         return;  // not back yet: again in a second
+    } catch (const NotTheLine&) {
+        return;  // someone else's device at the name: perhaps the right one later
     } catch (const Com1Error&) {
         return;  // back, but taken by another program meanwhile, or no longer a serial line
     }

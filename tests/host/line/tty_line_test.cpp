@@ -171,8 +171,8 @@ TEST(DeviceReopen, AVanishedDeviceIsOpenedAgainAtItsPathWithTheSameSettings) {
     const auto polls = host_tests::pollSilently(port, 10 * host::Waiter::kSpinPolls);
     EXPECT_FALSE(polls.sawData);
     EXPECT_GE(polls.elapsed, 9 * host::Waiter::kMaxBlock) << "a lost device must not spin";
-    const auto lockFile = std::filesystem::path(host::TtyLine::kLockDirectory) /
-                          ("LCK.." + std::filesystem::path(name).filename().string());
+    const auto lockFile =
+        std::filesystem::path(host::TtyLine::kLockDirectory) / host::lockFileName(name);
     // Another process may by now hold a new device of the same number (tests run side by
     // side): the lock must not be this one's.
     long holder = 0;
@@ -242,9 +242,8 @@ TEST_F(DeviceFixture, AnotherProgramsFlockIsHonouredAndItsHolderNamed) {
     ::waitpid(holder, nullptr, 0);
     ::close(ready[0]);
     ::close(ready[1]);
-    EXPECT_FALSE(
-        std::filesystem::exists(std::filesystem::path(host::TtyLine::kLockDirectory) /
-                                ("LCK.." + std::filesystem::path(path).filename().string())))
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(host::TtyLine::kLockDirectory) /
+                                         host::lockFileName(path)))
         << "a refused open leaves no lock file behind";
 }
 
