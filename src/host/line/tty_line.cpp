@@ -68,6 +68,27 @@ struct OpenError {
 // The path leads to a device that is not the line that was lost.
 struct NotTheLine {};
 
+// The last symbolic link on the way from the path to the device: the one the device's maker
+// makes (a user's own link may lead to the simulator's).
+std::optional<struct stat> lastLink(const std::filesystem::path& path) {
+    std::optional<struct stat> last;
+    std::filesystem::path at = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat link {};
+        std::error_code error;
+        if (::lstat(at.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+            break;
+        }
+        last = link;
+        const auto target = std::filesystem::read_symlink(at, error);
+        if (error) {
+            break;
+        }
+        at = target.is_absolute() ? target : at.parent_path() / target;
+    }
+    return last;
+}
+
 }  // namespace
 
 TtyLine::TtyLine(const std::string& path) : path_(path) {
@@ -89,9 +110,7 @@ TtyLine::TtyLine(const std::string& path) : path_(path) {
 void TtyLine::openLocked() {
     // The device the path leads to now is the one locked and opened: a link such as a by-id
     // name may lead elsewhere after a replug.
-    struct stat link {};
-    const bool isLink = ::lstat(path_.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
-    const std::optional<struct stat> linkNow = isLink ? std::optional(link) : std::nullopt;
+    const std::optional<struct stat> linkNow = lastLink(path_);
     std::error_code unresolved;
     const std::string device = std::filesystem::canonical(path_, unresolved).string();
     struct stat found {};

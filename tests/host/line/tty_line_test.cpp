@@ -260,46 +260,52 @@ TEST(DeviceReopen, ALostBarePseudoTerminalIsNeverOpenedAgain) {
 }
 
 // A link that its maker (the line simulator, socat) removed and makes again is followed again;
-// while the old link still stands, whoever has its number now is somebody else.
+// while the old link still stands, whoever has its number now is somebody else. The link that
+// counts is the maker's, also behind a user's own link to it.
 TEST(DeviceReopen, AStaleLinkIsNotFollowedUntilItsMakerMakesItAgain) {
-    testing_support::TempDir dir;
-    const auto link = dir / "com";
-    int master = -1, slave = -1;
-    char name[128];
-    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
-    ::close(slave);
-    std::filesystem::create_symlink(name, link);
-    host::Waiter waiter;
-    auto com1 = host::openCom1(link.string(), waiter);
-    auto& port = com1->port();
-    ::close(master);
-    ASSERT_TRUE(host_tests::pollUntil(
-        port, [&] { return com1->status().state == host::LineState::Reconnecting; },
-        std::chrono::seconds(2)));
+    for (const bool behindOwnLink : {false, true}) {
+        SCOPED_TRACE(behindOwnLink ? "behind a user's link" : "the maker's link given");
+        testing_support::TempDir dir;
+        const auto link = dir / "com";
+        const auto own = dir / "mine";
+        int master = -1, slave = -1;
+        char name[128];
+        ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+        ::close(slave);
+        std::filesystem::create_symlink(name, link);
+        std::filesystem::create_symlink("com", own);
+        host::Waiter waiter;
+        auto com1 = host::openCom1((behindOwnLink ? own : link).string(), waiter);
+        auto& port = com1->port();
+        ::close(master);
+        ASSERT_TRUE(host_tests::pollUntil(
+            port, [&] { return com1->status().state == host::LineState::Reconnecting; },
+            std::chrono::seconds(2)));
 
-    const NextPty next;
-    ASSERT_FALSE(next.path.empty());
-    EXPECT_FALSE(anyTraffic(port, next.master))
-        << "the station followed its old link to " << next.path;
-    EXPECT_EQ(com1->status().state, host::LineState::Reconnecting);
+        const NextPty next;
+        ASSERT_FALSE(next.path.empty());
+        EXPECT_FALSE(anyTraffic(port, next.master))
+            << "the station followed its old link to " << next.path;
+        EXPECT_EQ(com1->status().state, host::LineState::Reconnecting);
 
-    std::filesystem::remove(link);
-    std::filesystem::create_symlink(next.path, link);
-    ASSERT_TRUE(host_tests::pollUntil(
-        port, [&] { return com1->status().state == host::LineState::Open; },
-        std::chrono::seconds(3)));
-    // What was sent to the new terminal meanwhile waited there: nobody read it.
-    ASSERT_EQ(::write(next.master, "\x06", 1), 1);
-    Bytes received;
-    ASSERT_TRUE(host_tests::pollUntil(
-        port,
-        [&] {
-            const auto more = host_tests::receiveAll(port);
-            received.insert(received.end(), more.begin(), more.end());
-            return !received.empty() && received.back() == 0x06;
-        },
-        std::chrono::seconds(2)));
-    EXPECT_EQ(received.front(), 'x') << "the bytes written before it was made again";
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(next.path, link);
+        ASSERT_TRUE(host_tests::pollUntil(
+            port, [&] { return com1->status().state == host::LineState::Open; },
+            std::chrono::seconds(3)));
+        // What was sent to the new terminal meanwhile waited there: nobody read it.
+        ASSERT_EQ(::write(next.master, "\x06", 1), 1);
+        Bytes received;
+        ASSERT_TRUE(host_tests::pollUntil(
+            port,
+            [&] {
+                const auto more = host_tests::receiveAll(port);
+                received.insert(received.end(), more.begin(), more.end());
+                return !received.empty() && received.back() == 0x06;
+            },
+            std::chrono::seconds(2)));
+        EXPECT_EQ(received.front(), 'x') << "the bytes written before it was made again";
+    }
 }
 
 // The lock is named after the device opened, not after the link given.
