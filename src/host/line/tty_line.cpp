@@ -113,10 +113,10 @@ void TtyLine::openLocked() {
     const std::optional<struct stat> linkNow = lastLink(path_);
     std::error_code unresolved;
     const std::string device = std::filesystem::canonical(path_, unresolved).string();
-    struct stat found {};
     if (unresolved) {
         throw OpenError{unresolved.value()};
     }
+    struct stat found {};
     if (::stat(device.c_str(), &found) != 0) {
         throw OpenError{errno};
     }
