@@ -122,7 +122,14 @@ int runCommand(const CommandOptions& options) {
     if (const std::string traceError = session.com1->status().traceError; !traceError.empty()) {
         complain(traceError);
     }
-    return interrupted ? kLocalAbort : exitStatusOf(station.endings.files, op.timedOut());
+    const ExitStatus status =
+        interrupted ? kLocalAbort : exitStatusOf(station.endings.files, op.timedOut());
+    if (line.outputFailure()) {
+        // The names are lost: a caller that reads them must not take the run for a success.
+        complain(*line.outputFailure());
+        return status == kAllDelivered ? kOtherFailure : status;
+    }
+    return status;
 }
 
 }  // namespace app

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/exit_status.h"
+#include "host/line/com1.h"
 
 namespace app {
 
@@ -75,6 +76,11 @@ bool applyHostOption(HostOptions& options, int id, std::string_view value) {
                 throw OptionError{"--com1 wants a device"};
             }
             options.com1 = value;
+            try {
+                host::checkLineAddress(options.com1);
+            } catch (const host::Com1Error& error) {
+                throw OptionError{error.message};
+            }
             return true;
         case kDrive:
             addDrive(options.drives, value);

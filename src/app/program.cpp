@@ -9,6 +9,7 @@
 #include "app/exit_status.h"
 #include "app/host_options.h"
 #include "app/host_session.h"
+#include "app/standard_output.h"
 #include "app/station_run.h"
 #include "app/status_text.h"
 #include "host/terminal/curses_terminal.h"
@@ -40,7 +41,10 @@ int answerRequest(HostOptions::Request request, const std::string& usage) {
     const std::string text = request == HostOptions::Request::Help
                                  ? usage
                                  : "tavren " + std::string(kTavrenVersion) + "\n";
-    std::fputs(text.c_str(), stdout);
+    if (const auto failure = writeStandardOutput(text)) {
+        complain(*failure);
+        return kOtherFailure;
+    }
     return 0;
 }
 

@@ -44,6 +44,8 @@ class ProgressLine {
     void update();
     // A notice from the ends, on a line of its own.
     void notice(std::string_view text);
+    // Why the names could not be written to standard output, the first time it failed.
+    const std::optional<std::string>& outputFailure() const { return outputFailure_; }
 
   private:
     void draw(const std::string& text, bool final);
@@ -64,6 +66,7 @@ class ProgressLine {
     console::Clock::time_point started_;
     console::Clock::time_point lastDraw_;
     bool drawn_ = false;  // a live line stands unfinished
+    std::optional<std::string> outputFailure_;
 };
 
 }  // namespace app
