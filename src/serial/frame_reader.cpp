@@ -29,8 +29,7 @@ enum class ByteResult { Stored, TimedOut, LineError };
 std::optional<std::uint8_t> waitFor(IoPort& port, console::Clock& clock,
                                     std::chrono::milliseconds budget, std::uint8_t bit) {
     std::optional<console::Clock::time_point> start;
-    return pollStatus(port, clock, bit, start,
-                      [budget](auto elapsed) { return elapsed >= budget; });
+    return pollStatus(port, clock, bit, start, budget, [] { return true; });
 }
 
 // One received byte into buffer[offset]. A byte that arrived with a line error is left in the

@@ -1,5 +1,6 @@
 #include "host/line/com1.h"
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 
@@ -16,17 +17,20 @@ namespace {
 
 class LineCom1 final : public Com1 {
   public:
-    LineCom1(std::unique_ptr<LineTap> line, Waiter& waiter)
-        : line_(std::move(line)), clock_(waiter), uart_(*line_, waiter, clock_) {}
+    LineCom1(std::unique_ptr<HostLine> line, std::unique_ptr<trace::WireTrace> wireTrace,
+             Waiter& waiter)
+        : clock_(waiter),
+          line_(std::make_unique<LineTap>(std::move(line), std::move(wireTrace), clock_)),
+          uart_(*line_, waiter, clock_) {}
 
     serial::IoPort& port() override { return uart_; }
     std::string description() const override { return "COM1: " + line_->description(); }
     LineStatus status() const override { return line_->status(); }
 
   private:
+    HostClock clock_;
     // The UART sends what it still holds before the line gives back its settings.
     std::unique_ptr<LineTap> line_;
-    HostClock clock_;
     EmulatedUart uart_;
 };
 
@@ -46,16 +50,16 @@ std::unique_ptr<HostLine> openLine(const std::string& address) {
     }
     if (address.starts_with("tcp:")) {
         return std::make_unique<TcpLine>(std::make_unique<TcpDialer>("tcp:", address.substr(4)),
-                                         TcpLine::Framing::Raw);
+                                         TcpLine::Framing::Raw, std::chrono::steady_clock::now());
     }
     if (address.starts_with("tcp-listen:")) {
         return std::make_unique<TcpLine>(std::make_unique<TcpListener>(address.substr(11)),
-                                         TcpLine::Framing::Raw);
+                                         TcpLine::Framing::Raw, std::chrono::steady_clock::now());
     }
     if (const std::string scheme = "rfc2217://"; address.starts_with(scheme)) {
         return std::make_unique<TcpLine>(
             std::make_unique<TcpDialer>(scheme, address.substr(scheme.size())),
-            TcpLine::Framing::TelnetComPort);
+            TcpLine::Framing::TelnetComPort, std::chrono::steady_clock::now());
     }
     return std::make_unique<TtyLine>(address);
 }
@@ -70,8 +74,7 @@ std::unique_ptr<Com1> openCom1(const std::string& address, Waiter& waiter,
         wireTrace = std::make_unique<trace::WireTrace>(
             tracePath, "tavren wire trace, COM1 " + line->description() + ": TX sent, RX received");
     }
-    return std::make_unique<LineCom1>(
-        std::make_unique<LineTap>(std::move(line), std::move(wireTrace)), waiter);
+    return std::make_unique<LineCom1>(std::move(line), std::move(wireTrace), waiter);
 }
 
 }  // namespace host

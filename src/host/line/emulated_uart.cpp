@@ -23,7 +23,10 @@ EmulatedUart::EmulatedUart(HostLine& line, Waiter& waiter, console::Clock& clock
       applied_(line.initialFormat()),
       // A line without modem lines is taken as one whose DTR and RTS are on.
       modemLines_(line.initialModemLines().value_or(ModemLines{})),
-      hook_(waiter.addBeforeBlock([this] { beforeBlock(); })) {
+      hook_(waiter.addBeforeBlock([this] { beforeBlock(); })),
+      attention_(waiter.addDeadline([this] {
+          return lookAgain_ ? std::chrono::steady_clock::time_point::min() : line_.nextAttention();
+      })) {
     lcr_ = lcrOf(applied_);
     const std::uint16_t divisor = divisorForRate(applied_.bitRate);
     divisorLow_ = static_cast<std::uint8_t>(divisor & 0xFF);
@@ -38,7 +41,12 @@ EmulatedUart::~EmulatedUart() {
 
 void EmulatedUart::beforeBlock() {
     flush();
-    line_.keepUp();
+    const int fd = line_.inputFd();
+    const LineState state = line_.state();
+    line_.keepUp(clock_.now());
+    // A line that came back or went has another descriptor to wait on, and a new state to
+    // show: the program looks at it before it sleeps.
+    lookAgain_ = line_.inputFd() != fd || line_.state() != state;
     blocked_ = true;
 }
 

@@ -70,10 +70,13 @@ class EmulatedUart final : public serial::IoPort {
     LastAccess last_ = LastAccess::Read;
     // The waiter blocked since the line was last looked at.
     bool blocked_ = false;
+    // The line's descriptor or state changed as it was kept up.
+    bool lookAgain_ = false;
     // When the program read the last byte that had been received.
     std::optional<console::Clock::time_point> emptied_;
-    // Last, so that it is taken off before the rest goes.
+    // Last, so that they are taken off before the rest goes.
     Waiter::Hook hook_;
+    Waiter::Hook attention_;
 };
 
 }  // namespace host

@@ -4,34 +4,38 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <array>
 
 namespace host {
 
-TcpLine::TcpLine(std::unique_ptr<TcpConnector> connector, Framing framing)
+TcpLine::TcpLine(std::unique_ptr<TcpConnector> connector, Framing framing,
+                 std::chrono::steady_clock::time_point now)
     : connector_(std::move(connector)) {
     if (framing == Framing::TelnetComPort) {
         telnet_.emplace();
     }
-    keepUp();
+    keepUp(now);
 }
 
-void TcpLine::keepUp() noexcept {
+void TcpLine::keepUp(std::chrono::steady_clock::time_point now) noexcept {
     // A connection that closes while nobody reads it (at a menu) is seen to go, too.
     if (socket_ && hungUp(socket_.get(), FdKind::Socket)) {
         socket_ = posix::UniqueFd();
     }
     if (socket_) {
+        unanswered_ = telnet_ && !telnet_->answered() && now >= answerDue_;
         return;
     }
-    socket_ = connector_->poll();
+    socket_ = connector_->poll(now);
     if (!socket_) {
         return;
     }
     // Every flushed batch is a frame or a reply; let it go at once.
     const int on = 1;
     ::setsockopt(socket_.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    connectedAt_ = std::chrono::steady_clock::now();
+    answerDue_ = now + kOptionAnswer;
+    unanswered_ = false;
     if (telnet_) {
         telnet_->start(wire_);
         sendWire();
@@ -42,10 +46,17 @@ LineState TcpLine::state() const {
     if (!socket_) {
         return connector_->whileDown();
     }
-    const bool unanswered = telnet_ && !telnet_->answered() &&
-                            std::chrono::steady_clock::now() - connectedAt_ >= kOptionAnswer;
+    const bool unanswered = unanswered_ && !telnet_->answered();
     return telnet_ && (telnet_->refused() || unanswered) ? LineState::SpeedRefused
                                                          : LineState::Open;
+}
+
+std::chrono::steady_clock::time_point TcpLine::nextAttention() const {
+    if (!socket_) {
+        return connector_->nextAttempt();
+    }
+    const bool answerPending = telnet_ && !telnet_->answered() && !unanswered_;
+    return answerPending ? answerDue_ : std::chrono::steady_clock::time_point::max();
 }
 
 void TcpLine::setFormat(const LineFormat& format) noexcept {

@@ -141,19 +141,23 @@ void TtyLine::lose() noexcept {
     fd_ = posix::UniqueFd();
     uucpLock_.reset();
     originalSerialFlags_.reset();
-    retry_.now();
+    retry_.soon();
 }
 
 LineState TtyLine::state() const {
     return fd_ ? LineState::Open : LineState::Reconnecting;
 }
 
-void TtyLine::keepUp() noexcept {
+std::chrono::steady_clock::time_point TtyLine::nextAttention() const {
+    return fd_ ? std::chrono::steady_clock::time_point::max() : retry_.next();
+}
+
+void TtyLine::keepUp(std::chrono::steady_clock::time_point now) noexcept {
     // A device that hangs up while nobody reads it (at a menu) is seen to go, too.
     if (fd_ && hungUp(fd_.get(), FdKind::Device)) {
         lose();
     }
-    if (fd_ || !retry_.due()) {
+    if (fd_ || !retry_.due(now)) {
         return;
     }
     try {

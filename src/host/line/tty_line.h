@@ -37,7 +37,8 @@ class TtyLine final : public HostLine {
     int inputFd() const override { return fd_.get(); }
     std::string description() const override { return path_; }
     LineState state() const override;
-    void keepUp() noexcept override;
+    void keepUp(std::chrono::steady_clock::time_point now) noexcept override;
+    std::chrono::steady_clock::time_point nextAttention() const override;
 
   private:
     // Takes the device's locks and opens it; throws OpenError when it does not open, Com1Error

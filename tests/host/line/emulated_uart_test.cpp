@@ -52,7 +52,11 @@ class RecordingLine : public host::HostLine {
     }
     int inputFd() const override { return -1; }
     std::string description() const override { return "recording"; }
-    void keepUp() noexcept override { ++keepUps; }
+    void keepUp(std::chrono::steady_clock::time_point) noexcept override { ++keepUps; }
+    // Nothing to wait on: the waiter's blocks end at once.
+    std::chrono::steady_clock::time_point nextAttention() const override {
+        return std::chrono::steady_clock::time_point::min();
+    }
 };
 
 struct UartFixture : ::testing::Test {

@@ -101,11 +101,11 @@ TEST_F(DeviceFixture, BytesTravelBothWaysWithARealFfKept) {
     auto& port = com1->port();
     serial::lineSetup(port, 10);
     partnerWrites({0x01, 0xFF, 0x00, 0x15});
-    ASSERT_TRUE(host_tests::dataArrives(port, std::chrono::seconds(2)));
+    ASSERT_TRUE(host_tests::dataArrives(port, waiter, std::chrono::seconds(2)));
     EXPECT_EQ(host_tests::receiveAll(port), (Bytes{0x01, 0xFF, 0x00, 0x15}));
 
     const Bytes reply{0x06, 0xFF, 0x0A};
-    host_tests::transmit(port, reply);
+    host_tests::transmit(port, waiter, reply);
     EXPECT_EQ(host_tests::readFrom(master, reply.size()), reply);
 }
 
@@ -140,10 +140,10 @@ TEST_F(DeviceFixture, AClosedFarEndIsASilentLineThatDoesNotSpin) {
     auto& port = com1->port();
     ::close(master);
     master = -1;
-    const auto polls = host_tests::pollSilently(port, 10 * host::Waiter::kSpinPolls);
+    const auto polls = host_tests::pollAwhile(port, waiter);
     EXPECT_FALSE(polls.sawData);
-    EXPECT_GE(polls.elapsed, 9 * host::Waiter::kMaxBlock);
-    host_tests::transmit(port, Bytes{0x15, 0x15});
+    EXPECT_LE(polls.blocks, host_tests::kMostQuietBlocks);
+    host_tests::transmit(port, waiter, Bytes{0x15, 0x15});
     serial::lineSetup(port, 10);
 }
 
@@ -168,9 +168,9 @@ TEST(DeviceReopen, AVanishedDeviceIsOpenedAgainAtItsPathWithTheSameSettings) {
     std::filesystem::remove(link);
     ASSERT_TRUE(host_tests::idleUntil(
         waiter, [&] { return state() == host::LineState::Reconnecting; }, std::chrono::seconds(2)));
-    const auto polls = host_tests::pollSilently(port, 10 * host::Waiter::kSpinPolls);
+    const auto polls = host_tests::pollAwhile(port, waiter);
     EXPECT_FALSE(polls.sawData);
-    EXPECT_GE(polls.elapsed, 9 * host::Waiter::kMaxBlock) << "a lost device must not spin";
+    EXPECT_LE(polls.blocks, host_tests::kMostQuietBlocks) << "a lost device must not spin";
     const auto lockFile = std::filesystem::path(host::TtyLine::kLockDirectory) /
                           ("LCK.." + std::filesystem::path(name).filename().string());
     // Another process may by now hold a new device of the same number (tests run side by
@@ -179,7 +179,7 @@ TEST(DeviceReopen, AVanishedDeviceIsOpenedAgainAtItsPathWithTheSameSettings) {
     std::ifstream(lockFile) >> holder;
     EXPECT_NE(holder, static_cast<long>(::getpid()))
         << "the device's number may be given to another, which must not seem taken";
-    host_tests::transmit(port, Bytes{0x15});
+    host_tests::transmit(port, waiter, Bytes{0x15});
 
     // Plugged in again, as another device at the same path.
     ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
@@ -187,16 +187,16 @@ TEST(DeviceReopen, AVanishedDeviceIsOpenedAgainAtItsPathWithTheSameSettings) {
     std::filesystem::create_symlink(name, link);
     const auto back = std::chrono::steady_clock::now();
     ASSERT_TRUE(host_tests::pollUntil(
-        port, [&] { return state() == host::LineState::Open; }, std::chrono::seconds(3)));
+        port, waiter, [&] { return state() == host::LineState::Open; }, std::chrono::seconds(3)));
     EXPECT_LT(std::chrono::steady_clock::now() - back, std::chrono::milliseconds(1500));
     termios t{};
     ASSERT_EQ(::tcgetattr(master, &t), 0);
     EXPECT_EQ(cfgetospeed(&t), B1200) << "the rate set before the loss";
     EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u);
     ASSERT_EQ(::write(master, "\x06", 1), 1);
-    ASSERT_TRUE(host_tests::dataArrives(port, std::chrono::seconds(2)));
+    ASSERT_TRUE(host_tests::dataArrives(port, waiter, std::chrono::seconds(2)));
     EXPECT_EQ(port.in(serial::kData), 0x06);
-    host_tests::transmit(port, Bytes{0x15});
+    host_tests::transmit(port, waiter, Bytes{0x15});
     EXPECT_EQ(host_tests::readFrom(master, 1), Bytes{0x15});
     com1.reset();
     ::close(master);
