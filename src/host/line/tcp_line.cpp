@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace host {
 
@@ -19,8 +20,10 @@ TcpLine::TcpLine(std::unique_ptr<TcpConnector> connector, Framing framing,
 }
 
 void TcpLine::keepUp(std::chrono::steady_clock::time_point now) noexcept {
-    // A connection that closes while nobody reads it (at a menu) is seen to go, too.
-    if (socket_ && hungUp(socket_.get(), FdKind::Socket)) {
+    // A connection that closes while nobody reads it (at a menu) is seen to go, too; one that
+    // was read since is watched by the waiter's block, and its next read tells.
+    if (socket_ && !std::exchange(readSinceKeepUp_, false) &&
+        hungUp(socket_.get(), FdKind::Socket)) {
         socket_ = posix::UniqueFd();
     }
     if (socket_) {
@@ -71,13 +74,16 @@ void TcpLine::receive(std::deque<RxByte>& into) {
         return;
     }
     if (!telnet_) {
-        if (receivePlain(socket_.get(), into) == ReadOutcome::Closed) {
+        const bool closed = receivePlain(socket_.get(), into) == ReadOutcome::Closed;
+        readSinceKeepUp_ = !closed;
+        if (closed) {
             socket_ = posix::UniqueFd();
         }
         return;
     }
     std::array<std::uint8_t, 4096> buffer;
     const auto result = readAvailable(socket_.get(), buffer);
+    readSinceKeepUp_ = result.outcome != ReadOutcome::Closed;
     if (result.outcome == ReadOutcome::Closed) {
         socket_ = posix::UniqueFd();
         return;

@@ -49,6 +49,7 @@ class TcpLine final : public HostLine {
     // Until then a server that has not answered the COM-PORT-OPTION may still do so.
     std::chrono::steady_clock::time_point answerDue_{};
     bool unanswered_ = false;
+    bool readSinceKeepUp_ = false;
     std::vector<std::uint8_t> wire_;
 };
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "host/line/com1.h"
 #include "host/line/low_latency.h"
@@ -153,8 +154,9 @@ std::chrono::steady_clock::time_point TtyLine::nextAttention() const {
 }
 
 void TtyLine::keepUp(std::chrono::steady_clock::time_point now) noexcept {
-    // A device that hangs up while nobody reads it (at a menu) is seen to go, too.
-    if (fd_ && hungUp(fd_.get(), FdKind::Device)) {
+    // A device that hangs up while nobody reads it (at a menu) is seen to go, too; one that was
+    // read since is watched by the waiter's block, and its next read tells.
+    if (fd_ && !std::exchange(readSinceKeepUp_, false) && hungUp(fd_.get(), FdKind::Device)) {
         lose();
     }
     if (fd_ || !retry_.due(now)) {
@@ -209,6 +211,7 @@ void TtyLine::receive(std::deque<RxByte>& into) {
     }
     std::array<std::uint8_t, kReceiveChunk> buffer;
     const auto result = readAvailable(fd_.get(), buffer);
+    readSinceKeepUp_ = result.outcome != ReadOutcome::Closed;
     switch (result.outcome) {
         case ReadOutcome::Data: {
             const auto first = into.size();

@@ -64,6 +64,7 @@ class TtyLine final : public HostLine {
     MarkDecoder decoder_;
     std::optional<long> overruns_;
     RetryTimer retry_;
+    bool readSinceKeepUp_ = false;
 };
 
 }  // namespace host

@@ -134,22 +134,21 @@ void CursesTerminal::refreshStatus() {
     }
     const auto now = std::chrono::steady_clock::now();
     if (now - lastStatus_ < kStatusInterval) {
-        statusDue_ = true;
         return;
     }
     lastStatus_ = now;
     std::string status = statusSource_();
-    // A status that changed may go on changing (a transfer's rate); one that stood still
-    // changes only with what wakes the program anyway.
-    statusDue_ = status != status_;
-    if (statusDue_) {
+    // A status that changed may go on changing (a transfer's rate) and is asked again in
+    // time; one that stood still changes only with what wakes the program anyway.
+    statusMoving_ = status != status_;
+    if (statusMoving_) {
         setStatus(status);
     }
 }
 
 std::chrono::steady_clock::time_point CursesTerminal::nextDraw() const {
     auto next = std::chrono::steady_clock::time_point::max();
-    if (statusSource_ && statusDue_) {
+    if (statusSource_ && statusMoving_) {
         next = lastStatus_ + kStatusInterval;
     }
     if (pending()) {

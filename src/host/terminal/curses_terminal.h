@@ -82,7 +82,7 @@ class CursesTerminal : public console::Terminal {
     std::string status_;
     std::function<std::string()> statusSource_;
     std::chrono::steady_clock::time_point lastStatus_{};
-    bool statusDue_ = false;  // a change may be waiting to be shown
+    bool statusMoving_ = false;  // it changed when it was last asked
     // Last, so that they are taken off before anything they draw with goes.
     std::optional<Waiter::Hook> beforeBlock_;
     std::optional<Waiter::Hook> deadline_;

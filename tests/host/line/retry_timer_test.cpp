@@ -19,9 +19,8 @@ TEST(RetryTimer, TriesAtOnceThenAboutOnceASecond) {
         bool due;
     };
     const Ask asks[] = {
-        {0ms, true},     {20ms, false},  {500ms, false}, {999ms, false},
-        {1000ms, true},  {1020ms, false}, {1999ms, false}, {2300ms, true},
-        {3299ms, false}, {3300ms, true},
+        {0ms, true},     {20ms, false},   {500ms, false}, {999ms, false},  {1000ms, true},
+        {1020ms, false}, {1999ms, false}, {2300ms, true}, {3299ms, false}, {3300ms, true},
     };
     host::RetryTimer timer;
     for (const Ask& ask : asks) {
