@@ -50,8 +50,8 @@ bool put(int fd, const std::uint8_t* bytes, std::size_t count) {
 }
 
 std::uint8_t checkOf(const Frame& frame) {
-    return static_cast<std::uint8_t>(std::accumulate(
-        frame.begin() + wire::kBlockDataAt, frame.begin() + wire::kBlockCheckAt, 0U));
+    return static_cast<std::uint8_t>(std::accumulate(frame.begin() + wire::kBlockDataAt,
+                                                     frame.begin() + wire::kBlockCheckAt, 0U));
 }
 
 }  // namespace
@@ -110,8 +110,7 @@ int floorReceive(const char* line, const char* file) {
             return put(fd, &ack, 1) ? 0 : 1;
         }
         const auto got = static_cast<std::size_t>(first);
-        const bool whole =
-            frame[0] == wire::kSoh && readFull(fd, &frame[got], frame.size() - got);
+        const bool whole = frame[0] == wire::kSoh && readFull(fd, &frame[got], frame.size() - got);
         reply = whole && frame[wire::kBlockNumberAt] == expected &&
                         frame[wire::kBlockCheckAt] == checkOf(frame)
                     ? wire::kAck

@@ -42,10 +42,10 @@ class Listener {
     std::string address(const std::string& scheme = "tcp:") const {
         return scheme + "127.0.0.1:" + std::to_string(port_);
     }
-    // A connection, or -1 when none comes within two seconds.
-    int accept() const {
+    // A connection, or -1 when none comes within the time.
+    int accept(int withinMs = 2000) const {
         pollfd in{fd_, POLLIN, 0};
-        return ::poll(&in, 1, 2000) > 0 ? ::accept(fd_, nullptr, nullptr) : -1;
+        return ::poll(&in, 1, withinMs) > 0 ? ::accept(fd_, nullptr, nullptr) : -1;
     }
     void close() {
         ::close(fd_);
@@ -123,6 +123,25 @@ TEST_F(TcpFixture, ADroppedConnectionIsDialledAgainAboutOnceASecond) {
     EXPECT_FALSE(polls.sawData);
     EXPECT_LE(polls.blocks, host_tests::kMostQuietBlocks);
     EXPECT_EQ(com1->status().state, LineState::Reconnecting);
+}
+
+TEST_F(TcpFixture, AServerThatHangsUpOnEveryCallIsCalledAboutOnceASecond) {
+    ASSERT_GE(peer, 0);
+    auto& port = com1->port();
+    ::close(peer);
+    peer = -1;
+    int calls = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+    while (std::chrono::steady_clock::now() < end) {
+        host_tests::pollAwhile(port, waiter, std::chrono::milliseconds(20));
+        if (const int call = server.accept(0); call >= 0) {
+            ++calls;
+            ::close(call);
+        }
+    }
+    // The first call at once, then one a second.
+    EXPECT_GE(calls, 2);
+    EXPECT_LE(calls, 4);
 }
 
 TEST_F(TcpFixture, TheLineComesBackWhenTheServerTakesTheCallAgain) {
