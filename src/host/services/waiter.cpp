@@ -74,6 +74,12 @@ void Waiter::blockNow(int fd) {
     block();
 }
 
+bool Waiter::wokeBy(int fd) const {
+    return std::any_of(fds_.begin(), fds_.end(), [fd](const pollfd& polled) {
+        return polled.fd == fd && polled.revents != 0;
+    });
+}
+
 void Waiter::watch(int fd) {
     if (fd >= 0 && std::find(polled_.begin(), polled_.end(), fd) == polled_.end()) {
         polled_.push_back(fd);

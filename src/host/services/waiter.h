@@ -65,9 +65,11 @@ class Waiter {
     // Sleeps for the duration, woken early only by a signal (which throws Interrupted).
     void sleep(std::chrono::microseconds duration);
     void runBeforeBlock();
-    // How many times the process has blocked: a poller that rations its looks looks again
-    // after each.
+    // How many times the process has blocked.
     std::uint64_t blocks() const { return blocks_; }
+    // Whether `fd` had input when the last block ended: a poller that rations its looks looks
+    // at once then.
+    bool wokeBy(int fd) const;
 
   private:
     struct Registered {
@@ -86,7 +88,7 @@ class Waiter {
     void remove(std::uint64_t id);
 
     std::vector<int> polled_;  // since the last block
-    std::vector<pollfd> fds_;  // kept, so that a block allocates nothing
+    std::vector<pollfd> fds_;  // kept, so that a block allocates nothing; their events after it
     std::vector<Registered> beforeBlock_;
     std::vector<Registered> beforeSleep_;
     std::vector<Deadline> deadlines_;

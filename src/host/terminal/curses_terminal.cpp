@@ -242,7 +242,8 @@ void CursesTerminal::ringNewBells() {
 
 std::optional<console::Key> CursesTerminal::pollKey() {
     const auto now = std::chrono::steady_clock::now();
-    if (now - lastLook_ < kLookInterval && waiter_.blocks() == lookedAfter_) {
+    const bool keyCame = waiter_.blocks() != lookedAfter_ && waiter_.wokeBy(STDIN_FILENO);
+    if (now - lastLook_ < kLookInterval && !keyCame) {
         waiter_.emptyPoll(STDIN_FILENO);
         return std::nullopt;
     }

@@ -45,9 +45,9 @@ class CursesTerminal : public console::Terminal {
     static constexpr std::chrono::milliseconds kDrawInterval{30};
     static constexpr std::chrono::milliseconds kBusyDrawInterval{250};
     // Each look at the keyboard is a system call; the waiter's spin between its blocking
-    // waits (which return at once on input) needs no more than one look in this time, and
-    // one after each block.
-    static constexpr std::chrono::microseconds kLookInterval{5000};
+    // waits needs no more than one look in this time, and one after a block that a key ended
+    // (a key that comes while the program spins ends its next block at once).
+    static constexpr std::chrono::microseconds kLookInterval{20'000};
     // Between looks through curses, which also notice a resized window, the keyboard is
     // looked at with one poll() only.
     static constexpr std::chrono::milliseconds kCursesLookInterval{200};

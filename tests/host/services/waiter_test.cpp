@@ -92,6 +92,10 @@ TEST(Waiter, InputThatWasPolledEndsTheBlockAtOnce) {
     waiter.wakeBy(steady_clock::now() + 10s);
     EXPECT_LT(oneBlock(waiter, line.readEnd()), 100ms);
     EXPECT_EQ(waiter.blocks(), 1u);
+    EXPECT_TRUE(waiter.wokeBy(line.readEnd()));
+    waiter.wakeBy(steady_clock::now());
+    oneBlock(waiter, -1);
+    EXPECT_FALSE(waiter.wokeBy(line.readEnd())) << "not polled for the last block";
 }
 
 TEST(Waiter, BeforeBlockHooksRunAtEachBlockAndSleepBeforeSleepHooksAtSleepsOnly) {
