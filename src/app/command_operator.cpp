@@ -37,6 +37,13 @@ void CommandOperator::refusalNotice(std::string_view text) {
     onNotice_(text);
 }
 
+console::Clock::time_point CommandOperator::timeoutAt() const {
+    if (!timeout_ || clock_ == nullptr) {
+        return console::Clock::time_point::max();
+    }
+    return lastChange_ + *timeout_;
+}
+
 bool CommandOperator::cancelRequested() {
     if (clock_ == nullptr) {
         return false;

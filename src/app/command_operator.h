@@ -36,6 +36,8 @@ class CommandOperator : public protocol::Operator {
     bool cancelRequested() override;
 
     bool timedOut() const { return timedOut_; }
+    // When the time-out cancels unless the transfer gets on first; time_point::max() for never.
+    console::Clock::time_point timeoutAt() const;
     // The existing file that was kept when --overwrite was not given.
     const std::optional<std::string>& keptFile() const { return keptFile_; }
 

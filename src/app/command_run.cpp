@@ -89,6 +89,8 @@ int runCommand(const CommandOptions& options) {
     op.watch(
         session.clock, station.progress, station.endings, [&] { line.update(); },
         [&](std::string_view text) { line.notice(text); });
+    const host::Waiter::Hook timeoutWake =
+        session.waiter.addDeadline([&op] { return op.timeoutAt(); });
     if (options.timeout) {
         station.silentReplyEscape = *options.timeout;
     }

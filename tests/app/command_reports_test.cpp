@@ -43,6 +43,8 @@ TEST(CommandOperator, CancelOnlyAfterTheTimeoutWithoutProgress) {
     int looks = 0;
     op.watch(
         clock, progress, endings, [&] { ++looks; }, [](std::string_view) {});
+    // The waits sleep until then at most.
+    EXPECT_EQ(op.timeoutAt(), clock.now() + 2000ms);
     EXPECT_FALSE(op.cancelRequested());
     EXPECT_EQ(looks, 1);
     clock.advance(1999ms);
@@ -57,6 +59,7 @@ TEST(CommandOperator, CancelOnlyAfterTheTimeoutWithoutProgress) {
     clock.advance(1999ms);
     progress.bytes = 128;
     EXPECT_FALSE(op.cancelRequested());
+    EXPECT_EQ(op.timeoutAt(), clock.now() + 2000ms);
     clock.advance(1999ms);
     EXPECT_FALSE(op.cancelRequested());
     clock.advance(1ms);
@@ -70,6 +73,7 @@ TEST(CommandOperator, NoTimeoutWaitsForEver) {
     app::CommandOperator op(false, std::nullopt);
     op.watch(
         clock, progress, endings, [] {}, [](std::string_view) {});
+    EXPECT_EQ(op.timeoutAt(), console::Clock::time_point::max());
     clock.advance(std::chrono::hours{24});
     EXPECT_FALSE(op.cancelRequested());
 }
