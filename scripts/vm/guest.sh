@@ -94,15 +94,15 @@ vm_monitor() { printf '%s\n' "$1" >&"$vm_monitor_fd"; }
 # vm_run COMMAND [SECONDS]: a shell command in the guest (its output in $vm_output), its exit
 # status as the function's; 124 when it did not end within SECONDS (30).
 vm_run() {
-    local id=$((++vm_jobs))
+    local id=$BASHPID.$((++vm_jobs))
     vm_send "{ $1; } >/tmp/run.$id 2>&1; echo \"@@$id \$?\""
     vm_wait "$id" "${2:-30}"
     local status=$?
     vm_output=
     if ((status != 124)); then
-        vm_send "cat /tmp/run.$id; echo \"@@$id.out\""
-        vm_await "@@$id.out" 10 || return 124
-        vm_output=$(vm_between "@@$id " "@@$id.out")
+        vm_send "cat /tmp/run.$id; echo \"@@$id.end\""
+        vm_await "@@$id\\.end" 10 || return 124
+        vm_output=$(vm_between "@@$id " "@@$id.end")
     fi
     return "$status"
 }
@@ -110,7 +110,7 @@ vm_run() {
 # vm_start COMMAND: a shell command in the background in the guest, its output to
 # /tmp/job.ID; sets vm_job to the ID for vm_wait.
 vm_start() {
-    vm_job=$((++vm_jobs))
+    vm_job=$BASHPID.$((++vm_jobs))
     vm_send "{ ( $1 ) >/tmp/job.$vm_job 2>&1 </dev/null; echo \"@@$vm_job \$?\"; } &"
 }
 

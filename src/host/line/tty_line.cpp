@@ -12,6 +12,7 @@
 #include "host/line/com1.h"
 #include "host/line/low_latency.h"
 #include "host/line/open_failure.h"
+#include "host/line/receive_trigger.h"
 #include "host/line/termios_format.h"
 #include "serial/io_port.h"
 
@@ -108,6 +109,10 @@ void TtyLine::openLocked() {
 void TtyLine::prepare() noexcept {
     DeviceSerialFlags flags(fd_.get());
     originalSerialFlags_ = enableLowLatency(flags);
+    SysfsReceiveTrigger trigger(receiveTriggerFile(path_));
+    if (const auto found = lowerReceiveTrigger(trigger)) {
+        originalTrigger_ = found;
+    }
     overruns_ = overrunCount(fd_.get());
     markedErrorBits_ = markedBitsFor(format_);
     decoder_ = MarkDecoder();
@@ -130,6 +135,10 @@ TtyLine::~TtyLine() {
     if (originalSerialFlags_) {
         DeviceSerialFlags flags(fd_.get());
         restoreSerialFlags(flags, *originalSerialFlags_);
+    }
+    if (originalTrigger_) {
+        SysfsReceiveTrigger trigger(receiveTriggerFile(path_));
+        restoreReceiveTrigger(trigger, *originalTrigger_);
     }
     ::ioctl(fd_.get(), TIOCNXCL);
 }
