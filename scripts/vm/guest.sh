@@ -78,6 +78,7 @@ vm_boot() {
         cat "$vm_console" "$vm_dir/qemu.out" >&2
         return 1
     fi
+    # shellcheck disable=SC2034 # for the sourcing script: the guest's kernel and drivers
     vm_ready=$(grep -m1 '^guest ready' "$vm_console")
     vm_monitor "info chardev"
     vm_tcp=
@@ -102,6 +103,7 @@ vm_run() {
     if ((status != 124)); then
         vm_send "cat /tmp/run.$id; echo \"@@$id.end\""
         vm_await "@@$id\\.end" 10 || return 124
+        # shellcheck disable=SC2034 # for the sourcing script
         vm_output=$(vm_between "@@$id " "@@$id.end")
     fi
     return "$status"
