@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "host/line/com1.h"
-#include "host/line/low_latency.h"
 #include "host/line/open_failure.h"
 #include "host/line/receive_trigger.h"
 #include "host/line/termios_format.h"
@@ -66,7 +65,8 @@ struct OpenError {
 
 }  // namespace
 
-TtyLine::TtyLine(const std::string& path) : path_(path) {
+TtyLine::TtyLine(const std::string& path, std::unique_ptr<SerialFlags> serialFlags)
+    : path_(path), serialFlags_(std::move(serialFlags)) {
     try {
         openLocked();
     } catch (const OpenError& failed) {
@@ -107,8 +107,7 @@ void TtyLine::openLocked() {
 }
 
 void TtyLine::prepare() noexcept {
-    DeviceSerialFlags flags(fd_.get());
-    originalSerialFlags_ = enableLowLatency(flags);
+    originalSerialFlags_ = enableLowLatency(*serialFlags_, fd_.get());
     SysfsReceiveTrigger trigger(receiveTriggerFile(path_));
     if (const auto found = lowerReceiveTrigger(trigger)) {
         originalTrigger_ = found;
@@ -133,8 +132,7 @@ TtyLine::~TtyLine() {
         ::ioctl(fd_.get(), TIOCMSET, &*originalModemBits_);
     }
     if (originalSerialFlags_) {
-        DeviceSerialFlags flags(fd_.get());
-        restoreSerialFlags(flags, *originalSerialFlags_);
+        restoreSerialFlags(*serialFlags_, fd_.get(), *originalSerialFlags_);
     }
     if (originalTrigger_) {
         SysfsReceiveTrigger trigger(receiveTriggerFile(path_));
