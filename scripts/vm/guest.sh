@@ -89,8 +89,8 @@ vm_boot() {
     [[ -n $vm_tcp ]] || { echo "no TCP port in QEMU's monitor" >&2; return 1; }
 }
 
-# vm_monitor COMMAND: one line to QEMU's monitor.
-vm_monitor() { printf '%s\n' "$1" >&"$vm_monitor_fd"; }
+# vm_monitor COMMAND: one line to QEMU's monitor; false when QEMU is gone.
+vm_monitor() { kill -0 "$vm_pid" 2>/dev/null && printf '%s\n' "$1" >&"$vm_monitor_fd"; }
 
 # vm_run COMMAND [SECONDS]: a shell command in the guest (its output in $vm_output), its exit
 # status as the function's; 124 when it did not end within SECONDS (30).
@@ -122,7 +122,7 @@ vm_wait() {
     return "$(grep -a "^@@$1 [0-9]" "$vm_console" | tail -1 | awk '{ print $2 }')"
 }
 
-vm_send() { printf '%s\n' "$1" >&"$vm_console_fd"; }
+vm_send() { kill -0 "$vm_pid" 2>/dev/null && printf '%s\n' "$1" >&"$vm_console_fd"; }
 
 # vm_await PATTERN SECONDS: a console line that begins with PATTERN; false when none came.
 vm_await() {
