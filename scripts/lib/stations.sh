@@ -336,6 +336,8 @@ cpu_ms() {
             "/proc/$1/stat"
 }
 peak_kb() { awk '/^VmHWM/ { print $2 }' "/proc/$1/status"; }
+# The times a process went off the CPU so far (voluntary and not): each wake-up is one.
+switches() { awk '/ctxt_switches/ { n += $2 } END { print n + 0 }' "/proc/$1/status"; }
 
 # The payload rate between the first growth of the file past 10 % of its size and its last
 # growth before 90 %: the steady state, free of the start and the end. Bytes a second.
