@@ -40,8 +40,7 @@ vm_boot() {
     exec {vm_monitor_fd}>"$vm_dir/mon.in"
     local deadline=$(($(vm_now_ms) + ${VM_BOOT_SECONDS:-60} * 1000))
     # The console is a TCP server that QEMU waits on before the guest starts, so that nothing
-    # of it is lost. Not a pipe: QEMU's UART then holds the last bytes of a line that does not
-    # fill its receive FIFO's trigger level until more come.
+    # of it is lost.
     local console_port=
     while [[ -z $console_port ]] && (($(vm_now_ms) < deadline)) && kill -0 "$vm_pid" 2>/dev/null; do
         console_port=$(grep -ao 'waiting for connection on: disconnected:tcp:127\.0\.0\.1:[0-9]*' \
