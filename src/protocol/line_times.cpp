@@ -23,9 +23,12 @@ std::chrono::microseconds standAloneWindow(const Station& station) {
     return byteTimes(station, 4, kAdapterHold);
 }
 
+std::chrono::microseconds settleQuiet(const Station& station) {
+    return byteTimes(station, 3, kAdapterHold);
+}
+
 void settle(Station& station) {
-    serial::purge(station.port, station.console.clock(), byteTimes(station, 3, kAdapterHold),
-                  station.pollBudget);
+    serial::purge(station.port, station.console.clock(), settleQuiet(station), station.pollBudget);
 }
 
 }  // namespace protocol

@@ -14,6 +14,9 @@ std::chrono::microseconds byteTimes(const Station& station, long long bytes,
 // long enough for a USB adapter that hands on what it received every 16 ms.
 std::chrono::microseconds standAloneWindow(const Station& station);
 
+// How long the line must stay quiet for a settle to end.
+std::chrono::microseconds settleQuiet(const Station& station);
+
 // Drops what is waiting and whatever follows it closely: the rest of a damaged frame, of a
 // doubled reply or of a burst of noise. Never longer than one poll budget on a line that does
 // not stop.

@@ -10,7 +10,6 @@
 #include "protocol/abort.h"
 #include "protocol/control.h"
 #include "protocol/frames.h"
-#include "protocol/line_times.h"
 #include "protocol/sender_refusals.h"
 #include "protocol/sender_texts.h"
 #include "protocol/sender_waits.h"
@@ -28,7 +27,17 @@ enum class FrameReply { Accepted, Cancelled, Repeat, OperatorLeft };
 // What a CAN in reply to a frame means: after EOT and the end-of-batch frame it is no cancel.
 enum class OnCan { Cancel, Repeat };
 
-FrameReply replyToFrame(Station& station, LinePace& pace, OnCan onCan) {
+FrameReply cancelReply(OnCan onCan) {
+    return onCan == OnCan::Cancel ? FrameReply::Cancelled : FrameReply::Repeat;
+}
+
+// Sends the frame and reads its reply; a cancel that came before the frame went out is the
+// reply too.
+FrameReply sendForReply(Station& station, std::span<const std::uint8_t> frame, LinePace& pace,
+                        OnCan onCan) {
+    if (!sendFrame(station, frame, pace)) {
+        return cancelReply(onCan);
+    }
     const auto reply = waitForReply(station, pace);
     if (!reply) {
         return FrameReply::OperatorLeft;
@@ -36,7 +45,20 @@ FrameReply replyToFrame(Station& station, LinePace& pace, OnCan onCan) {
     if (*reply == kAck) {
         return FrameReply::Accepted;
     }
-    return *reply == kCan && onCan == OnCan::Cancel ? FrameReply::Cancelled : FrameReply::Repeat;
+    return *reply == kCan ? cancelReply(onCan) : FrameReply::Repeat;
+}
+
+// After a reply that asks for the frame again: Repeat, or how what followed it ended the frame.
+FrameReply afterRefusal(Station& station, OnCan onCan) {
+    switch (settleAfterRefusal(station)) {
+        case Settled::Quiet:
+            return FrameReply::Repeat;
+        case Settled::Cancelled:
+            return cancelReply(onCan);
+        case Settled::Acknowledged:
+            return FrameReply::Accepted;
+    }
+    return FrameReply::Repeat;
 }
 
 void cancel(Station& station, AbortKind kind, std::optional<files::Handle> file,
@@ -71,8 +93,11 @@ Stage sendUntilAccepted(Station& station, std::span<const std::uint8_t> frame,
     RefusalWatch refusals(station.console);
     for (;;) {
         beforeSending();
-        sendFrame(station, frame, pace);
-        switch (replyToFrame(station, pace, onCan)) {
+        FrameReply reply = sendForReply(station, frame, pace, onCan);
+        if (reply == FrameReply::Repeat) {
+            reply = afterRefusal(station, onCan);
+        }
+        switch (reply) {
             case FrameReply::Accepted:
                 refusals.accepted();
                 return Stage::Done;
@@ -84,7 +109,6 @@ Stage sendUntilAccepted(Station& station, std::span<const std::uint8_t> frame,
                 return Stage::Stopped;
             case FrameReply::Repeat:
                 ++repeats;
-                settle(station);
                 refusals.repeated();
                 break;
         }

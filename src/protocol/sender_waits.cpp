@@ -1,12 +1,41 @@
 #include "protocol/sender_waits.h"
 
+#include "protocol/cancel_watch.h"
 #include "protocol/control.h"
 #include "protocol/line_times.h"
 #include "serial/io_port.h"
+#include "serial/line_quiet.h"
 #include "serial/status_wait.h"
 #include "serial/uart.h"
 
 namespace protocol {
+
+namespace {
+
+bool byteWaiting(Station& station) {
+    return (station.port.in(serial::kLsr)&serial::kLsrDataReady) != 0;
+}
+
+// Reads every byte that is waiting; true as soon as one is a CAN that stands as a cancel.
+// `dropped` is told of every other byte.
+template <typename Dropped>
+bool dropWaiting(Station& station, Dropped dropped) {
+    while (byteWaiting(station)) {
+        const std::uint8_t byte = station.port.in(serial::kData);
+        dropped(byte);
+        if (byte != kCan) {
+            continue;
+        }
+        const AfterCan after = lookAfterCan(station);
+        if (after.cancel) {
+            return true;
+        }
+        dropped(*after.other);
+    }
+    return false;
+}
+
+}  // namespace
 
 NakWait waitForNak(Station& station) {
     for (;;) {
@@ -39,8 +68,21 @@ std::optional<std::uint8_t> waitForReply(Station& station, LinePace& pace) {
         if (!serial::pollStatus(station.port, clock, serial::kLsrDataReady, start, silentTooLong)) {
             return std::nullopt;
         }
-        const std::uint8_t byte = station.port.in(serial::kData);
-        const auto seen = clock.now();
+        std::uint8_t byte = station.port.in(serial::kData);
+        auto seen = clock.now();
+        if (byte == kCan) {
+            const AfterCan after = lookAfterCan(station);
+            const bool onTime = pace.mayAnswer(seen);
+            if (after.cancel || onTime) {
+                if (onTime) {
+                    pace.answered(seen);
+                }
+                // Noise in place of the reply asks for the frame again.
+                return after.cancel ? kCan : kNak;
+            }
+            byte = *after.other;
+            seen = clock.now();
+        }
         if (pace.mayAnswer(seen)) {
             pace.answered(seen);
             return byte;
@@ -54,11 +96,32 @@ void sendBytes(Station& station, std::span<const std::uint8_t> bytes) {
     }
 }
 
-void sendFrame(Station& station, std::span<const std::uint8_t> frame, LinePace& pace) {
-    serial::drain(station.port);
+bool sendFrame(Station& station, std::span<const std::uint8_t> frame, LinePace& pace) {
+    if (dropWaiting(station, [](std::uint8_t) {})) {
+        return false;
+    }
     sendBytes(station, frame);
     pace.sent(station.console.clock().now(), frame.size(),
               byteTimes(station, 1, std::chrono::microseconds{0}));
+    return true;
+}
+
+Settled settleAfterRefusal(Station& station) {
+    auto& clock = station.console.clock();
+    const auto quiet = settleQuiet(station);
+    const auto end = clock.now() + station.pollBudget;
+    bool any = false;
+    bool onlyAcks = true;
+    const auto dropped = [&](std::uint8_t byte) {
+        any = true;
+        onlyAcks = onlyAcks && byte == kAck;
+    };
+    do {
+        if (dropWaiting(station, dropped)) {
+            return Settled::Cancelled;
+        }
+    } while (!serial::staysQuiet(station.port, clock, quiet) && clock.now() < end);
+    return any && onlyAcks ? Settled::Acknowledged : Settled::Quiet;
 }
 
 }  // namespace protocol

@@ -239,7 +239,7 @@ TEST(BatchReceiver, SyncLossEndsTheWholeBatch) {
         .on(kNak, ScriptedSender::block(2, {}));
     EXPECT_EQ(b.receive(), BatchEnd::MachineMenu);
     EXPECT_TRUE(b.sender.done());
-    EXPECT_TRUE(b.sender.after.empty());
+    EXPECT_EQ(b.sender.after, Bytes{kCan});
     EXPECT_FALSE(b.f.driveA.exists("DATA.TXT"));
     EXPECT_EQ(b.row(4), "Receive file from IBM PC");
 }

@@ -286,7 +286,7 @@ TEST(FileReceiver, Block255SentAgainAfterItWasStoredIsARepeat) {
     EXPECT_EQ(r.counter(12), " 0 ");
 }
 
-TEST(FileReceiver, BlockFromAheadLosesSyncDeletesTheFileAndSendsNothing) {
+TEST(FileReceiver, BlockFromAheadLosesSyncDeletesTheFileAndCancels) {
     const Bytes contents = ScriptedSender::contents(600);
     struct Case {
         const char* what;
@@ -310,7 +310,8 @@ TEST(FileReceiver, BlockFromAheadLosesSyncDeletesTheFileAndSendsNothing) {
         const int bells = r.f.console.screen().bells();
         r.receive();
         EXPECT_TRUE(r.sender.done()) << c.what;
-        EXPECT_TRUE(r.sender.after.empty()) << c.what;
+        // The partner is told, or it would wait for ever for the reply to its frame.
+        EXPECT_EQ(r.sender.after, Bytes{kCan}) << c.what;
         EXPECT_FALSE(r.f.driveA.exists("DATA.TXT")) << c.what;
         EXPECT_EQ(r.f.console.screen().bells(), bells + 1) << c.what;
         ASSERT_FALSE(shown.empty());

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "protocol/station.h"
+
+namespace protocol {
+
+// What followed a CAN that was just read. A partner's cancel is the CAN alone, or with more CANs
+// or backspaces behind it; any other byte within the quiet window makes it noise, or a byte of a
+// frame.
+struct AfterCan {
+    bool cancel = true;
+    std::optional<std::uint8_t> other;  // that other byte, already read off the line
+};
+
+// Reads what follows a CAN for as long as the line does not stay quiet for the stand-alone
+// window, and at most one poll budget on a line that never stops.
+AfterCan lookAfterCan(Station& station);
+
+}  // namespace protocol
