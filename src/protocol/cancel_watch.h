@@ -19,4 +19,15 @@ struct AfterCan {
 // window, and at most one poll budget on a line that never stops.
 AfterCan lookAfterCan(Station& station);
 
+// What a settle dropped.
+struct Dropped {
+    bool cancel = false;   // a partner's cancel was among it, and the settle stopped there
+    bool any = false;      // any byte at all
+    bool onlyAcks = true;  // every byte was ACK
+};
+
+// Drops what is waiting and whatever follows it closely, as settle() does, but stops at a
+// partner's cancel: a CAN that ends what came, alone or with more CANs or backspaces.
+Dropped settleWatchingForCancel(Station& station);
+
 }  // namespace protocol

@@ -7,6 +7,7 @@
 #include "files/error.h"
 #include "protocol/abort.h"
 #include "protocol/block_judging.h"
+#include "protocol/cancel_watch.h"
 #include "protocol/control.h"
 #include "protocol/line_times.h"
 #include "protocol/name_judging.h"
@@ -23,14 +24,11 @@ namespace {
 
 using serial::FrameStatus;
 
-// A CAN where a frame begins cancels, unless a block frame's complement of 18h comes right
-// behind it: then it is the number of block 24 (or 280, ...) whose SOH was lost. Any other byte
-// after it, further CANs included, leaves it a cancel.
+// A CAN where a frame begins cancels when nothing but more CANs or backspaces follow it within
+// the quiet window. Any other byte makes it noise, or the number of block 24 (or 280, ...)
+// whose SOH was lost, with the complement E7h behind it.
 bool cancelled(Station& station) {
-    constexpr std::uint8_t kComplementOfCan = 0xFF - kCan;
-    const auto next =
-        serial::nextByteWithin(station.port, station.console.clock(), standAloneWindow(station));
-    return next != kComplementOfCan;
+    return lookAfterCan(station).cancel;
 }
 
 // The reply buffer is built afresh for every exchange: 00h bytes, the reply at offset 0.
@@ -47,15 +45,18 @@ enum class FileEnd { EndOfFile, LocalAbort, RemoteAbort, SyncLost };
 // damaged frame left.
 enum class Next { Exchange, Ask, Drain, Purge };
 
-void clearLine(Station& station, Next next) {
+// Clears the line before the next exchange; false when a partner's cancel was among what the
+// purge dropped (a sender that left while the receiver purged).
+bool clearLine(Station& station, Next next) {
     if (next == Next::Drain) {
         serial::drain(station.port);
     } else if (next == Next::Purge) {
         // What a damaged frame leaves behind, such as the last byte of a frame that a doubled
         // byte made too long, goes before the NAK, however it trickles in: two NAKs for one
         // frame would make the sender send it twice and run a reply ahead of the receiver.
-        settle(station);
+        return !settleWatchingForCancel(station).cancel;
     }
+    return true;
 }
 
 // One file's block loop and its endings. Everything that allocates is done before the loop.
@@ -103,7 +104,9 @@ FileEnd FileReceiver::run() {
     Next next = Next::Drain;
     std::uint8_t reply = kNak;
     for (;;) {
-        clearLine(station_, next);
+        if (!clearLine(station_, next)) {
+            return FileEnd::RemoteAbort;
+        }
         if (next != Next::Exchange) {
             if (con_.escapePressed()) {
                 return FileEnd::LocalAbort;
@@ -150,6 +153,11 @@ FileEnd FileReceiver::run() {
         if (buffer_[0] != kSoh) {
             next = Next::Purge;
             continue;
+        }
+        // No whole block ends in CAN: a sender that left with a cancel one byte before the end
+        // of its frame, unless more bytes follow.
+        if (buffer_[kBlockFrameSize - 1] == kCan && lookAfterCan(station_).cancel) {
+            return FileEnd::RemoteAbort;
         }
         if (expected_ == 256) {
             expected_ = 0;
@@ -256,7 +264,9 @@ ReceivedFile nameWait(Station& station, std::string_view drivePrefix, std::strin
     NameFrameJudge judge;
     Next next = Next::Drain;
     for (;;) {
-        clearLine(station, next);
+        if (!clearLine(station, next)) {
+            return ReceivedFile::without(NameWaitOutcome::RemoteAbort);
+        }
         if (con.escapePressed()) {
             return ReceivedFile::without(NameWaitOutcome::LocalAbort);
         }

@@ -4,7 +4,6 @@
 #include "protocol/control.h"
 #include "protocol/line_times.h"
 #include "serial/io_port.h"
-#include "serial/line_quiet.h"
 #include "serial/status_wait.h"
 #include "serial/uart.h"
 
@@ -12,25 +11,12 @@ namespace protocol {
 
 namespace {
 
-bool byteWaiting(Station& station) {
-    return (station.port.in(serial::kLsr)&serial::kLsrDataReady) != 0;
-}
-
 // Reads every byte that is waiting; true as soon as one is a CAN that stands as a cancel.
-// `dropped` is told of every other byte.
-template <typename Dropped>
-bool dropWaiting(Station& station, Dropped dropped) {
-    while (byteWaiting(station)) {
-        const std::uint8_t byte = station.port.in(serial::kData);
-        dropped(byte);
-        if (byte != kCan) {
-            continue;
-        }
-        const AfterCan after = lookAfterCan(station);
-        if (after.cancel) {
+bool dropWaiting(Station& station) {
+    while ((station.port.in(serial::kLsr)&serial::kLsrDataReady) != 0) {
+        if (station.port.in(serial::kData) == kCan && lookAfterCan(station).cancel) {
             return true;
         }
-        dropped(*after.other);
     }
     return false;
 }
@@ -97,7 +83,7 @@ void sendBytes(Station& station, std::span<const std::uint8_t> bytes) {
 }
 
 bool sendFrame(Station& station, std::span<const std::uint8_t> frame, LinePace& pace) {
-    if (dropWaiting(station, [](std::uint8_t) {})) {
+    if (dropWaiting(station)) {
         return false;
     }
     sendBytes(station, frame);
@@ -107,21 +93,11 @@ bool sendFrame(Station& station, std::span<const std::uint8_t> frame, LinePace& 
 }
 
 Settled settleAfterRefusal(Station& station) {
-    auto& clock = station.console.clock();
-    const auto quiet = settleQuiet(station);
-    const auto end = clock.now() + station.pollBudget;
-    bool any = false;
-    bool onlyAcks = true;
-    const auto dropped = [&](std::uint8_t byte) {
-        any = true;
-        onlyAcks = onlyAcks && byte == kAck;
-    };
-    do {
-        if (dropWaiting(station, dropped)) {
-            return Settled::Cancelled;
-        }
-    } while (!serial::staysQuiet(station.port, clock, quiet) && clock.now() < end);
-    return any && onlyAcks ? Settled::Acknowledged : Settled::Quiet;
+    const Dropped dropped = settleWatchingForCancel(station);
+    if (dropped.cancel) {
+        return Settled::Cancelled;
+    }
+    return dropped.any && dropped.onlyAcks ? Settled::Acknowledged : Settled::Quiet;
 }
 
 }  // namespace protocol

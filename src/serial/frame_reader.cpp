@@ -48,7 +48,8 @@ ByteResult readByte(IoPort& port, console::Clock& clock, std::chrono::millisecon
     return ByteResult::Stored;
 }
 
-// The bytes of a frame after its first one or two, each within its own budget.
+// The bytes of a frame after its first one or two, each within its own budget. A frame that
+// stops right after a CAN was cut short by a sender that left in its middle and cancelled.
 FrameStatus readRest(IoPort& port, console::Clock& clock, std::chrono::milliseconds budget,
                      ReplyBuffer& buffer, std::size_t from, std::size_t count) {
     for (std::size_t offset = from; offset < from + count; ++offset) {
@@ -56,7 +57,7 @@ FrameStatus readRest(IoPort& port, console::Clock& clock, std::chrono::milliseco
             case ByteResult::Stored:
                 break;
             case ByteResult::TimedOut:
-                return FrameStatus::CutShort;
+                return buffer[offset - 1] == kCan ? FrameStatus::Cancelled : FrameStatus::CutShort;
             case ByteResult::LineError:
                 return FrameStatus::LineError;
         }

@@ -378,6 +378,59 @@ TEST(FileReceiver, OneCanOrSeveralThenQuietCancel) {
     }
 }
 
+// A sender that leaves in the middle of a frame (a signal) sends CAN there: the frame stops
+// after it, or ends in it, or the CAN comes while the receiver drops what a damaged frame left.
+TEST(FileReceiver, ACancelInsideOrBehindAFrameEndsTheFile) {
+    const Bytes contents = ScriptedSender::contents(512);
+    const auto second = [&](const std::function<void(Bytes&)>& change) {
+        Bytes frame = blockFrame(contents, 2);
+        change(frame);
+        return frame;
+    };
+    struct Case {
+        const char* what;
+        Bytes arrives;
+    };
+    const std::vector<Case> cases = {
+        {"CAN after 40 bytes of the frame", second([](Bytes& f) {
+             f.resize(40);
+             f.push_back(kCan);
+         })},
+        {"CAN as the frame's last byte", second([](Bytes& f) { f.back() = kCan; })},
+        {"CAN behind a damaged frame", second([](Bytes& f) {
+             f[60] ^= 0x01;
+             f.push_back(kCan);
+         })},
+    };
+    for (const auto& c : cases) {
+        Receiving r;
+        r.sender.on(kNak, blockFrame(contents, 1)).on(kAck, c.arrives);
+        r.receive();
+        EXPECT_TRUE(r.sender.done()) << c.what;
+        EXPECT_EQ(r.sender.after, Bytes{kCan}) << c.what;
+        EXPECT_EQ(r.stored(), Bytes(contents.begin(), contents.begin() + 128)) << c.what;
+        EXPECT_EQ(r.row(20), "Remote ABORT detected") << c.what;
+    }
+}
+
+// Noise that begins with CAN where a frame begins is no cancel: the frame is asked for again.
+TEST(FileReceiver, ACanFollowedByBytesNoCancelHoldsIsNoise) {
+    const Bytes contents = ScriptedSender::contents(256);
+    for (const Bytes& noise : {Bytes{kCan, 0x41, 0x7E}, Bytes{kCan, kCan, 0x15, 0x01}}) {
+        Receiving r;
+        r.sender.on(kNak, blockFrame(contents, 1))
+            .on(kAck, noise)
+            .on(kNak, blockFrame(contents, 2))
+            .on(kAck, {kEot})
+            .on(kAck);
+        r.receive();
+        EXPECT_TRUE(r.sender.done()) << noise.size();
+        EXPECT_TRUE(r.sender.after.empty()) << noise.size();
+        EXPECT_EQ(r.stored(), contents) << noise.size();
+        EXPECT_EQ(r.row(20), "File DATA.TXT received") << noise.size();
+    }
+}
+
 TEST(FileReceiver, CanFromThePartnerKeepsTheBlocksStored) {
     Receiving r;
     const Bytes contents = ScriptedSender::contents(512);

@@ -38,7 +38,8 @@ using Reply = std::vector<Timed>;
 // reply byte comes when its time after the frame has passed, as a paced line hands it on. The
 // first NAK comes at the first empty poll, and another after each second of silence; after the
 // scripted replies it answers as a willing receiver (ACK, and a NAK too after a name frame and
-// EOT). It has ended, and stays silent, after a reply that ends with CAN and after `answers` frames.
+// EOT). It has ended, and stays silent, after a reply that ends with CAN and after `answers`
+// frames.
 class PacedReceiver {
   public:
     static constexpr auto kPaced = 140ms;  // a block frame and its reply byte at 9600 bit/s
@@ -109,8 +110,8 @@ class PacedReceiver {
     }
 
     static Reply defaultReply(const Bytes& frame) {
-        const bool asksAgain = frame.front() == kEot ||
-                               (frame.front() == kStx && frame[1] == protocol::kNameMark);
+        const bool asksAgain =
+            frame.front() == kEot || (frame.front() == kStx && frame[1] == protocol::kNameMark);
         if (frame.front() == kCan) {
             return {};
         }
@@ -157,7 +158,8 @@ const Reply kPacedAck{{PacedReceiver::kPaced, kAck}};
 
 // A partner's cancel ends the transfer whenever it comes: while the frame is still going out on
 // a line whose replies have shown its rate, in the settle after a NAK, or right behind an ACK,
-// before the next frame goes out. A burst of noise that begins with CAN is no cancel.
+// before the next frame goes out. A burst of noise that begins with CAN is no cancel: in place of
+// a reply it asks for the frame again.
 TEST(SenderOnAPacedLine, APartnersCancelEndsTheTransferWheneverItComes) {
     struct Case {
         const char* what;
@@ -171,12 +173,20 @@ TEST(SenderOnAPacedLine, APartnersCancelEndsTheTransferWheneverItComes) {
          {1, 2, 3, 4, -24},
          true},
         {"CAN just after a NAK", {{{PacedReceiver::kPaced, kNak}, {150ms, kCan}}}, {1, -24}, true},
-        {"CAN right behind an ACK", {{{PacedReceiver::kPaced, kAck}, {PacedReceiver::kPaced, kCan}}},
+        {"CAN right behind an ACK",
+         {{{PacedReceiver::kPaced, kAck}, {PacedReceiver::kPaced, kCan}}},
          {1, -24},
          true},
         {"noise that begins with CAN while the fourth frame goes out",
-         {kPacedAck, kPacedAck, kPacedAck, {{50ms, kCan}, {51ms, 0x41}, {52ms, 0x7E}, {140ms, kAck}}},
+         {kPacedAck,
+          kPacedAck,
+          kPacedAck,
+          {{50ms, kCan}, {51ms, 0x41}, {52ms, 0x7E}, {140ms, kAck}}},
          {1, 2, 3, 4, 5, 0},
+         false},
+        {"noise that begins with CAN in place of a reply",
+         {{{PacedReceiver::kPaced, kCan}, {141ms, 0x41}, {142ms, 0x7E}}},
+         {1, 1, 2, 3, 4, 5, 0},
          false},
     };
     for (const auto& c : cases) {
@@ -212,7 +222,9 @@ TEST(SenderOnAPacedLine, AnAckBehindADoubledNakAnswersTheFrame) {
     const std::vector<Case> cases = {
         {"the end-of-batch frame",
          true,
-         {{{5ms, kAck}, {30ms, kNak}}, kPacedAck, {{5ms, kAck}, {35ms, kNak}, {36ms, kNak}},
+         {{{5ms, kAck}, {30ms, kNak}},
+          kPacedAck,
+          {{5ms, kAck}, {35ms, kNak}, {36ms, kNak}},
           {{5ms, kAck}}},
          {-1, 1, 0, -2},
          4},
