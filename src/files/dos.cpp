@@ -19,7 +19,6 @@ namespace files {
 namespace {
 
 constexpr char kCurrentDrive = 'A';
-constexpr long kLastRecord = 32'767;
 constexpr int kNewFileMode = 0666;
 
 [[noreturn]] void fail(int code) {

@@ -147,6 +147,12 @@ Stage nameStage(Station& station, const Outgoing& outgoing, TransferFlags& flags
 // failed read.
 Stage sendBlocks(Station& station, const Outgoing& outgoing, TransferFlags& flags, LinePace& pace,
                  ReadFailureReport readFailure) {
+    // A file whose blocks cannot all be numbered fails now, not after hours on the line.
+    if (const auto size = station.dos.size(outgoing.file);
+        size && *size > static_cast<std::uint64_t>(files::kLastRecord) * files::kRecordSize) {
+        readFailure(station, outgoing.file, files::kOverflow);
+        return Stage::Stopped;
+    }
     long acknowledged = 0;
     long repeated = 0;
     std::uint8_t blockNumber = 1;

@@ -473,6 +473,7 @@ TEST(SenderCases, EscapeLeavesASilentReplyWaitOnlyAfterTheSilence) {
     }
 }
 
+// One byte more fails before its first block, not after 32,767 of them.
 TEST_F(SenderTest, TheLargestFileEndsCleanlyAndOneByteMoreFailsWithCode6) {
     constexpr std::size_t kLargest = 32'767UL * 128;
     for (const std::size_t size : {kLargest, kLargest + 1}) {
@@ -487,13 +488,14 @@ TEST_F(SenderTest, TheLargestFileEndsCleanlyAndOneByteMoreFailsWithCode6) {
         protocol::sendOneFile(g.station, {"HUGE.DAT", g.dos.openRecords("HUGE.DAT"), 1}, single,
                               &recordReadFailure);
 
-        EXPECT_EQ(blocks, 32'767U) << size;
         EXPECT_FALSE(single.abort) << size;
         if (size == kLargest) {
+            EXPECT_EQ(blocks, 32'767U);
             EXPECT_EQ(lastReadFailure, 0);
             EXPECT_EQ(receiver.frames.back(), Bytes{kEot});
             EXPECT_THAT(g.row(20), StartsWith("File HUGE.DAT transmitted"));
         } else {
+            EXPECT_EQ(blocks, 0U);
             EXPECT_EQ(lastReadFailure, 6);
         }
     }
