@@ -60,17 +60,18 @@ std::optional<std::uint8_t> waitForReply(Station& station, LinePace& pace) {
             const AfterCan after = lookAfterCan(station);
             const bool onTime = pace.mayAnswer(seen);
             if (after.cancel || onTime) {
-                if (onTime) {
-                    pace.answered(seen);
-                }
                 // Noise in place of the reply asks for the frame again.
-                return after.cancel ? kCan : kNak;
+                const std::uint8_t reply = after.cancel ? kCan : kNak;
+                if (onTime) {
+                    pace.answered(seen, reply);
+                }
+                return reply;
             }
             byte = *after.other;
             seen = clock.now();
         }
         if (pace.mayAnswer(seen)) {
-            pace.answered(seen);
+            pace.answered(seen, byte);
             return byte;
         }
     }
