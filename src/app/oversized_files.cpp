@@ -16,6 +16,8 @@ std::optional<std::string> firstOversizedFile(const CommandOptions& options) {
         }
         std::optional<std::uint64_t> size;
         try {
+            // Opened for reading first: a record file's open would create a missing one.
+            dos.close(dos.openRead(name));
             const files::Handle file = dos.openRecords(name);
             size = dos.size(file);
             dos.close(file);

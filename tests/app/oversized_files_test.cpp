@@ -40,6 +40,7 @@ TEST(OversizedFiles, TheFirstPlainNameBeyondTheLastBlockIsFound) {
         options.names = c.names;
         EXPECT_EQ(app::firstOversizedFile(options), c.found) << c.names.front();
     }
+    EXPECT_FALSE(drive.exists("NOSUCH.BIN"));
 }
 
 }  // namespace
