@@ -23,6 +23,15 @@ std::chrono::microseconds standAloneWindow(const Station& station) {
     return byteTimes(station, 4, kAdapterHold);
 }
 
+std::chrono::microseconds endResendAfter(const Station& station) {
+    constexpr std::chrono::microseconds kClosing{250'000};
+    return 2 * standAloneWindow(station) + byteTimes(station, 4, kAdapterHold) + kClosing;
+}
+
+std::chrono::microseconds endLinger(const Station& station) {
+    return 2 * endResendAfter(station) + standAloneWindow(station);
+}
+
 std::chrono::microseconds settleQuiet(const Station& station) {
     return byteTimes(station, 3, kAdapterHold);
 }

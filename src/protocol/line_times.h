@@ -14,6 +14,14 @@ std::chrono::microseconds byteTimes(const Station& station, long long bytes,
 // long enough for a USB adapter that hands on what it received every 16 ms.
 std::chrono::microseconds standAloneWindow(const Station& station);
 
+// How long a sender waits in silence before it sends the frame that ends a file or a batch
+// again: the partner's look for quiet after it, its closing of the file, and room to spare.
+std::chrono::microseconds endResendAfter(const Station& station);
+
+// How long a receiving end stays after the ACK that ends a transfer to answer that frame sent
+// again: the line quiet for two of the sender's waits.
+std::chrono::microseconds endLinger(const Station& station);
+
 // How long the line must stay quiet for a settle to end.
 std::chrono::microseconds settleQuiet(const Station& station);
 

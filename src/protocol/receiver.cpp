@@ -1,6 +1,7 @@
 #include "protocol/receiver.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include "console/title_line.h"
@@ -9,6 +10,7 @@
 #include "protocol/block_judging.h"
 #include "protocol/cancel_watch.h"
 #include "protocol/control.h"
+#include "protocol/frames.h"
 #include "protocol/line_times.h"
 #include "protocol/name_judging.h"
 #include "protocol/receive_texts.h"
@@ -212,7 +214,6 @@ void FileReceiver::endOfFile() {
     station_.dos.close(file_);
     serial::sendDirect(station_.port, kAck);
     station_.endings.add(station_.progress, Outcome::Delivered);
-    con_.standardPause();
 }
 
 void FileReceiver::syncLoss() {
@@ -235,11 +236,40 @@ void FileReceiver::syncLoss() {
     commonEnding(station_);
 }
 
+// After the ACK that ends a transfer, which may not have reached the sender: the sender's last
+// frame sent again is answered with ACK again, until the line has been quiet for a while.
+void answerTheLastFrameAgain(Station& station, std::span<const std::uint8_t> last) {
+    auto& clock = station.console.clock();
+    const auto quiet = endLinger(station);
+    const auto end = clock.now() + 4 * quiet;  // a line that never stops
+    std::size_t matched = 0;
+    while (clock.now() < end) {
+        const auto byte = serial::nextByteWithin(station.port, clock, quiet);
+        if (!byte) {
+            return;
+        }
+        matched = *byte == last[matched] ? matched + 1 : (*byte == last[0] ? 1 : 0);
+        if (matched == last.size()) {
+            matched = 0;
+            if (serial::staysQuiet(station.port, clock, standAloneWindow(station))) {
+                serial::sendDirect(station.port, kAck);
+            }
+        }
+    }
+}
+
+enum class Kind { Single, Batch };
+
 // Ends the file as its block loop ended; true when a batch goes on with its next file.
-bool endFile(Station& station, FileReceiver& receiver, FileEnd end) {
+bool endFile(Station& station, FileReceiver& receiver, FileEnd end, Kind kind) {
     switch (end) {
         case FileEnd::EndOfFile:
             receiver.endOfFile();
+            if (kind == Kind::Single) {
+                const std::array<std::uint8_t, 1> eot{kEot};
+                answerTheLastFrameAgain(station, eot);
+            }
+            station.console.standardPause();
             return true;
         case FileEnd::LocalAbort:
             abortTransfer(station, AbortKind::Local, receiver.file());
@@ -304,6 +334,7 @@ ReceivedFile nameWait(Station& station, std::string_view drivePrefix, std::strin
                 continue;
             case NameVerdict::EndOfBatch:
                 serial::sendDirect(station.port, kAck);
+                answerTheLastFrameAgain(station, endOfBatchFrame());
                 return ReceivedFile::without(NameWaitOutcome::EndOfBatch);
             case NameVerdict::Name:
                 serial::sendDirect(station.port, kAck);
@@ -320,7 +351,7 @@ void receiveFile(Station& station, const std::string& fileName) {
     console::startScreen(station.console, singleFileHeading(station.machine));
     station.console.place(kMessageRow, 1);
     FileReceiver receiver(station, fileName, file);
-    endFile(station, receiver, receiver.run());
+    endFile(station, receiver, receiver.run(), Kind::Single);
 }
 
 BatchEnd receiveFiles(Station& station, std::string_view drivePrefix, std::string_view pattern,
@@ -343,7 +374,7 @@ BatchEnd receiveFiles(Station& station, std::string_view drivePrefix, std::strin
                 return BatchEnd::RestartNaming;
         }
         FileReceiver receiver(station, named.name, named.file);
-        if (!endFile(station, receiver, receiver.run())) {
+        if (!endFile(station, receiver, receiver.run(), Kind::Batch)) {
             return BatchEnd::MachineMenu;
         }
         console::startScreen(station.console, receiveHeading(station.machine));

@@ -43,16 +43,31 @@ NakWait waitForNak(Station& station) {
 }
 
 std::optional<std::uint8_t> waitForReply(Station& station, LinePace& pace) {
+    std::optional<console::Clock::time_point> start;
+    const Heeded heeded = waitForReplyUntil(station, pace, start, std::nullopt);
+    if (heeded.heard != Heard::Reply) {
+        return std::nullopt;
+    }
+    return heeded.reply;
+}
+
+Heeded waitForReplyUntil(Station& station, LinePace& pace,
+                         std::optional<console::Clock::time_point>& silentSince,
+                         std::optional<console::Clock::time_point> until) {
     // A reply usually comes before the clock is ever read; the silence is counted from the
     // first reading, a few polls into the wait.
     auto& clock = station.console.clock();
-    std::optional<console::Clock::time_point> start;
-    const auto silentTooLong = [&station](auto silent) {
-        return silent >= station.silentReplyEscape && station.console.escapePressed();
+    bool silent = false;
+    const auto over = [&](auto elapsed) {
+        if (until && *silentSince + elapsed >= *until) {
+            silent = true;
+            return true;
+        }
+        return elapsed >= station.silentReplyEscape && station.console.escapePressed();
     };
     for (;;) {
-        if (!serial::pollStatus(station.port, clock, serial::kLsrDataReady, start, silentTooLong)) {
-            return std::nullopt;
+        if (!serial::pollStatus(station.port, clock, serial::kLsrDataReady, silentSince, over)) {
+            return {silent ? Heard::Silent : Heard::OperatorLeft};
         }
         std::uint8_t byte = station.port.in(serial::kData);
         auto seen = clock.now();
@@ -65,14 +80,14 @@ std::optional<std::uint8_t> waitForReply(Station& station, LinePace& pace) {
                 if (onTime) {
                     pace.answered(seen, reply);
                 }
-                return reply;
+                return {Heard::Reply, reply};
             }
             byte = *after.other;
             seen = clock.now();
         }
         if (pace.mayAnswer(seen)) {
             pace.answered(seen, byte);
-            return byte;
+            return {Heard::Reply, byte};
         }
     }
 }

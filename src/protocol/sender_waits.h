@@ -21,6 +21,18 @@ NakWait waitForNak(Station& station);
 // can leave a partner that went away with Escape (nullopt).
 std::optional<std::uint8_t> waitForReply(Station& station, LinePace& pace);
 
+enum class Heard { Reply, Silent, OperatorLeft };
+struct Heeded {
+    Heard heard = Heard::Reply;
+    std::uint8_t reply = 0;
+};
+
+// The same wait, with the silence counted from `silentSince` (kept by the caller across waits,
+// set at the first clock reading) and given up as Silent once the clock reaches `until`.
+Heeded waitForReplyUntil(Station& station, LinePace& pace,
+                         std::optional<console::Clock::time_point>& silentSince,
+                         std::optional<console::Clock::time_point> until);
+
 // Writes the bytes back to back, each as soon as the transmitter is free.
 void sendBytes(Station& station, std::span<const std::uint8_t> bytes);
 

@@ -431,6 +431,22 @@ TEST(FileReceiver, ACanFollowedByBytesNoCancelHoldsIsNoise) {
     }
 }
 
+// The ACK to the last EOT lost on the way: the sender sends EOT again a little later and must
+// not wait for ever for a receiver that has ended.
+TEST(FileReceiver, TheLastEotSentAgainAfterItsAckIsAcknowledgedAgain) {
+    Receiving r;
+    const Bytes contents = ScriptedSender::contents(200);
+    r.sender.on(kNak, blockFrame(contents, 1))
+        .on(kAck, blockFrame(contents, 2))
+        .on(kAck, {kEot})
+        .on(kAck, {kEot})
+        .on(kAck);
+    r.receive();
+    EXPECT_TRUE(r.sender.done());
+    EXPECT_TRUE(r.sender.after.empty());
+    EXPECT_EQ(r.stored(), wholeBlocks(contents));
+}
+
 TEST(FileReceiver, CanFromThePartnerKeepsTheBlocksStored) {
     Receiving r;
     const Bytes contents = ScriptedSender::contents(512);

@@ -54,6 +54,9 @@ class PacedReceiver {
 
     std::vector<Bytes> frames;
     std::size_t answers = SIZE_MAX;
+    // It asks again after a silence only until it has had this many frames: then it has ended,
+    // and only answers frames.
+    std::size_t asksUntil = SIZE_MAX;
 
   private:
     struct Due {
@@ -87,7 +90,7 @@ class PacedReceiver {
 
     void deliver() {
         const auto now = clock_.now();
-        if (!ended_ && due_.empty() && now - lastHeard_ >= kBudget) {
+        if (frames.size() < asksUntil && !ended_ && due_.empty() && now - lastHeard_ >= kBudget) {
             due_.push_back({now, kNak});
             lastHeard_ = now;
         }
@@ -246,6 +249,57 @@ TEST(SenderOnAPacedLine, AnAckBehindADoubledNakAnswersTheFrame) {
 
         EXPECT_EQ(framesSent(receiver.frames), c.sent) << c.what;
         EXPECT_FALSE(flags.abort) << c.what;
+    }
+}
+
+// The end of a file or of a batch is as robust as its blocks. Its ACK lost on the way to a
+// partner that has ended, with no NAK to come: the frame goes again after a silence. A partner
+// that cancels there, where CAN is no cancel, and then stays silent has gone.
+TEST(SenderOnAPacedLine, TheEndOfAFileOrBatchEndsBothEnds) {
+    struct Case {
+        const char* what;
+        bool batch;
+        std::vector<Reply> replies;
+        std::vector<int> sent;
+        bool cancelled;
+        std::size_t asksUntil;
+    };
+    const Reply nameAck{{5ms, kAck}, {30ms, kNak}};
+    const std::vector<Case> cases = {
+        {"the ACK to EOT lost", false, {kPacedAck, {}}, {1, 0, 0}, false, 2},
+        {"the ACK to the end-of-batch frame lost",
+         true,
+         {nameAck, kPacedAck, {{5ms, kAck}, {35ms, kNak}}, {}},
+         {-1, 1, 0, -2, -2},
+         false,
+         4},
+        {"CAN in reply to EOT", false, {kPacedAck, {{5ms, kCan}}}, {1, 0, 0, -24}, true, 2},
+        {"CAN in place of the NAK that asks for the end of the batch",
+         true,
+         {nameAck, kPacedAck, {{5ms, kAck}, {35ms, kCan}}},
+         {-1, 1, 0, -24},
+         true,
+         3},
+    };
+    for (const auto& c : cases) {
+        testing_support::StationFixture g;
+        g.station.machine = 1;
+        g.station.pollBudget = 1000ms;
+        PacedReceiver receiver{g.port, g.clock, c.replies};
+        receiver.asksUntil = c.asksUntil;
+        g.driveA.write("ONE.DAT", Bytes(100, 0x33));
+        protocol::TransferFlags flags{c.batch, false};
+        protocol::sendOneFile(g.station, {"ONE     .DAT", g.dos.openRecords("ONE.DAT"), 1}, flags,
+                              &noReadFailure);
+        if (c.batch) {
+            protocol::endTheBatch(g.station, flags);
+        }
+
+        EXPECT_EQ(framesSent(receiver.frames), c.sent) << c.what;
+        EXPECT_EQ(flags.abort, c.cancelled) << c.what;
+        if (c.cancelled) {
+            EXPECT_THAT(g.row(20), StartsWith("Remote ABORT detected")) << c.what;
+        }
     }
 }
 
