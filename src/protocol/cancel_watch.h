@@ -26,8 +26,10 @@ struct Dropped {
     bool onlyAcks = true;  // every byte was ACK
 };
 
-// Drops what is waiting and whatever follows it closely, as settle() does, but stops at a
-// partner's cancel: a CAN that ends what came, alone or with more CANs or backspaces.
+// Drops what is waiting and whatever follows it closely (the rest of a damaged frame, of a
+// doubled reply or of a burst of noise) until the line has stayed quiet for the settle's quiet,
+// never longer than one poll budget on a line that does not stop; but stops at a partner's
+// cancel: a CAN that ends what came, alone or with more CANs or backspaces.
 Dropped settleWatchingForCancel(Station& station);
 
 }  // namespace protocol

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "serial/line_quiet.h"
 #include "settings/line_speeds.h"
 
 namespace protocol {
@@ -34,10 +33,6 @@ std::chrono::microseconds endLinger(const Station& station) {
 
 std::chrono::microseconds settleQuiet(const Station& station) {
     return byteTimes(station, 3, kAdapterHold);
-}
-
-void settle(Station& station) {
-    serial::purge(station.port, station.console.clock(), settleQuiet(station), station.pollBudget);
 }
 
 }  // namespace protocol

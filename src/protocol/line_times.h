@@ -22,12 +22,8 @@ std::chrono::microseconds endResendAfter(const Station& station);
 // again: the line quiet for two of the sender's waits.
 std::chrono::microseconds endLinger(const Station& station);
 
-// How long the line must stay quiet for a settle to end.
+// How long the line must stay quiet for a settle (the drop of what a damaged frame, a doubled
+// reply or a burst of noise left) to end.
 std::chrono::microseconds settleQuiet(const Station& station);
-
-// Drops what is waiting and whatever follows it closely: the rest of a damaged frame, of a
-// doubled reply or of a burst of noise. Never longer than one poll budget on a line that does
-// not stop.
-void settle(Station& station);
 
 }  // namespace protocol
