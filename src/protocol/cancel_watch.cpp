@@ -29,10 +29,17 @@ AfterCan lookAfterCan(Station& station) {
     return {};
 }
 
+std::chrono::microseconds quietBeforeCancel(const Station& station) {
+    return byteTimes(station, 2, std::chrono::microseconds{1000});
+}
+
 Dropped settleWatchingForCancel(Station& station) {
     auto& clock = station.console.clock();
     const auto quiet = settleQuiet(station);
+    const auto apart = quietBeforeCancel(station);
     const auto end = clock.now() + station.pollBudget;
+    // What is waiting at the start belongs to what is being dropped.
+    auto lastByteAt = clock.now();
     Dropped dropped;
     const auto drop = [&dropped](std::uint8_t byte) {
         dropped.any = true;
@@ -41,8 +48,13 @@ Dropped settleWatchingForCancel(Station& station) {
     do {
         while ((station.port.in(serial::kLsr)&serial::kLsrDataReady) != 0) {
             const std::uint8_t byte = station.port.in(serial::kData);
+            const auto now = clock.now();
+            const bool alone = now - lastByteAt >= apart;
+            lastByteAt = now;
             drop(byte);
-            if (byte != kCan) {
+            // The last byte of a burst of noise or of a damaged frame may be 18h too; a
+            // partner's cancel comes after a pause.
+            if (byte != kCan || !alone) {
                 continue;
             }
             const AfterCan after = lookAfterCan(station);
@@ -51,6 +63,7 @@ Dropped settleWatchingForCancel(Station& station) {
                 return dropped;
             }
             drop(*after.other);
+            lastByteAt = clock.now();
         }
     } while (!serial::staysQuiet(station.port, clock, quiet) && clock.now() < end);
     return dropped;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -19,6 +20,10 @@ struct AfterCan {
 // window, and at most one poll budget on a line that never stops.
 AfterCan lookAfterCan(Station& station);
 
+// How long the line must have been quiet before a CAN for it to stand apart from the bytes
+// before it.
+std::chrono::microseconds quietBeforeCancel(const Station& station);
+
 // What a settle dropped.
 struct Dropped {
     bool cancel = false;   // a partner's cancel was among it, and the settle stopped there
@@ -29,7 +34,7 @@ struct Dropped {
 // Drops what is waiting and whatever follows it closely (the rest of a damaged frame, of a
 // doubled reply or of a burst of noise) until the line has stayed quiet for the settle's quiet,
 // never longer than one poll budget on a line that does not stop; but stops at a partner's
-// cancel: a CAN that ends what came, alone or with more CANs or backspaces.
+// cancel: a CAN after a pause that ends what came, alone or with more CANs or backspaces.
 Dropped settleWatchingForCancel(Station& station);
 
 }  // namespace protocol

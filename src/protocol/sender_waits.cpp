@@ -65,15 +65,21 @@ Heeded waitForReplyUntil(Station& station, LinePace& pace,
         }
         return elapsed >= station.silentReplyEscape && station.console.escapePressed();
     };
+    const auto apart = quietBeforeCancel(station);
+    auto lastByteAt = clock.now();
     for (;;) {
         if (!serial::pollStatus(station.port, clock, serial::kLsrDataReady, silentSince, over)) {
             return {silent ? Heard::Silent : Heard::OperatorLeft};
         }
         std::uint8_t byte = station.port.in(serial::kData);
         auto seen = clock.now();
-        if (byte == kCan) {
+        const bool alone = seen - lastByteAt >= apart;
+        lastByteAt = seen;
+        const bool onTime = pace.mayAnswer(seen);
+        // An early CAN is a cancel only after a pause: the last byte of a burst of noise may
+        // be 18h too.
+        if (byte == kCan && (onTime || alone)) {
             const AfterCan after = lookAfterCan(station);
-            const bool onTime = pace.mayAnswer(seen);
             if (after.cancel || onTime) {
                 // Noise in place of the reply asks for the frame again.
                 const std::uint8_t reply = after.cancel ? kCan : kNak;
@@ -84,6 +90,7 @@ Heeded waitForReplyUntil(Station& station, LinePace& pace,
             }
             byte = *after.other;
             seen = clock.now();
+            lastByteAt = seen;
         }
         if (pace.mayAnswer(seen)) {
             pace.answered(seen, byte);

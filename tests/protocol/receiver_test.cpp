@@ -390,6 +390,7 @@ TEST(FileReceiver, ACancelInsideOrBehindAFrameEndsTheFile) {
     struct Case {
         const char* what;
         Bytes arrives;
+        Bytes later = {};  // 5 ms after it
     };
     const std::vector<Case> cases = {
         {"CAN after 40 bytes of the frame", second([](Bytes& f) {
@@ -397,20 +398,41 @@ TEST(FileReceiver, ACancelInsideOrBehindAFrameEndsTheFile) {
              f.push_back(kCan);
          })},
         {"CAN as the frame's last byte", second([](Bytes& f) { f.back() = kCan; })},
-        {"CAN behind a damaged frame", second([](Bytes& f) {
-             f[60] ^= 0x01;
-             f.push_back(kCan);
-         })},
+        {"CAN behind a damaged frame", second([](Bytes& f) { f[60] ^= 0x01; }), {kCan}},
     };
     for (const auto& c : cases) {
         Receiving r;
         r.sender.on(kNak, blockFrame(contents, 1)).on(kAck, c.arrives);
+        long idle = 0;
+        r.f.port.onIdle = [&] {
+            if (r.sender.done() && ++idle == 50) {
+                r.f.port.receive(c.later);
+            }
+        };
         r.receive();
         EXPECT_TRUE(r.sender.done()) << c.what;
         EXPECT_EQ(r.sender.after, Bytes{kCan}) << c.what;
         EXPECT_EQ(r.stored(), Bytes(contents.begin(), contents.begin() + 128)) << c.what;
         EXPECT_EQ(r.row(20), "Remote ABORT detected") << c.what;
     }
+}
+
+// A burst of noise that ends in 18h right behind a damaged frame is no cancel either.
+TEST(FileReceiver, NoiseEndingIn18hBehindADamagedFrameIsNoCancel) {
+    const Bytes contents = ScriptedSender::contents(256);
+    Bytes damaged = blockFrame(contents, 2);
+    damaged[60] ^= 0x01;
+    damaged.insert(damaged.end(), {0x6B, 0xC4, 0xF9, kCan});
+    Receiving r;
+    r.sender.on(kNak, blockFrame(contents, 1))
+        .on(kAck, damaged)
+        .on(kNak, blockFrame(contents, 2))
+        .on(kAck, {kEot})
+        .on(kAck);
+    r.receive();
+    EXPECT_TRUE(r.sender.done());
+    EXPECT_TRUE(r.sender.after.empty());
+    EXPECT_EQ(r.stored(), contents);
 }
 
 // Noise that begins with CAN where a frame begins is no cancel: the frame is asked for again.
