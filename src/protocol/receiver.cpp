@@ -26,11 +26,14 @@ namespace {
 
 using serial::FrameStatus;
 
-// A CAN where a frame begins cancels when nothing but more CANs or backspaces follow it within
-// the quiet window. Any other byte makes it noise, or the number of block 24 (or 280, ...)
-// whose SOH was lost, with the complement E7h behind it.
+// A CAN where a frame begins cancels, unless a block frame's complement of 18h comes right
+// behind it: then it is the number of block 24 (or 280, ...) whose SOH was lost. Any other byte
+// after it, further CANs included, leaves it a cancel.
 bool cancelled(Station& station) {
-    return lookAfterCan(station).cancel;
+    constexpr std::uint8_t kComplementOfCan = 0xFF - kCan;
+    const auto next =
+        serial::nextByteWithin(station.port, station.console.clock(), standAloneWindow(station));
+    return next != kComplementOfCan;
 }
 
 // The reply buffer is built afresh for every exchange: 00h bytes, the reply at offset 0.

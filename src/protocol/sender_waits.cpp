@@ -75,18 +75,13 @@ Heeded waitForReplyUntil(Station& station, LinePace& pace,
         auto seen = clock.now();
         const bool alone = seen - lastByteAt >= apart;
         lastByteAt = seen;
-        const bool onTime = pace.mayAnswer(seen);
-        // An early CAN is a cancel only after a pause: the last byte of a burst of noise may
-        // be 18h too.
-        if (byte == kCan && (onTime || alone)) {
+        // An early CAN, which came while the frame was still going out, is a cancel when it
+        // stands alone: after a pause (the last byte of a burst of noise may be 18h too), with
+        // only more CANs or backspaces behind it.
+        if (byte == kCan && !pace.mayAnswer(seen) && alone) {
             const AfterCan after = lookAfterCan(station);
-            if (after.cancel || onTime) {
-                // Noise in place of the reply asks for the frame again.
-                const std::uint8_t reply = after.cancel ? kCan : kNak;
-                if (onTime) {
-                    pace.answered(seen, reply);
-                }
-                return {Heard::Reply, reply};
+            if (after.cancel) {
+                return {Heard::Reply, kCan};
             }
             byte = *after.other;
             seen = clock.now();

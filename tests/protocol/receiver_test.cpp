@@ -435,24 +435,6 @@ TEST(FileReceiver, NoiseEndingIn18hBehindADamagedFrameIsNoCancel) {
     EXPECT_EQ(r.stored(), contents);
 }
 
-// Noise that begins with CAN where a frame begins is no cancel: the frame is asked for again.
-TEST(FileReceiver, ACanFollowedByBytesNoCancelHoldsIsNoise) {
-    const Bytes contents = ScriptedSender::contents(256);
-    for (const Bytes& noise : {Bytes{kCan, 0x41, 0x7E}, Bytes{kCan, kCan, 0x15, 0x01}}) {
-        Receiving r;
-        r.sender.on(kNak, blockFrame(contents, 1))
-            .on(kAck, noise)
-            .on(kNak, blockFrame(contents, 2))
-            .on(kAck, {kEot})
-            .on(kAck);
-        r.receive();
-        EXPECT_TRUE(r.sender.done()) << noise.size();
-        EXPECT_TRUE(r.sender.after.empty()) << noise.size();
-        EXPECT_EQ(r.stored(), contents) << noise.size();
-        EXPECT_EQ(r.row(20), "File DATA.TXT received") << noise.size();
-    }
-}
-
 // The ACK to the last EOT lost on the way: the sender sends EOT again a little later and must
 // not wait for ever for a receiver that has ended.
 TEST(FileReceiver, TheLastEotSentAgainAfterItsAckIsAcknowledgedAgain) {

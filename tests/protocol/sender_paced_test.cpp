@@ -161,8 +161,8 @@ const Reply kPacedAck{{PacedReceiver::kPaced, kAck}};
 
 // A partner's cancel ends the transfer whenever it comes: while the frame is still going out on
 // a line whose replies have shown its rate, in the settle after a NAK, or right behind an ACK,
-// before the next frame goes out. A burst of noise that begins with CAN is no cancel: in place of
-// a reply it asks for the frame again.
+// before the next frame goes out. A burst of noise that begins with CAN while the frame goes out
+// is no cancel.
 TEST(SenderOnAPacedLine, APartnersCancelEndsTheTransferWheneverItComes) {
     struct Case {
         const char* what;
@@ -186,10 +186,6 @@ TEST(SenderOnAPacedLine, APartnersCancelEndsTheTransferWheneverItComes) {
           kPacedAck,
           {{50ms, kCan}, {51ms, 0x41}, {52ms, 0x7E}, {140ms, kAck}}},
          {1, 2, 3, 4, 5, 0},
-         false},
-        {"noise that begins with CAN in place of a reply",
-         {{{PacedReceiver::kPaced, kCan}, {141ms, 0x41}, {142ms, 0x7E}}},
-         {1, 1, 2, 3, 4, 5, 0},
          false},
     };
     for (const auto& c : cases) {
