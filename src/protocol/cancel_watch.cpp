@@ -38,8 +38,9 @@ Dropped settleWatchingForCancel(Station& station) {
     const auto quiet = settleQuiet(station);
     const auto apart = quietBeforeCancel(station);
     const auto end = clock.now() + station.pollBudget;
-    // What is waiting at the start belongs to what is being dropped.
-    auto lastByteAt = clock.now();
+    // The first byte follows what was judged, as a sender's CAN may come right behind its
+    // frame; after it, a cancel comes after a pause.
+    auto lastByteAt = clock.now() - apart;
     Dropped dropped;
     const auto drop = [&dropped](std::uint8_t byte) {
         dropped.any = true;

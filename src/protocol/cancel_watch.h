@@ -34,7 +34,8 @@ struct Dropped {
 // Drops what is waiting and whatever follows it closely (the rest of a damaged frame, of a
 // doubled reply or of a burst of noise) until the line has stayed quiet for the settle's quiet,
 // never longer than one poll budget on a line that does not stop; but stops at a partner's
-// cancel: a CAN after a pause that ends what came, alone or with more CANs or backspaces.
+// cancel: a CAN that ends what came, alone or with more CANs or backspaces, and that is the first
+// byte or comes after a pause.
 Dropped settleWatchingForCancel(Station& station);
 
 }  // namespace protocol

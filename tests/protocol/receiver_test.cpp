@@ -399,6 +399,10 @@ TEST(FileReceiver, ACancelInsideOrBehindAFrameEndsTheFile) {
          })},
         {"CAN as the frame's last byte", second([](Bytes& f) { f.back() = kCan; })},
         {"CAN behind a damaged frame", second([](Bytes& f) { f[60] ^= 0x01; }), {kCan}},
+        {"CAN right behind a damaged frame", second([](Bytes& f) {
+             f[60] ^= 0x01;
+             f.push_back(kCan);
+         })},
     };
     for (const auto& c : cases) {
         Receiving r;
