@@ -144,6 +144,8 @@ int runOnHost(const CommandOptions& options) {
     ProgressLine line(station.progress, station.endings, clock, sending,
                       ::isatty(STDERR_FILENO) == 1, options.list);
     terminal.watch(station.progress, station.endings, [&] { line.update(); });
+    const host::Waiter::Hook timeoutWake =
+        waiter.addDeadline([&terminal] { return terminal.timeoutAt(); });
     station.pollBudget = std::chrono::milliseconds{options.host.pollBudgetMs};
     if (options.timeout) {
         station.silentReplyEscape = *options.timeout;
@@ -173,7 +175,14 @@ int runOnHost(const CommandOptions& options) {
     if (const std::string traceError = com1->status().traceError; !traceError.empty()) {
         complain(traceError);
     }
-    return interrupted ? kLocalAbort : exitStatusOf(station.endings.files, terminal.timedOut());
+    const ExitStatus status =
+        interrupted ? kLocalAbort : exitStatusOf(station.endings.files, terminal.timedOut());
+    if (line.outputFailure()) {
+        // The names are lost: a caller that reads them must not take the run for a success.
+        complain(*line.outputFailure());
+        return status == kAllDelivered ? kOtherFailure : status;
+    }
+    return status;
 }
 
 }  // namespace

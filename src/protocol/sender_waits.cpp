@@ -1,5 +1,7 @@
 #include "protocol/sender_waits.h"
 
+#include <algorithm>
+
 #include "protocol/cancel_watch.h"
 #include "protocol/control.h"
 #include "protocol/line_times.h"
@@ -54,21 +56,29 @@ std::optional<std::uint8_t> waitForReply(Station& station, LinePace& pace) {
 Heeded waitForReplyUntil(Station& station, LinePace& pace,
                          std::optional<console::Clock::time_point>& silentSince,
                          std::optional<console::Clock::time_point> until) {
-    // A reply usually comes before the clock is ever read; the silence is counted from the
-    // first reading, a few polls into the wait.
+    // A reply that is on its way is taken before the clock is ever read; the silence is counted
+    // from the first empty poll.
     auto& clock = station.console.clock();
     bool silent = false;
-    const auto over = [&](auto elapsed) {
-        if (until && *silentSince + elapsed >= *until) {
+    auto limit = std::chrono::duration_cast<std::chrono::microseconds>(station.silentReplyEscape);
+    if (until) {
+        const auto from = silentSince ? *silentSince : clock.now();
+        limit =
+            std::min(limit, std::chrono::duration_cast<std::chrono::microseconds>(*until - from));
+    }
+    const auto over = [&] {
+        const auto now = clock.now();
+        if (until && now >= *until) {
             silent = true;
             return true;
         }
-        return elapsed >= station.silentReplyEscape && station.console.escapePressed();
+        return now - *silentSince >= station.silentReplyEscape && station.console.escapePressed();
     };
     const auto apart = quietBeforeCancel(station);
     auto lastByteAt = clock.now();
     for (;;) {
-        if (!serial::pollStatus(station.port, clock, serial::kLsrDataReady, silentSince, over)) {
+        if (!serial::pollStatus(station.port, clock, serial::kLsrDataReady, silentSince, limit,
+                                over)) {
             return {silent ? Heard::Silent : Heard::OperatorLeft};
         }
         std::uint8_t byte = station.port.in(serial::kData);

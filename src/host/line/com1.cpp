@@ -1,7 +1,9 @@
 #include "host/line/com1.h"
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 #include "host/line/emulated_uart.h"
 #include "host/line/line_tap.h"
@@ -16,51 +18,66 @@ namespace {
 
 class LineCom1 final : public Com1 {
   public:
-    LineCom1(std::unique_ptr<LineTap> line, Waiter& waiter)
-        : line_(std::move(line)), clock_(waiter), uart_(*line_, waiter, clock_) {}
+    LineCom1(std::unique_ptr<HostLine> line, std::unique_ptr<trace::WireTrace> wireTrace,
+             Waiter& waiter)
+        : clock_(waiter),
+          line_(std::make_unique<LineTap>(std::move(line), std::move(wireTrace), clock_)),
+          uart_(*line_, waiter, clock_) {}
 
     serial::IoPort& port() override { return uart_; }
     std::string description() const override { return "COM1: " + line_->description(); }
     LineStatus status() const override { return line_->status(); }
 
   private:
+    HostClock clock_;
     // The UART sends what it still holds before the line gives back its settings.
     std::unique_ptr<LineTap> line_;
-    HostClock clock_;
     EmulatedUart uart_;
 };
 
+constexpr std::string_view kRfc2217 = "rfc2217://";
+
 std::unique_ptr<HostLine> openLine(const std::string& address) {
-    if (address.empty()) {
-        throw Com1Error{"no serial line given"};
-    }
+    checkLineAddress(address);
     if (address == "pty") {
         return std::make_unique<PtyLine>();
     }
     if (address.starts_with("pty:")) {
-        const std::filesystem::path link = address.substr(4);
-        if (link.empty()) {
-            throw Com1Error{"pty: give the link as pty:LINK"};
-        }
-        return std::make_unique<PtyLine>(link);
+        return std::make_unique<PtyLine>(std::filesystem::path(address.substr(4)));
     }
     if (address.starts_with("tcp:")) {
         return std::make_unique<TcpLine>(std::make_unique<TcpDialer>("tcp:", address.substr(4)),
-                                         TcpLine::Framing::Raw);
+                                         TcpLine::Framing::Raw, std::chrono::steady_clock::now());
     }
     if (address.starts_with("tcp-listen:")) {
         return std::make_unique<TcpLine>(std::make_unique<TcpListener>(address.substr(11)),
-                                         TcpLine::Framing::Raw);
+                                         TcpLine::Framing::Raw, std::chrono::steady_clock::now());
     }
-    if (const std::string scheme = "rfc2217://"; address.starts_with(scheme)) {
+    if (address.starts_with(kRfc2217)) {
         return std::make_unique<TcpLine>(
-            std::make_unique<TcpDialer>(scheme, address.substr(scheme.size())),
-            TcpLine::Framing::TelnetComPort);
+            std::make_unique<TcpDialer>(std::string(kRfc2217), address.substr(kRfc2217.size())),
+            TcpLine::Framing::TelnetComPort, std::chrono::steady_clock::now());
     }
     return std::make_unique<TtyLine>(address);
 }
 
 }  // namespace
+
+void checkLineAddress(const std::string& address) {
+    if (address.empty()) {
+        throw Com1Error{"no serial line given"};
+    }
+    if (address == "pty:") {
+        throw Com1Error{"pty: give the link as pty:LINK"};
+    }
+    if (address.starts_with("tcp:")) {
+        dialledEndpoint("tcp:", address.substr(4));
+    } else if (address.starts_with("tcp-listen:")) {
+        listeningEndpoint(address.substr(11));
+    } else if (address.starts_with(kRfc2217)) {
+        dialledEndpoint(std::string(kRfc2217), address.substr(kRfc2217.size()));
+    }
+}
 
 std::unique_ptr<Com1> openCom1(const std::string& address, Waiter& waiter,
                                const std::string& tracePath) {
@@ -70,8 +87,7 @@ std::unique_ptr<Com1> openCom1(const std::string& address, Waiter& waiter,
         wireTrace = std::make_unique<trace::WireTrace>(
             tracePath, "tavren wire trace, COM1 " + line->description() + ": TX sent, RX received");
     }
-    return std::make_unique<LineCom1>(
-        std::make_unique<LineTap>(std::move(line), std::move(wireTrace)), waiter);
+    return std::make_unique<LineCom1>(std::move(line), std::move(wireTrace), waiter);
 }
 
 }  // namespace host

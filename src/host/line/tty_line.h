@@ -8,6 +8,7 @@
 
 #include "host/line/fd_io.h"
 #include "host/line/host_line.h"
+#include "host/line/line_identity.h"
 #include "host/line/low_latency.h"
 #include "host/line/parity_marks.h"
 #include "host/line/port_lock.h"
@@ -18,8 +19,9 @@ namespace host {
 // A serial device, or the slave side of a pseudo-terminal, opened for this program alone (UUCP
 // lock file, flock, TIOCEXCL), kept raw, and with a USB adapter's low-latency mode asked for.
 // A device that hangs up or vanishes (an adapter unplugged) is opened again at the same path
-// about once a second, with the same settings, and locked again. Destroying it restores the
-// settings, modem lines and serial flags it found and releases the locks.
+// about once a second, with the same settings, and locked again, but only when the path leads
+// to the same line again (LineIdentity); a bare pseudo-terminal is lost for good. Destroying it
+// restores the settings, modem lines and serial flags it found and releases the locks.
 class TtyLine final : public HostLine {
   public:
     static constexpr const char* kLockDirectory = "/var/lock";
@@ -41,11 +43,13 @@ class TtyLine final : public HostLine {
     int inputFd() const override { return fd_.get(); }
     std::string description() const override { return path_; }
     LineState state() const override;
-    void keepUp() noexcept override;
+    void keepUp(std::chrono::steady_clock::time_point now) noexcept override;
+    std::chrono::steady_clock::time_point nextAttention() const override;
 
   private:
-    // Takes the device's locks and opens it; throws OpenError when it does not open, Com1Error
-    // when it is not a serial line or another program has it, and then holds nothing.
+    // Takes the locks of the device the path leads to and opens it; throws OpenError when it
+    // does not open, NotTheLine when a lost line's path leads to another line, Com1Error when
+    // it is not a serial line or another program has it, and then holds nothing.
     void openLocked();
     // Raw at the format and modem lines set, low latency asked for.
     void prepare() noexcept;
@@ -55,6 +59,8 @@ class TtyLine final : public HostLine {
 
     std::string path_;
     std::optional<UucpLock> uucpLock_;
+    std::optional<LineIdentity> identity_;  // of the device last opened
+    bool lostForGood_ = false;
     posix::UniqueFd fd_;  // empty while the device is lost
     termios original_{};
     std::optional<int> originalModemBits_;
@@ -68,6 +74,7 @@ class TtyLine final : public HostLine {
     MarkDecoder decoder_;
     std::optional<long> overruns_;
     RetryTimer retry_;
+    bool readSinceKeepUp_ = false;
 };
 
 }  // namespace host

@@ -105,11 +105,11 @@ TEST_F(DeviceFixture, BytesTravelBothWaysWithARealFfKept) {
     auto& port = com1->port();
     serial::lineSetup(port, 9600);
     partnerWrites({0x01, 0xFF, 0x00, 0x15});
-    ASSERT_TRUE(host_tests::dataArrives(port, std::chrono::seconds(2)));
+    ASSERT_TRUE(host_tests::dataArrives(port, waiter, std::chrono::seconds(2)));
     EXPECT_EQ(host_tests::receiveAll(port), (Bytes{0x01, 0xFF, 0x00, 0x15}));
 
     const Bytes reply{0x06, 0xFF, 0x0A};
-    host_tests::transmit(port, reply);
+    host_tests::transmit(port, waiter, reply);
     EXPECT_EQ(host_tests::readFrom(master, reply.size()), reply);
 }
 
@@ -144,10 +144,10 @@ TEST_F(DeviceFixture, AClosedFarEndIsASilentLineThatDoesNotSpin) {
     auto& port = com1->port();
     ::close(master);
     master = -1;
-    const auto polls = host_tests::pollSilently(port, 10 * host::Waiter::kSpinPolls);
+    const auto polls = host_tests::pollAwhile(port, waiter);
     EXPECT_FALSE(polls.sawData);
-    EXPECT_GE(polls.elapsed, 9 * host::Waiter::kMaxBlock);
-    host_tests::transmit(port, Bytes{0x15, 0x15});
+    EXPECT_LE(polls.blocks, host_tests::kMostQuietBlocks);
+    host_tests::transmit(port, waiter, Bytes{0x15, 0x15});
     serial::lineSetup(port, 9600);
 }
 
@@ -172,18 +172,18 @@ TEST(DeviceReopen, AVanishedDeviceIsOpenedAgainAtItsPathWithTheSameSettings) {
     std::filesystem::remove(link);
     ASSERT_TRUE(host_tests::idleUntil(
         waiter, [&] { return state() == host::LineState::Reconnecting; }, std::chrono::seconds(2)));
-    const auto polls = host_tests::pollSilently(port, 10 * host::Waiter::kSpinPolls);
+    const auto polls = host_tests::pollAwhile(port, waiter);
     EXPECT_FALSE(polls.sawData);
-    EXPECT_GE(polls.elapsed, 9 * host::Waiter::kMaxBlock) << "a lost device must not spin";
-    const auto lockFile = std::filesystem::path(host::TtyLine::kLockDirectory) /
-                          ("LCK.." + std::filesystem::path(name).filename().string());
+    EXPECT_LE(polls.blocks, host_tests::kMostQuietBlocks) << "a lost device must not spin";
+    const auto lockFile =
+        std::filesystem::path(host::TtyLine::kLockDirectory) / host::lockFileName(name);
     // Another process may by now hold a new device of the same number (tests run side by
     // side): the lock must not be this one's.
     long holder = 0;
     std::ifstream(lockFile) >> holder;
     EXPECT_NE(holder, static_cast<long>(::getpid()))
         << "the device's number may be given to another, which must not seem taken";
-    host_tests::transmit(port, Bytes{0x15});
+    host_tests::transmit(port, waiter, Bytes{0x15});
 
     // Plugged in again, as another device at the same path.
     ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
@@ -191,26 +191,148 @@ TEST(DeviceReopen, AVanishedDeviceIsOpenedAgainAtItsPathWithTheSameSettings) {
     std::filesystem::create_symlink(name, link);
     const auto back = std::chrono::steady_clock::now();
     ASSERT_TRUE(host_tests::pollUntil(
-        port, [&] { return state() == host::LineState::Open; }, std::chrono::seconds(3)));
+        port, waiter, [&] { return state() == host::LineState::Open; }, std::chrono::seconds(3)));
     EXPECT_LT(std::chrono::steady_clock::now() - back, std::chrono::milliseconds(1500));
     termios t{};
     ASSERT_EQ(::tcgetattr(master, &t), 0);
     EXPECT_EQ(cfgetospeed(&t), B1200) << "the rate set before the loss";
     EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u);
     ASSERT_EQ(::write(master, "\x06", 1), 1);
-    ASSERT_TRUE(host_tests::dataArrives(port, std::chrono::seconds(2)));
+    ASSERT_TRUE(host_tests::dataArrives(port, waiter, std::chrono::seconds(2)));
     EXPECT_EQ(port.in(serial::kData), 0x06);
-    host_tests::transmit(port, Bytes{0x15});
+    host_tests::transmit(port, waiter, Bytes{0x15});
     EXPECT_EQ(host_tests::readFrom(master, 1), Bytes{0x15});
     com1.reset();
     ::close(master);
+}
+
+// A pseudo-terminal that another program may be given next, for a test that has lost one.
+struct NextPty {
+    int master = -1;
+    std::string path;
+    NextPty() {
+        int slave = -1;
+        char name[128];
+        termios raw{};
+        ::cfmakeraw(&raw);  // no echo, which would look like an answer
+        if (::openpty(&master, &slave, name, &raw, nullptr) == 0) {
+            ::close(slave);
+            ::fcntl(master, F_SETFL, O_NONBLOCK);
+            path = name;
+        }
+    }
+    ~NextPty() { ::close(master); }
+};
+
+// Polls the port for a while longer than a reopen attempt takes, sending a byte now and then:
+// whether anything came from the pseudo-terminal's master, or reached it.
+bool anyTraffic(serial::IoPort& port, host::Waiter& waiter, int master) {
+    const Bytes probe{0x15};
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+    bool seen = false;
+    while (std::chrono::steady_clock::now() < end) {
+        [[maybe_unused]] auto written = ::write(master, "x", 1);
+        seen |= host_tests::dataArrives(port, waiter, std::chrono::milliseconds(200));
+        host_tests::transmit(port, waiter, probe);
+        // With nobody on the slave side a read fails (EIO); only bytes sent there are counted.
+        std::uint8_t got[64];
+        seen |= ::read(master, got, sizeof got) > 0;
+    }
+    return seen;
+}
+
+// A login, an ssh session or a test's new line gets the lost pseudo-terminal's number next:
+// the station must not open that terminal, and says the line is lost.
+TEST(DeviceReopen, ALostBarePseudoTerminalIsNeverOpenedAgain) {
+    int master = -1, slave = -1;
+    char name[128];
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    ::close(slave);
+    host::Waiter waiter;
+    auto com1 = host::openCom1(name, waiter);
+    auto& port = com1->port();
+    ::close(master);
+    ASSERT_TRUE(host_tests::pollUntil(
+        port, waiter, [&] { return com1->status().state == host::LineState::Lost; },
+        std::chrono::seconds(2)));
+
+    const NextPty next;
+    ASSERT_FALSE(next.path.empty());
+    EXPECT_FALSE(anyTraffic(port, waiter, next.master))
+        << "the station took " << next.path << " (the lost one was " << name << ")";
+    EXPECT_EQ(com1->status().state, host::LineState::Lost);
+}
+
+// A link that its maker (the line simulator, socat) removed and makes again is followed again;
+// while the old link still stands, whoever has its number now is somebody else. The link that
+// counts is the maker's, also behind a user's own link to it.
+TEST(DeviceReopen, AStaleLinkIsNotFollowedUntilItsMakerMakesItAgain) {
+    for (const bool behindOwnLink : {false, true}) {
+        SCOPED_TRACE(behindOwnLink ? "behind a user's link" : "the maker's link given");
+        testing_support::TempDir dir;
+        const auto link = dir / "com";
+        const auto own = dir / "mine";
+        int master = -1, slave = -1;
+        char name[128];
+        ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+        ::close(slave);
+        std::filesystem::create_symlink(name, link);
+        std::filesystem::create_symlink("com", own);
+        host::Waiter waiter;
+        auto com1 = host::openCom1((behindOwnLink ? own : link).string(), waiter);
+        auto& port = com1->port();
+        ::close(master);
+        ASSERT_TRUE(host_tests::pollUntil(
+            port, waiter, [&] { return com1->status().state == host::LineState::Reconnecting; },
+            std::chrono::seconds(2)));
+
+        const NextPty next;
+        ASSERT_FALSE(next.path.empty());
+        EXPECT_FALSE(anyTraffic(port, waiter, next.master))
+            << "the station followed its old link to " << next.path;
+        EXPECT_EQ(com1->status().state, host::LineState::Reconnecting);
+
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(next.path, link);
+        ASSERT_TRUE(host_tests::pollUntil(
+            port, waiter, [&] { return com1->status().state == host::LineState::Open; },
+            std::chrono::seconds(3)));
+        // What was sent to the new terminal meanwhile waited there: nobody read it.
+        ASSERT_EQ(::write(next.master, "\x06", 1), 1);
+        Bytes received;
+        ASSERT_TRUE(host_tests::pollUntil(
+            port, waiter,
+            [&] {
+                const auto more = host_tests::receiveAll(port);
+                received.insert(received.end(), more.begin(), more.end());
+                return !received.empty() && received.back() == 0x06;
+            },
+            std::chrono::seconds(2)));
+        EXPECT_EQ(received.front(), 'x') << "the bytes written before it was made again";
+    }
+}
+
+// The lock is named after the device opened, not after the link given.
+TEST_F(DeviceFixture, TheLockIsTheDevicesEvenThroughALink) {
+    testing_support::TempDir dir;
+    const auto link = dir / "ttyLINK";
+    std::filesystem::create_symlink(path, link);
+    auto com1 = host::openCom1(link.string(), waiter);
+    const auto number = std::filesystem::path(path).filename().string();
+    const auto lockFile =
+        std::filesystem::path(host::TtyLine::kLockDirectory) / ("LCK..pts_" + number);
+    long holder = 0;
+    std::ifstream(lockFile) >> holder;
+    EXPECT_EQ(holder, static_cast<long>(::getpid())) << lockFile;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(host::TtyLine::kLockDirectory) /
+                                         "LCK..ttyLINK"));
 }
 
 // Runs the line's upkeep until it is in the state wanted or the limit has passed.
 bool keptUpUntil(host::TtyLine& line, host::LineState wanted, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
-        line.keepUp();
+        line.keepUp(std::chrono::steady_clock::now());
         if (line.state() == wanted) {
             return true;
         }
@@ -296,9 +418,8 @@ TEST_F(DeviceFixture, AnotherProgramsFlockIsHonouredAndItsHolderNamed) {
     ::waitpid(holder, nullptr, 0);
     ::close(ready[0]);
     ::close(ready[1]);
-    EXPECT_FALSE(
-        std::filesystem::exists(std::filesystem::path(host::TtyLine::kLockDirectory) /
-                                ("LCK.." + std::filesystem::path(path).filename().string())))
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(host::TtyLine::kLockDirectory) /
+                                         host::lockFileName(path)))
         << "a refused open leaves no lock file behind";
 }
 
