@@ -10,6 +10,7 @@
 #include "app/command_steps.h"
 #include "app/host_session.h"
 #include "app/keyless_terminal.h"
+#include "app/oversized_files.h"
 #include "app/progress_line.h"
 #include "app/receive_leftovers.h"
 #include "app/send_checks.h"
@@ -54,7 +55,14 @@ bool filesReadable(const CommandOptions& options) {
     for (const auto& refusal : refusals) {
         complain(refusal);
     }
-    return refusals.empty();
+    if (!refusals.empty()) {
+        return false;
+    }
+    if (const auto name = firstOversizedFile(options)) {
+        complain(*name + " has more than 32,767 blocks: too large to send (error 6)");
+        return false;
+    }
+    return true;
 }
 
 // --into is drive A: for the received files; the settings stay where the drives say.
