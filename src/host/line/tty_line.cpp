@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "host/line/com1.h"
 #include "host/line/low_latency.h"
@@ -123,6 +124,7 @@ TtyLine::~TtyLine() {
     }
     // Let what is queued go out first, and flush nothing: the partner may not have read the
     // last reply yet.
+    letSentBytesGo();
     setTermios(fd_.get(), TCSADRAIN, original_);
     if (originalModemBits_) {
         ::ioctl(fd_.get(), TIOCMSET, &*originalModemBits_);
@@ -178,8 +180,14 @@ void TtyLine::setFormat(const LineFormat& format) noexcept {
     format_ = format;
     markedErrorBits_ = markedBitsFor(format);
     if (fd_) {
+        letSentBytesGo();
         setTermios(fd_.get(), TCSADRAIN, rawTermios(original_, format, true));
     }
+}
+
+void TtyLine::letSentBytesGo() noexcept {
+    ::tcdrain(fd_.get());
+    std::this_thread::sleep_until(drain_.goneAt());
 }
 
 void TtyLine::setModemLines(ModemLines lines) noexcept {
@@ -224,7 +232,11 @@ void TtyLine::receive(std::deque<RxByte>& into) {
 }
 
 void TtyLine::send(std::span<const std::uint8_t> bytes) noexcept {
-    if (fd_ && writeAll(fd_.get(), bytes, FdKind::Device) == WriteOutcome::Failed) {
+    if (!fd_) {
+        return;
+    }
+    drain_.sent(bytes.size(), format_.bitRate, std::chrono::steady_clock::now());
+    if (writeAll(fd_.get(), bytes, FdKind::Device) == WriteOutcome::Failed) {
         lose();
     }
 }

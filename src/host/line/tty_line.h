@@ -7,6 +7,7 @@
 
 #include "host/line/fd_io.h"
 #include "host/line/host_line.h"
+#include "host/line/line_drain.h"
 #include "host/line/parity_marks.h"
 #include "host/line/port_lock.h"
 #include "host/line/retry_timer.h"
@@ -46,6 +47,8 @@ class TtyLine final : public HostLine {
     // Raw at the format and modem lines set, low latency asked for.
     void prepare() noexcept;
     void lose() noexcept;
+    // Returns once what was written has crossed the line at the rate it was written at.
+    void letSentBytesGo() noexcept;
     // Bits for the next delivered byte when the driver counted an overrun since the last read.
     std::uint8_t overrunSinceLastRead();
 
@@ -63,6 +66,7 @@ class TtyLine final : public HostLine {
     MarkDecoder decoder_;
     std::optional<long> overruns_;
     RetryTimer retry_;
+    LineDrain drain_;
 };
 
 }  // namespace host

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "host/line/com1.h"
 #include "line_checks.h"
@@ -107,6 +108,33 @@ TEST_F(DeviceFixture, BytesTravelBothWaysWithARealFfKept) {
     const Bytes reply{0x06, 0xFF, 0x0A};
     host_tests::transmit(port, reply);
     EXPECT_EQ(host_tests::readFrom(master, reply.size()), reply);
+}
+
+// The program's last reply and then its end, as a receiver that has answered the end of a
+// file: a partner that reads in its own time, a few milliseconds after the byte came, still
+// finds it sent at the rate it was written at, not at the old rate the end gave back.
+TEST_F(DeviceFixture, TheLastReplyCrossesAtItsRateBeforeTheEndRestoresTheOldOne) {
+    for (const auto& [index, speed] : {std::pair{5, B300}, std::pair{8, B2400}}) {
+        speed_t rateSeen = B0;
+        {
+            auto com1 = host::openCom1(path, waiter);
+            const auto snapshot = serial::takeSnapshot(com1->port());
+            serial::lineSetup(com1->port(), index);
+            std::thread partner([&] {
+                pollfd in{master, POLLIN, 0};
+                ::poll(&in, 1, 2000);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                const termios t = settings();
+                rateSeen = cfgetospeed(&t);
+            });
+            serial::sendDirect(com1->port(), 0x06);
+            serial::restoreSnapshot(com1->port(), snapshot);
+            com1.reset();
+            partner.join();
+        }
+        EXPECT_EQ(rateSeen, speed) << "at line speed " << index;
+        EXPECT_EQ(host_tests::readFrom(master, 1), Bytes{0x06});
+    }
 }
 
 TEST_F(DeviceFixture, BytesTheDriverMarksShowTheirErrorsInTheLineStatus) {
