@@ -22,10 +22,10 @@ class LineDrain {
             return;
         }
         const TimePoint start = now > lastOut_ ? now : lastOut_;
-        const auto wire = bitRate == 0 ? std::chrono::nanoseconds{0}
-                                       : std::chrono::nanoseconds{static_cast<long long>(count) *
-                                                                  kBitsPerByte * 1'000'000'000LL /
-                                                                  bitRate};
+        const auto wire = bitRate == 0
+                              ? std::chrono::nanoseconds{0}
+                              : std::chrono::nanoseconds{static_cast<long long>(count) *
+                                                         kBitsPerByte * 1'000'000'000LL / bitRate};
         lastOut_ = start + wire;
     }
     // What a change of rate, or the end, waits for; in the past when nothing was sent lately.
