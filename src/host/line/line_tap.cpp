@@ -3,11 +3,11 @@
 namespace host {
 
 LineTap::LineTap(std::unique_ptr<HostLine> line, std::unique_ptr<trace::WireTrace> wireTrace)
-    : line_(std::move(line)),
-      trace_(std::move(wireTrace)),
-      bitRate_(line_->initialFormat().bitRate) {
+    : line_(std::move(line)), trace_(std::move(wireTrace)) {
+    // The trace's bursts are measured at the rate the line runs at; the status line shows
+    // only a rate the program set, not the one the device was left at.
     if (trace_) {
-        trace_->setBitRate(bitRate_);
+        trace_->setBitRate(line_->initialFormat().bitRate);
     }
 }
 

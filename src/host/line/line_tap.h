@@ -37,7 +37,7 @@ class LineTap final : public HostLine {
     std::unique_ptr<HostLine> line_;
     std::unique_ptr<trace::WireTrace> trace_;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-    unsigned bitRate_;
+    unsigned bitRate_ = 0;  // the rate the program set; none until it sets one
     std::uint64_t bytesIn_ = 0;
     std::uint64_t bytesOut_ = 0;
     std::vector<std::uint8_t> received_;  // the bytes of one receive(), for the trace

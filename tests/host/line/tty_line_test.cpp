@@ -76,6 +76,17 @@ TEST_F(DeviceFixture, LineSetupGivesTheDeviceItsRateAndARaw8N1Line) {
     }
 }
 
+// A device found at 38400 bit/s: the status line shows no rate until the program sets one.
+TEST_F(DeviceFixture, TheStatusShowsOnlyARateTheProgramSet) {
+    termios found = settings();
+    cfsetspeed(&found, B38400);
+    ASSERT_EQ(::tcsetattr(slave, TCSANOW, &found), 0);
+    auto com1 = host::openCom1(path, waiter);
+    EXPECT_EQ(com1->status().bitRate, 0u);
+    serial::lineSetup(com1->port(), 8);
+    EXPECT_EQ(com1->status().bitRate, 2400u);
+}
+
 TEST_F(DeviceFixture, SnapshotShowsTheSettingsFoundAndTheEndRestoresThemExactly) {
     // A pseudo-terminal keeps 8 data bits without parity, but takes a rate and 2 stop bits.
     termios found = settings();
