@@ -44,34 +44,34 @@ for speed in "5 300" "8 2400" "10 9600"; do
     start_line --bps follow --trace "$work/trace.$rate"
 
     # Command to command: the receiver exits right after its answer to the end of the file.
-    make_file "$cmd_dir/C$rate.BIN" 100
-    command_run recv$rate receive --com1 "$line_b" --machine ibm --speed "$rate" R$rate.BIN
-    command_run send$rate send --com1 "$line_a" --machine ibm --speed "$rate" --timeout 20 \
-        C$rate.BIN
-    expect_ended send$rate 40
-    expect_ended recv$rate 10
-    same_padded "$cmd_dir/C$rate.BIN" "$cmd_dir/R$rate.BIN"
+    sent=C$rate.BIN
+    make_file "$cmd_dir/$sent" 100
+    command_run "recv$rate" receive --com1 "$line_b" --machine ibm --speed "$rate" "R$rate.BIN"
+    command_run "send$rate" send --com1 "$line_a" --machine ibm --speed "$rate" --timeout 20 "$sent"
+    expect_ended "send$rate" 40
+    expect_ended "recv$rate" 10
+    same_padded "$cmd_dir/$sent" "$cmd_dir/R$rate.BIN"
 
     # A menu station at the same rate sends to a command, then receives from one.
-    mkdir -p "$work/M$rate/a"
-    settings_file "$work/M$rate/a" "$index"
-    make_file "$work/M$rate/a/M$rate.BIN" 100
-    start_station M$rate "$work/M$rate/a" "$line_a" --pause-step-us 10 --poll-budget-ms 3000
-    machine_menu M$rate 3
-    command_run mrecv$rate receive --com1 "$line_b" --machine ibm --speed "$rate" M$rate.BIN
-    transmit M$rate M$rate.BIN
-    wait_seen 40 "M$rate:20=:File M$rate.BIN transmitted"
-    at_machine_menu 20 M$rate
-    expect_ended mrecv$rate 10
-    same_padded "$work/M$rate/a/M$rate.BIN" "$cmd_dir/M$rate.BIN"
+    m=M$rate
+    mkdir -p "$work/$m/a"
+    settings_file "$work/$m/a" "$index"
+    make_file "$work/$m/a/$m.BIN" 100
+    start_station "$m" "$work/$m/a" "$line_a" --pause-step-us 10 --poll-budget-ms 3000
+    machine_menu "$m" 3
+    command_run "mrecv$rate" receive --com1 "$line_b" --machine ibm --speed "$rate" "$m.BIN"
+    transmit "$m" "$m.BIN"
+    wait_seen 40 "$m:20=:File $m.BIN transmitted"
+    at_machine_menu 20 "$m"
+    expect_ended "mrecv$rate" 10
+    same_padded "$work/$m/a/$m.BIN" "$cmd_dir/$m.BIN"
 
-    receive M$rate B$rate.BIN
-    command_run msend$rate send --com1 "$line_b" --machine ibm --speed "$rate" --timeout 20 \
-        C$rate.BIN
-    wait_seen 40 "M$rate:20=:File B$rate.BIN received"
-    at_machine_menu 20 M$rate
-    expect_ended msend$rate 10
-    same_padded "$cmd_dir/C$rate.BIN" "$work/M$rate/a/B$rate.BIN"
-    exit_station M$rate
+    receive "$m" "B$rate.BIN"
+    command_run "msend$rate" send --com1 "$line_b" --machine ibm --speed "$rate" --timeout 20 "$sent"
+    wait_seen 40 "$m:20=:File B$rate.BIN received"
+    at_machine_menu 20 "$m"
+    expect_ended "msend$rate" 10
+    same_padded "$cmd_dir/$sent" "$work/$m/a/B$rate.BIN"
+    exit_station "$m"
 done
 finish "$script_name"
