@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -189,6 +190,30 @@ class LinesimProcess : public testing::Test {
     pid_t pid_ = 0;
     std::map<std::string, std::string> ends_;
 };
+
+// The program's own answers, without ends: its version, and an unknown option named as such.
+TEST(LinesimProgram, AnswersVersionAndNamesAnUnknownOption) {
+    const struct {
+        const char* args;
+        std::string output;
+        int status;
+    } cases[] = {
+        {"--version 2>&1", "linesim VB", 0},
+        {"--foo 2>&1", "linesim: unknown option --foo\n", 2},
+    };
+    for (const auto& c : cases) {
+        FILE* program = ::popen((std::string(TAVREN_LINESIM_PATH) + " " + c.args).c_str(), "r");
+        ASSERT_NE(program, nullptr);
+        std::string output;
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, program) != nullptr) {
+            output += buffer;
+        }
+        const int status = ::pclose(program);
+        EXPECT_EQ(output.substr(0, c.output.size()), c.output) << c.args;
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << c.args;
+    }
+}
 
 TEST_F(LinesimProcess, BytesPassBothWaysBetweenTwoPtys) {
     start({"--a", "pty:" + (dir_ / "com-a").string(), "--b", "pty"});
