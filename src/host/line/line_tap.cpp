@@ -4,8 +4,7 @@ namespace host {
 
 LineTap::LineTap(std::unique_ptr<HostLine> line, std::unique_ptr<trace::WireTrace> wireTrace)
     : line_(std::move(line)), trace_(std::move(wireTrace)) {
-    // The trace's bursts are measured at the rate the line runs at; the status line shows
-    // only a rate the program set, not the one the device was left at.
+    // The trace's bursts are measured at the rate the line runs at.
     if (trace_) {
         trace_->setBitRate(line_->initialFormat().bitRate);
     }
@@ -16,7 +15,6 @@ trace::Micros LineTap::sinceStart() const {
 }
 
 void LineTap::setFormat(const LineFormat& format) noexcept {
-    bitRate_ = format.bitRate;
     if (trace_) {
         trace_->setBitRate(format.bitRate);
     }
@@ -56,7 +54,6 @@ LineStatus LineTap::status() const {
     LineStatus status;
     status.address = line_->description();
     status.state = line_->state();
-    status.bitRate = bitRate_;
     status.bytesIn = bytesIn_;
     status.bytesOut = bytesOut_;
     if (trace_ && trace_->failed()) {

@@ -8,8 +8,8 @@
 
 namespace host {
 
-// A host line with a tap on it: counts the bytes each way and keeps the rate set, for the
-// status line, and writes every byte to the wire trace when there is one ("TX " sent, "RX "
+// A host line with a tap on it: counts the bytes each way, for the status line, and writes
+// every byte to the wire trace when there is one ("TX " sent, "RX "
 // received).
 class LineTap final : public HostLine {
   public:
@@ -37,7 +37,6 @@ class LineTap final : public HostLine {
     std::unique_ptr<HostLine> line_;
     std::unique_ptr<trace::WireTrace> trace_;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-    unsigned bitRate_ = 0;  // the rate the program set; none until it sets one
     std::uint64_t bytesIn_ = 0;
     std::uint64_t bytesOut_ = 0;
     std::vector<std::uint8_t> received_;  // the bytes of one receive(), for the trace

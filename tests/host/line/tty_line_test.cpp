@@ -76,15 +76,27 @@ TEST_F(DeviceFixture, LineSetupGivesTheDeviceItsRateAndARaw8N1Line) {
     }
 }
 
-// A device found at 38400 bit/s: the status line shows no rate until the program sets one.
+// The status line shows no rate until the program sets one (a snapshot reads the rate found
+// and sets none), and then the one it set, even where the device already ran at it.
 TEST_F(DeviceFixture, TheStatusShowsOnlyARateTheProgramSet) {
-    termios found = settings();
-    cfsetspeed(&found, B38400);
-    ASSERT_EQ(::tcsetattr(slave, TCSANOW, &found), 0);
-    auto com1 = host::openCom1(path, waiter);
-    EXPECT_EQ(com1->status().bitRate, 0u);
-    serial::lineSetup(com1->port(), 8);
-    EXPECT_EQ(com1->status().bitRate, 2400u);
+    struct Case {
+        speed_t found;
+        int index;
+        unsigned rate;
+    };
+    for (const Case& c : {Case{B38400, 8, 2400}, Case{B2400, 8, 2400}, Case{B9600, 5, 300}}) {
+        const auto [found, index, rate] = c;
+        termios settingsFound = settings();
+        cfsetspeed(&settingsFound, found);
+        ASSERT_EQ(::tcsetattr(slave, TCSANOW, &settingsFound), 0);
+        auto com1 = host::openCom1(path, waiter);
+        EXPECT_EQ(com1->status().bitRate, 0u);
+        const auto snapshot = serial::takeSnapshot(com1->port());
+        EXPECT_EQ(com1->status().bitRate, 0u) << "after the snapshot";
+        serial::lineSetup(com1->port(), index);
+        EXPECT_EQ(com1->status().bitRate, rate);
+        serial::restoreSnapshot(com1->port(), snapshot);
+    }
 }
 
 TEST_F(DeviceFixture, SnapshotShowsTheSettingsFoundAndTheEndRestoresThemExactly) {
