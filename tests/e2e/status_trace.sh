@@ -70,6 +70,11 @@ grep -qE '^ *[0-9]+ TX  04 +<EOT>$' <<<"$bursts" || fail "no EOT in the trace"
 awk '/^ *[0-9]+ (TX|RX) / { if ($1 < last) bad = 1; if (blocks && $2 == dir) bad = 2
                              if ($2 == "TX" && $3 == "01") blocks = 1; last = $1; dir = $2 }
      END { exit bad }' "$trace" || fail "trace times go back or the bursts do not alternate"
+# Below its hex, each burst's frames in words: the 100 blocks sound, EOT and the replies.
+[[ $(grep -cE '^ {17}= block [0-9]+: complement right, check right, trailer right$' "$trace") -eq 100 ]] ||
+    fail "named sound blocks: $(grep -c '= block' "$trace"), expected 100"
+grep -qE '^ {17}= EOT$' "$trace" || fail "no EOT named in the trace"
+[[ $(grep -cE '^ {17}= ACK$' "$trace") -ge 101 ]] || fail "fewer ACKs named than blocks and EOT"
 continuation=$(sed -n '/TX  01 01 FE/{n;p;}' "$trace" | head -1)
 [[ $continuation =~ ^\ {17}([0-9A-F]{2}\ ){16}\  ]] || fail "continuation row: '$continuation'"
 

@@ -129,6 +129,12 @@ Bytes pattern(std::size_t count, unsigned seed) {
     return bytes;
 }
 
+std::string hexPair(std::uint8_t byte) {
+    char text[3];
+    std::snprintf(text, sizeof text, "%02X", byte);
+    return text;
+}
+
 class LinesimProcess : public testing::Test {
   protected:
     ~LinesimProcess() override {
@@ -281,7 +287,8 @@ TEST_F(LinesimProcess, PacedLineDeliversNoEarlierThanTheWireAllows) {
 }
 
 TEST_F(LinesimProcess, FaultsFromTheCommandLineReachTheBytes) {
-    start({"--a", "pty", "--b", "pty", "--flip", "1", "--dup", "1"});
+    const std::string trace = (dir_ / "trace").string();
+    start({"--a", "pty", "--b", "pty", "--flip", "1", "--dup", "1", "--trace", trace});
     Station a(ends_["a"]);
     Station b(ends_["b"]);
     std::this_thread::sleep_for(100ms);
@@ -297,6 +304,11 @@ TEST_F(LinesimProcess, FaultsFromTheCommandLineReachTheBytes) {
     EXPECT_EQ(stats.at("ab_flipped"), "100");
     EXPECT_EQ(stats.at("ab_duplicated"), "100");
     EXPECT_EQ(stats.at("ab_out"), "200");
+    // Each fault beside its byte in the trace: a flipped byte, then its flipped second copy.
+    const std::string text = readText(trace);
+    EXPECT_NE(text.find(" A>B " + hexPair(got[0]) + "~" + hexPair(got[1]) + "*"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("! ~ flipped bit x"), std::string::npos) << text;
 }
 
 TEST_F(LinesimProcess, PulledCableHangsUpThatEndAndLeavesTheOtherSilent) {
