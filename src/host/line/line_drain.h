@@ -1,7 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
+
+#include "serial/io_port.h"
 
 namespace host {
 
@@ -16,18 +19,20 @@ class LineDrain {
     using TimePoint = std::chrono::steady_clock::time_point;
     // How long a partner on a pseudo-terminal may take to read what has reached it.
     static constexpr std::chrono::milliseconds kPartnerAllowance{50};
-    static constexpr int kBitsPerByte = 10;
+    // The most a write is waited for: a reply byte at the slowest rate, or a frame at 1200 bit/s
+    // and up; what a signal cut off in the middle of a longer frame is lost to the partner anyway.
+    static constexpr std::chrono::seconds kLongestWait{1};
 
     // `count` bytes written at `now` at `bitRate` (0: unpaced).
     void sent(std::size_t count, unsigned bitRate, TimePoint now) {
         if (count == 0) {
             return;
         }
-        const auto wire = bitRate == 0
-                              ? std::chrono::nanoseconds{0}
-                              : std::chrono::nanoseconds{static_cast<long long>(count) *
-                                                         kBitsPerByte * 1'000'000'000LL / bitRate};
-        lastOut_ = now + wire;
+        const auto wire = bitRate == 0 ? std::chrono::nanoseconds{0}
+                                       : std::chrono::nanoseconds{static_cast<long long>(count) *
+                                                                  serial::kBitsPerByte *
+                                                                  1'000'000'000LL / bitRate};
+        lastOut_ = now + std::min<std::chrono::nanoseconds>(wire, kLongestWait);
     }
     // What a change of rate, or the end, waits for; in the past when nothing was sent lately.
     TimePoint goneAt() const { return lastOut_ + kPartnerAllowance; }

@@ -1,12 +1,23 @@
 #include "host/line/line_tap.h"
 
+#include "serial/io_port.h"
+
 namespace host {
+
+namespace {
+
+trace::WireTrace::ByteTime byteTime(unsigned bitRate) {
+    return trace::WireTrace::ByteTime{
+        bitRate == 0 ? 0.0 : serial::kBitsPerByte / static_cast<double>(bitRate)};
+}
+
+}  // namespace
 
 LineTap::LineTap(std::unique_ptr<HostLine> line, std::unique_ptr<trace::WireTrace> wireTrace)
     : line_(std::move(line)), trace_(std::move(wireTrace)) {
     // The trace's bursts are measured at the rate the line runs at.
     if (trace_) {
-        trace_->setBitRate(line_->initialFormat().bitRate);
+        trace_->setByteTime(byteTime(line_->initialFormat().bitRate));
     }
 }
 
@@ -16,7 +27,7 @@ trace::Micros LineTap::sinceStart() const {
 
 void LineTap::setFormat(const LineFormat& format) noexcept {
     if (trace_) {
-        trace_->setBitRate(format.bitRate);
+        trace_->setByteTime(byteTime(format.bitRate));
     }
     line_->setFormat(format);
 }

@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "host/line/com1.h"
-#include "host/line/low_latency.h"
 #include "host/line/open_failure.h"
 #include "host/line/termios_format.h"
 #include "serial/io_port.h"
@@ -66,7 +65,8 @@ struct OpenError {
 
 }  // namespace
 
-TtyLine::TtyLine(const std::string& path) : path_(path) {
+TtyLine::TtyLine(const std::string& path, std::unique_ptr<SerialFlags> serialFlags)
+    : path_(path), serialFlags_(std::move(serialFlags)) {
     try {
         openLocked();
     } catch (const OpenError& failed) {
@@ -107,8 +107,7 @@ void TtyLine::openLocked() {
 }
 
 void TtyLine::prepare() noexcept {
-    DeviceSerialFlags flags(fd_.get());
-    originalSerialFlags_ = enableLowLatency(flags);
+    originalSerialFlags_ = enableLowLatency(*serialFlags_, fd_.get());
     overruns_ = overrunCount(fd_.get());
     markedErrorBits_ = markedBitsFor(format_);
     decoder_ = MarkDecoder();
@@ -130,8 +129,7 @@ TtyLine::~TtyLine() {
         ::ioctl(fd_.get(), TIOCMSET, &*originalModemBits_);
     }
     if (originalSerialFlags_) {
-        DeviceSerialFlags flags(fd_.get());
-        restoreSerialFlags(flags, *originalSerialFlags_);
+        restoreSerialFlags(*serialFlags_, fd_.get(), *originalSerialFlags_);
     }
     ::ioctl(fd_.get(), TIOCNXCL);
 }

@@ -30,6 +30,11 @@ TEST(LineDrain, WaitsForTheLastByteAtItsRateAndThePartner) {
     fast.sent(1, 9600, kT0 + 10s);
     EXPECT_EQ(fast.goneAt(), kT0 + 10s + 1'041'666ns + LineDrain::kPartnerAllowance);
 
+    // A frame at 50 bit/s would take 26 s: no more than a second is waited for.
+    LineDrain slow;
+    slow.sent(133, 50, kT0);
+    EXPECT_EQ(slow.goneAt(), kT0 + LineDrain::kLongestWait + LineDrain::kPartnerAllowance);
+
     LineDrain unpaced;
     unpaced.sent(100, 0, kT0);
     EXPECT_EQ(unpaced.goneAt(), kT0 + LineDrain::kPartnerAllowance);

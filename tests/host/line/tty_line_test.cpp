@@ -1,6 +1,7 @@
 #include "host/line/tty_line.h"
 
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <pty.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -12,9 +13,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 
+#include "fake_serial_flags.h"
 #include "host/line/com1.h"
 #include "line_checks.h"
 #include "serial/uart.h"
@@ -62,8 +65,8 @@ struct DeviceFixture : ::testing::Test {
 TEST_F(DeviceFixture, LineSetupGivesTheDeviceItsRateAndARaw8N1Line) {
     auto com1 = host::openCom1(path, waiter);
     EXPECT_EQ(com1->description(), "COM1: " + path);
-    for (const auto& [index, speed] : {std::pair{10, B9600}, std::pair{3, B110}}) {
-        serial::lineSetup(com1->port(), index);
+    for (const auto& [rate, speed] : {std::pair{9600, B9600}, std::pair{110, B110}}) {
+        serial::lineSetup(com1->port(), rate);
         const termios t = settings();
         EXPECT_EQ(cfgetospeed(&t), speed);
         EXPECT_EQ(cfgetispeed(&t), speed);
@@ -81,11 +84,10 @@ TEST_F(DeviceFixture, LineSetupGivesTheDeviceItsRateAndARaw8N1Line) {
 TEST_F(DeviceFixture, TheStatusShowsOnlyARateTheProgramSet) {
     struct Case {
         speed_t found;
-        int index;
         unsigned rate;
     };
-    for (const Case& c : {Case{B38400, 8, 2400}, Case{B2400, 8, 2400}, Case{B9600, 5, 300}}) {
-        const auto [found, index, rate] = c;
+    for (const Case& c : {Case{B38400, 2400}, Case{B2400, 2400}, Case{B9600, 300}}) {
+        const auto [found, rate] = c;
         termios settingsFound = settings();
         cfsetspeed(&settingsFound, found);
         ASSERT_EQ(::tcsetattr(slave, TCSANOW, &settingsFound), 0);
@@ -93,7 +95,7 @@ TEST_F(DeviceFixture, TheStatusShowsOnlyARateTheProgramSet) {
         EXPECT_EQ(com1->status().bitRate, 0u);
         const auto snapshot = serial::takeSnapshot(com1->port());
         EXPECT_EQ(com1->status().bitRate, 0u) << "after the snapshot";
-        serial::lineSetup(com1->port(), index);
+        serial::lineSetup(com1->port(), static_cast<int>(rate));
         EXPECT_EQ(com1->status().bitRate, rate);
         serial::restoreSnapshot(com1->port(), snapshot);
     }
@@ -114,7 +116,7 @@ TEST_F(DeviceFixture, SnapshotShowsTheSettingsFoundAndTheEndRestoresThemExactly)
         EXPECT_EQ(snapshot.lcr, 0x07);
         EXPECT_EQ(snapshot.divisorLow, 48);
         EXPECT_EQ(snapshot.divisorHigh, 0);
-        serial::lineSetup(com1->port(), 10);
+        serial::lineSetup(com1->port(), 9600);
         serial::restoreSnapshot(com1->port(), snapshot);
     }
     EXPECT_TRUE(sameTermios(settings(), found));
@@ -123,7 +125,7 @@ TEST_F(DeviceFixture, SnapshotShowsTheSettingsFoundAndTheEndRestoresThemExactly)
 TEST_F(DeviceFixture, BytesTravelBothWaysWithARealFfKept) {
     auto com1 = host::openCom1(path, waiter);
     auto& port = com1->port();
-    serial::lineSetup(port, 10);
+    serial::lineSetup(port, 9600);
     partnerWrites({0x01, 0xFF, 0x00, 0x15});
     ASSERT_TRUE(host_tests::dataArrives(port, std::chrono::seconds(2)));
     EXPECT_EQ(host_tests::receiveAll(port), (Bytes{0x01, 0xFF, 0x00, 0x15}));
@@ -137,12 +139,12 @@ TEST_F(DeviceFixture, BytesTravelBothWaysWithARealFfKept) {
 // file: a partner that reads in its own time, a few milliseconds after the byte came, still
 // finds it sent at the rate it was written at, not at the old rate the end gave back.
 TEST_F(DeviceFixture, TheLastReplyCrossesAtItsRateBeforeTheEndRestoresTheOldOne) {
-    for (const auto& [index, speed] : {std::pair{5, B300}, std::pair{8, B2400}}) {
+    for (const auto& [rate, speed] : {std::pair{300, B300}, std::pair{2400, B2400}}) {
         speed_t rateSeen = B0;
         {
             auto com1 = host::openCom1(path, waiter);
             const auto snapshot = serial::takeSnapshot(com1->port());
-            serial::lineSetup(com1->port(), index);
+            serial::lineSetup(com1->port(), rate);
             std::thread partner([&] {
                 pollfd in{master, POLLIN, 0};
                 ::poll(&in, 1, 2000);
@@ -155,7 +157,7 @@ TEST_F(DeviceFixture, TheLastReplyCrossesAtItsRateBeforeTheEndRestoresTheOldOne)
             com1.reset();
             partner.join();
         }
-        EXPECT_EQ(rateSeen, speed) << "at line speed " << index;
+        EXPECT_EQ(rateSeen, speed) << "at " << rate << " bit/s";
         EXPECT_EQ(host_tests::readFrom(master, 1), Bytes{0x06});
     }
 }
@@ -195,7 +197,7 @@ TEST_F(DeviceFixture, AClosedFarEndIsASilentLineThatDoesNotSpin) {
     EXPECT_FALSE(polls.sawData);
     EXPECT_GE(polls.elapsed, 9 * host::Waiter::kMaxBlock);
     host_tests::transmit(port, Bytes{0x15, 0x15});
-    serial::lineSetup(port, 10);
+    serial::lineSetup(port, 9600);
 }
 
 TEST(DeviceReopen, AVanishedDeviceIsOpenedAgainAtItsPathWithTheSameSettings) {
@@ -211,7 +213,7 @@ TEST(DeviceReopen, AVanishedDeviceIsOpenedAgainAtItsPathWithTheSameSettings) {
     auto& port = com1->port();
     const auto state = [&] { return com1->status().state; };
     EXPECT_EQ(state(), host::LineState::Open);
-    serial::lineSetup(port, 7);
+    serial::lineSetup(port, 1200);
 
     // Unplugged at a menu, where nobody reads the line: the device is gone, and so is the path
     // for a while.
@@ -250,6 +252,56 @@ TEST(DeviceReopen, AVanishedDeviceIsOpenedAgainAtItsPathWithTheSameSettings) {
     host_tests::transmit(port, Bytes{0x15});
     EXPECT_EQ(host_tests::readFrom(master, 1), Bytes{0x15});
     com1.reset();
+    ::close(master);
+}
+
+// Runs the line's upkeep until it is in the state wanted or the limit has passed.
+bool keptUpUntil(host::TtyLine& line, host::LineState wanted, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        line.keepUp();
+        if (line.state() == wanted) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST(DeviceSerialFlags, LowLatencyIsOnForEachOpenAndTheFlagsFoundArePutBackAtClose) {
+    constexpr int kOther = ASYNC_SKIP_TEST | ASYNC_SPD_HI;
+    testing_support::TempDir dir;
+    const auto link = dir / "ttyUSB0";
+    int master = -1;
+    const auto plugIn = [&] {
+        int slave = -1;
+        char name[128];
+        ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+        ::close(slave);
+        std::filesystem::create_symlink(name, link);
+    };
+    plugIn();
+    host_tests::DriverFlags driver;
+    driver.flags = kOther;
+    {
+        host::TtyLine line(link.string(), std::make_unique<host_tests::FakeSerialFlags>(driver));
+        EXPECT_EQ(driver.flags, kOther | ASYNC_LOW_LATENCY) << "on at open";
+    }
+    EXPECT_EQ(driver.flags, kOther) << "put back at close";
+
+    {
+        host::TtyLine line(link.string(), std::make_unique<host_tests::FakeSerialFlags>(driver));
+        // Unplugged: nothing is left to put back on a device that is gone.
+        ::close(master);
+        std::filesystem::remove(link);
+        ASSERT_TRUE(keptUpUntil(line, host::LineState::Reconnecting, std::chrono::seconds(2)));
+        // Plugged in again: the adapter comes back with its mode off.
+        driver.flags = kOther;
+        plugIn();
+        ASSERT_TRUE(keptUpUntil(line, host::LineState::Open, std::chrono::seconds(3)));
+        EXPECT_EQ(driver.flags, kOther | ASYNC_LOW_LATENCY) << "on again after the reopen";
+    }
+    EXPECT_EQ(driver.flags, kOther) << "put back at close after the reopen";
     ::close(master);
 }
 
