@@ -94,6 +94,7 @@ std::string_view stateWord(host::LineState state, bool terse) {
                 return "refused";
             case host::LineState::Open:
             case host::LineState::Down:
+            case host::LineState::Lost:
                 break;
         }
     }

@@ -26,6 +26,10 @@ class Com1 {
     virtual LineStatus status() const = 0;
 };
 
+// The form of an address for openCom1: a TCP address's HOST:PORT and its port's range, a pty
+// link given. Devices are not looked at. Throws Com1Error.
+void checkLineAddress(const std::string& address);
+
 // address: a tty device path, "pty", "pty:LINK" (LINK becomes a symbolic link to the new
 // pseudo-terminal), "tcp:HOST:PORT", "tcp-listen:[HOST:]PORT" (HOST 127.0.0.1 unless given)
 // or "rfc2217://HOST:PORT". With a `tracePath`, every byte through the line goes to that wire
