@@ -221,8 +221,7 @@ std::optional<Command> commandNamed(std::string_view word) {
 CommandOptions parseCommandOptions(Command command, int argc, char** argv) {
     CommandOptions options;
     options.command = command;
-    // Nobody reads the screen of a command: its pauses would only hold the line up.
-    options.host.pauseStepUs = 0;
+    options.host.pauseStepUs = kCommandPauseStepUs;
     std::vector<option> table = hostOptionTable();
     table.push_back({"machine", required_argument, nullptr, kMachine});
     table.push_back({"speed", required_argument, nullptr, kSpeed});
@@ -318,7 +317,7 @@ std::string commandUsage(Command command) {
                   "                       directory, or drive A: when --drive A= is given)\n"
                 : "") +
            "  --list               write the name of each file moved to standard output\n" +
-           hostOptionsHelp() +
+           hostOptionsHelp(kCommandPauseStepUs) +
            "  --help               this text\n"
            "\n" +
            exitStatusHelp(FrontEnd::Commands);
