@@ -7,12 +7,14 @@ CommandOperator::CommandOperator(bool overwrite, std::optional<std::chrono::mill
 
 void CommandOperator::watch(console::Clock& clock, const protocol::TransferProgress& progress,
                             const protocol::TransferEndings& endings, std::function<void()> onLook,
-                            std::function<void(std::string_view)> onNotice) {
+                            std::function<void(std::string_view)> onNotice,
+                            std::function<bool()> lineLost) {
     clock_ = &clock;
     progress_ = &progress;
     endings_ = &endings;
     onLook_ = std::move(onLook);
     onNotice_ = std::move(onNotice);
+    lineGone_ = std::move(lineLost);
     seen_ = moves();
     lastChange_ = clock.now();
 }
@@ -50,6 +52,10 @@ bool CommandOperator::cancelRequested() {
     }
     if (onLook_) {
         onLook_();
+    }
+    if (lineGone_ && lineGone_()) {
+        lineLost_ = true;
+        return true;
     }
     const auto now = clock_->now();
     if (const Moves current = moves(); !(current == seen_)) {

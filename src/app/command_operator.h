@@ -16,17 +16,18 @@ namespace app {
 // --overwrite and kept without (an arriving file then gets no other name, which ends the
 // transfer as a local abort); the selection is the one given. With a timeout, a cancel once the
 // transfer has not got on for that long: the partner has not started, stopped answering, or
-// refuses every frame.
+// refuses every frame. A line that is gone for good (it is not opened again) cancels at once:
+// nothing can cross it any more.
 class CommandOperator : public protocol::Operator {
   public:
     CommandOperator(bool overwrite, std::optional<std::chrono::milliseconds> timeout);
 
     // What the ends publish, for the timeout; every look for a cancel is passed on to
-    // `onLook`, which draws the progress, and every notice to `onNotice`. Until then no
-    // cancel comes.
+    // `onLook`, which draws the progress, and every notice to `onNotice`; `lineLost` tells
+    // whether the line is gone for good. Until then no cancel comes.
     void watch(console::Clock& clock, const protocol::TransferProgress& progress,
                const protocol::TransferEndings& endings, std::function<void()> onLook,
-               std::function<void(std::string_view)> onNotice);
+               std::function<void(std::string_view)> onNotice, std::function<bool()> lineLost = {});
 
     bool replaceExisting(std::string_view name, protocol::ExistingFile asked) override;
     std::string replacementName() override { return {}; }
@@ -36,6 +37,7 @@ class CommandOperator : public protocol::Operator {
     bool cancelRequested() override;
 
     bool timedOut() const { return timedOut_; }
+    bool lineLost() const { return lineLost_; }
     // When the time-out cancels unless the transfer gets on first; time_point::max() for never.
     console::Clock::time_point timeoutAt() const;
     // The existing file that was kept when --overwrite was not given.
@@ -60,9 +62,11 @@ class CommandOperator : public protocol::Operator {
     const protocol::TransferEndings* endings_ = nullptr;
     std::function<void()> onLook_;
     std::function<void(std::string_view)> onNotice_;
+    std::function<bool()> lineGone_;
     Moves seen_;
     console::Clock::time_point lastChange_;
     bool timedOut_ = false;
+    bool lineLost_ = false;
     bool noticeGiven_ = false;
     std::optional<std::string> keptFile_;
 };

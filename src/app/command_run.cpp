@@ -17,6 +17,7 @@
 #include "files/disk.h"
 #include "files/dos.h"
 #include "files/error.h"
+#include "host/line/line_status.h"
 #include "host/services/signals.h"
 #include "protocol/station.h"
 #include "serial/uart.h"
@@ -96,7 +97,8 @@ int runCommand(const CommandOptions& options) {
                       [&op, &options] { return op.timedOut() ? options.timeout : std::nullopt; });
     op.watch(
         session.clock, station.progress, station.endings, [&] { line.update(); },
-        [&](std::string_view text) { line.notice(text); });
+        [&](std::string_view text) { line.notice(text); },
+        [&session] { return session.com1->status().state == host::LineState::Lost; });
     const host::Waiter::Hook timeoutWake =
         session.waiter.addDeadline([&op] { return op.timeoutAt(); });
     if (options.timeout) {
@@ -131,6 +133,12 @@ int runCommand(const CommandOptions& options) {
     }
     if (const std::string traceError = session.com1->status().traceError; !traceError.empty()) {
         complain(traceError);
+    }
+    if (op.lineLost()) {
+        complain(session.com1->status().address +
+                 ": the line is gone and is not opened again (its name may be another line's "
+                 "now)");
+        return kLineUnavailable;
     }
     const ExitStatus status =
         interrupted ? kLocalAbort : exitStatusOf(station.endings.files, op.timedOut());

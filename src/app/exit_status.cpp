@@ -15,7 +15,7 @@ struct Row {
     std::string_view meaning;
 };
 
-constexpr std::array<Row, 13> kRows{{
+constexpr std::array<Row, 14> kRows{{
     {"0", Fronts::Menus, "the operator chose \"Exit to system\""},
     {"0", Fronts::Commands, "every file was acknowledged end to end"},
     {"1", Fronts::Both, "any other failure, such as a file that cannot be closed at exit"},
@@ -30,7 +30,10 @@ constexpr std::array<Row, 13> kRows{{
     {"5", Fronts::Commands, "timed out (--timeout)"},
     {"6", Fronts::Commands,
      "a file or disk error; a batch goes on with its next file after one that cannot be opened"},
-    {"7", Fronts::Both, "the line cannot be opened"},
+    {"7", Fronts::Menus, "the line cannot be opened"},
+    {"7", Fronts::Commands,
+     "the line cannot be opened, or it is lost for good (a bare /dev/pts/N whose partner went "
+     "away)"},
     {"8", Fronts::Commands, "the receiving end lost block synchronisation"},
     {"128+N", Fronts::Menus, "ended by signal N"},
     {"", Fronts::Commands,

@@ -78,6 +78,21 @@ TEST(CommandOperator, NoTimeoutWaitsForEver) {
     EXPECT_FALSE(op.cancelRequested());
 }
 
+TEST(CommandOperator, ALineGoneForGoodCancelsAtOnce) {
+    testing_support::FakeClock clock;
+    protocol::TransferProgress progress;
+    protocol::TransferEndings endings;
+    app::CommandOperator op(false, std::nullopt);
+    bool lost = false;
+    op.watch(
+        clock, progress, endings, [] {}, [](std::string_view) {}, [&lost] { return lost; });
+    EXPECT_FALSE(op.cancelRequested());
+    lost = true;
+    EXPECT_TRUE(op.cancelRequested());
+    EXPECT_TRUE(op.lineLost());
+    EXPECT_FALSE(op.timedOut());
+}
+
 TEST(CommandOperator, TheRefusalNoticeOnce) {
     testing_support::FakeClock clock;
     protocol::TransferProgress progress;

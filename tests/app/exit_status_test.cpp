@@ -41,7 +41,9 @@ TEST(ExitStatus, TheHelpTextsListTheTable) {
         EXPECT_TRUE(app::commandUsage(command).ends_with(commands));
     }
     EXPECT_NE(menus.find("  7      the line cannot be opened\n"), std::string::npos) << menus;
-    EXPECT_NE(commands.find("  7      the line cannot be opened\n"), std::string::npos);
+    EXPECT_NE(commands.find("  7      the line cannot be opened, or it is lost for good"),
+              std::string::npos)
+        << commands;
     EXPECT_NE(menus.find("  128+N  ended by signal N\n"), std::string::npos) << menus;
     EXPECT_EQ(commands.find("128+N"), std::string::npos) << commands;
     for (const auto& text : {menus, commands}) {

@@ -395,4 +395,15 @@ command_start bigport receive --com1 tcp-listen:99999 --machine 3 ALONE.BIN
 expect_status bigport 10 2
 expect_error_line bigport "tcp-listen:99999: the port must be 0 to 65535"
 
+# A command given the pseudo-terminal itself, not the simulator's link: when that end is
+# pulled the line is lost for good (its number may be the next login's), and the command ends
+# with status 7 and says so, instead of waiting for a line that never comes back.
+start_line --bps 0
+bare=$(readlink -f "$line_b")
+command_start bare receive --com1 "$bare" --machine 3 BARE.BIN
+sleep 1
+pull_line b
+expect_status bare 10 7
+expect_error_line bare "$bare: the line is gone and is not opened again"
+
 finish "$script_name"
