@@ -12,7 +12,14 @@ namespace app {
 
 namespace {
 
-enum CommandOption { kMachine = kFirstHostOption + 100, kSpeed, kTimeout, kOverwrite, kList };
+enum CommandOption {
+    kMachine = kFirstHostOption + 100,
+    kSpeed,
+    kTimeout,
+    kOverwrite,
+    kList,
+    kStripPadding
+};
 
 constexpr long kMaxTimeoutSeconds = 86'400;
 constexpr int kLineSpeeds = 10;
@@ -67,6 +74,9 @@ void checkSendNames(const CommandOptions& options) {
     }
     if (options.overwrite) {
         throw OptionError{"--overwrite is for receive"};
+    }
+    if (options.stripPadding) {
+        throw OptionError{"--strip-padding is for receive"};
     }
     if (names.size() == 1) {
         if (names.front() == "?" || names.front() == "@") {
@@ -131,12 +141,13 @@ CommandOptions parseCommandOptions(Command command, int argc, char** argv) {
     table.push_back({"timeout", required_argument, nullptr, kTimeout});
     table.push_back({"overwrite", no_argument, nullptr, kOverwrite});
     table.push_back({"list", no_argument, nullptr, kList});
+    table.push_back({"strip-padding", no_argument, nullptr, kStripPadding});
     table.push_back({nullptr, 0, nullptr, 0});
     optind = 0;
     opterr = 0;
     for (;;) {
         const int current = optind == 0 ? 1 : optind;
-        const int id = ::getopt_long(argc, argv, ":", table.data(), nullptr);
+        const int id = ::getopt_long(argc, argv, ":hV", table.data(), nullptr);
         if (id == -1) {
             break;
         }
@@ -158,6 +169,9 @@ CommandOptions parseCommandOptions(Command command, int argc, char** argv) {
             case kList:
                 options.list = true;
                 break;
+            case kStripPadding:
+                options.stripPadding = true;
+                break;
             case ':':
                 throw OptionError{"option '" + std::string(argv[current]) + "' wants a value"};
             default:
@@ -170,6 +184,9 @@ CommandOptions parseCommandOptions(Command command, int argc, char** argv) {
     options.names.assign(argv + optind, argv + argc);
     if (options.host.request != HostOptions::Request::Run) {
         return options;
+    }
+    if (options.list && options.host.com1 == "-") {
+        throw OptionError{"--list writes to standard output, which --com1 - makes the line"};
     }
     if (options.machine == 0) {
         throw OptionError{"--machine is needed: 1 to 4 or tambrel, volant, ibm, apple"};
@@ -192,7 +209,7 @@ std::string commandUsage(Command command) {
               "as 'A:*.TXT') or the files of a list file @LIST as a batch. Names are 8 + 3 names\n"
               "on the drives.\n"
             : "usage: tavren receive [HOST OPTIONS] --machine N [--speed BPS] [--timeout SECONDS]\n"
-              "                      [--overwrite] [--list] [NAME | PATTERN]\n"
+              "                      [--overwrite] [--strip-padding] [--list] [NAME | PATTERN]\n"
               "\n"
               "Receives one file under NAME (a single-file transfer), or a batch whose names the\n"
               "PATTERN shapes (default *.*). An arriving file whose name exists ends the transfer\n"
@@ -208,10 +225,16 @@ std::string commandUsage(Command command) {
            "                       menus do\n" +
            (command == Command::Receive
                 ? "  --overwrite          replace an existing file of an arriving name\n"
+                  "  --strip-padding      remove the 00h bytes that complete a file's last block\n"
+                  "                       (unsafe for a binary file that ends in 00h bytes)\n"
                 : "") +
            "  --list               write the name of each file moved to standard output\n" +
            hostOptionsHelp() +
-           "  --help               this text\n"
+           "  --com1 -             the line is standard input and output, as a terminal program\n"
+           "                       (picocom, minicom) hands it to a command it starts: no lock,\n"
+           "                       the speed as that program set it unless --speed is given\n" +
+           "  -h, --help           this text\n"
+           "  -V, --version        the program's version\n"
            "\n"
            "Exit status: 0 every file acknowledged end to end; 1 other failure; 2 bad usage;\n"
            "3 remote abort; 4 local abort (Ctrl-C, a refused overwrite); 5 timed out; 6 file\n"

@@ -25,7 +25,8 @@ struct CommandOptions {
     int machine = 0;                // 1..4
     std::optional<int> speedIndex;  // --speed, as a line-speed index
     std::optional<std::chrono::seconds> timeout;
-    bool overwrite = false;  // receive only
+    bool overwrite = false;     // receive only
+    bool stripPadding = false;  // receive only
     bool list = false;
     // send: the files (one plain name, one pattern, one @LIST, or several plain names);
     // receive: the name or pattern, "*.*" when none was given.

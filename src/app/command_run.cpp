@@ -113,7 +113,9 @@ int runOnHost(const CommandOptions& options) {
     host::Waiter waiter;
     std::unique_ptr<host::Com1> com1;
     try {
-        com1 = host::openCom1(options.host.com1, waiter, options.host.tracePath);
+        com1 =
+            host::openCom1(options.host.com1, waiter, options.host.tracePath,
+                           options.speedIndex ? host::StdioRate::AsSet : host::StdioRate::AsFound);
     } catch (const host::Com1Error& error) {
         complain(error.message);
         return kLineUnavailable;
@@ -133,6 +135,9 @@ int runOnHost(const CommandOptions& options) {
     console::Console con(terminal, clock, std::chrono::microseconds{options.host.pauseStepUs});
     host::SignalledDisk disk(waiter);
     files::Dos dos(disk, driveMapOf(options.host));
+    if (options.stripPadding) {
+        dos.setRecordPadding(files::RecordPadding::Strip);
+    }
     protocol::Station station{con, dos, com1->port()};
     ProgressLine line(station.progress, station.endings, clock, sending,
                       ::isatty(STDERR_FILENO) == 1, options.list);
