@@ -163,24 +163,40 @@ wait_for mini_receive "Please enter file names" 10
 type_line mini_receive IN4.TXT
 ended mini_receive "$there/OUT4.TXT" "$here/IN4.TXT"
 
-# ---- a signal mid-wait: the line's settings, cooked as a terminal left them, come back
-start_line --bps 0
-stty -F "$line_a" sane 2400
-found=$(stty -F "$line_a" -g)
-(
-    cd "$here"
-    exec "$binary" receive --com1 - --machine 3 IN5.TXT <>"$line_a" >&0 2>"$work/signal.err"
-) &
-receiver=$!
-partner_pids+=("$receiver")
-deadline=$(($(now_ms) + 10000))
-while [[ $(stty -F "$line_a" -g) == "$found" ]] && (($(now_ms) < deadline)); do sleep 0.05; done
-sleep 0.5 # the line set up for the machine meanwhile
-stty -F "$line_a" -a | grep -q -- "-icanon" || fail "the line was not raw while the command ran"
-stty -F "$line_a" -a | grep -q "speed 2400 baud" || fail "the line's speed was not left as found"
-kill -TERM "$receiver"
-wait "$receiver" || true
-[[ $(stty -F "$line_a" -g) == "$found" ]] ||
-    fail "a signal left the line's settings changed: $found before, $(stty -F "$line_a" -g) after"
+# ---- a signal mid-wait: the line's settings, cooked as a terminal left them, come back. The
+# speed is left as found, or set with --speed.
+# signal_case SPEED NAME RECEIVE-OPTION...
+signal_case() {
+    local speed=$1 name=$2
+    shift 2
+    start_line --bps 0
+    stty -F "$line_a" sane 2400
+    local found receiver deadline
+    found=$(stty -F "$line_a" -g)
+    (
+        cd "$here"
+        exec "$binary" receive --com1 - --machine 3 "$@" "$name" <>"$line_a" >&0 \
+            2>"$work/signal.err"
+    ) &
+    receiver=$!
+    partner_pids+=("$receiver")
+    deadline=$(($(now_ms) + 10000))
+    while ! stty -F "$line_a" -a | grep -q -- "-icanon" && (($(now_ms) < deadline)); do
+        sleep 0.05
+    done
+    while ! stty -F "$line_a" -a | grep -q "speed $speed baud" && (($(now_ms) < deadline)); do
+        sleep 0.05
+    done
+    sleep 0.5 # the line set up for the machine meanwhile
+    stty -F "$line_a" -a | grep -q -- "-icanon" || fail "$*: the line was not raw while the command ran"
+    stty -F "$line_a" -a | grep -q "speed $speed baud" ||
+        fail "$*: the line's speed was not $speed: $(stty -F "$line_a" speed)"
+    kill -TERM "$receiver"
+    wait "$receiver" || true
+    [[ $(stty -F "$line_a" -g) == "$found" ]] ||
+        fail "$*: a signal left the line's settings changed: $found before, $(stty -F "$line_a" -g) after"
+}
+signal_case 2400 IN5.TXT
+signal_case 4800 IN6.TXT --speed 4800
 
 finish terminal_programs
