@@ -1,7 +1,7 @@
-// A list file as any bytes: the file layer and the item reader agree on the selection (or on
-// its failure, 62 for no item and 5 for a name part beyond eight characters), nothing after a
-// 1Ah counts, every entry is in listing form, and opening an entry for sending fails only as
-// a file name can fail, never outside the drives.
+// A list file as any bytes: the file layer and the item reader agree on the selection (its
+// items, their lines and entries, or its failure, 62 for no item), nothing after a 1Ah counts,
+// every entry is in listing form, and opening an entry for sending fails only as a file name
+// can fail, never outside the drives.
 
 #include <cstdint>
 #include <string>
@@ -24,28 +24,35 @@ const std::string kListFile = "LIST.TXT";
 constexpr std::size_t kOpenedEntries = 8;
 
 // The selection, or the code it failed with.
-using Outcome = std::variant<transfer::Selection, int>;
+using Outcome = std::variant<transfer::ListSelection, int>;
+
+// The line that `pos` stands on, counted afresh: CR LF is one line end, CR or LF alone another.
+std::size_t lineAt(std::string_view text, std::size_t pos) {
+    std::size_t line = 1;
+    for (std::size_t i = 0; i < pos; ++i) {
+        if (text[i] == '\r' || (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))) {
+            ++line;
+        }
+    }
+    return line;
+}
 
 Outcome itemOutcome(std::string_view bytes) {
     const std::string_view text = files::textOf(bytes);
-    transfer::Selection selection;
+    transfer::ListSelection selection;
     std::size_t pos = 0;
-    try {
-        while (selection.size() < transfer::kSelectionSize) {
-            const auto item = files::readNameItem(text, pos);
-            if (!item) {
-                return files::kInputPastEnd;
-            }
-            FUZZ_CHECK(item->next > pos && item->next <= text.size(),
-                       "a name item that does not move on within the text");
-            selection.push_back(transfer::listingFormOfItem(item->value));
-            pos = item->next;
-            if (files::textAtEnd(text, pos)) {
-                break;
-            }
+    while (selection.size() < transfer::kSelectionSize) {
+        const auto item = files::readNameItem(text, pos);
+        if (!item) {
+            return files::kInputPastEnd;
         }
-    } catch (const files::FileError& error) {
-        return error.code;
+        FUZZ_CHECK(item->next > pos && item->next <= text.size(),
+                   "a name item that does not move on within the text");
+        selection.push_back({lineAt(text, pos), item->value, transfer::listEntryOf(item->value)});
+        pos = item->next;
+        if (files::textAtEnd(text, pos)) {
+            break;
+        }
     }
     return selection;
 }
@@ -56,8 +63,7 @@ Outcome fileOutcome(fuzzing::DriveSandbox& sandbox, const std::string& bytes) {
     try {
         return transfer::selectionFromListFile(dos, kListFile);
     } catch (const files::FileError& error) {
-        FUZZ_CHECK(error.code == files::kInputPastEnd || error.code == files::kArgumentOutOfRange,
-                   "a list file failing with a code other than 62 or 5");
+        FUZZ_CHECK(error.code == files::kInputPastEnd, "a list file failing with a code but 62");
         FUZZ_CHECK(dos.closeAll() == 0, "the list file did not close after its failure");
         return error.code;
     }
@@ -95,14 +101,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(fileOutcome(sandbox, bytes + '\x1A' + bytes) == fromFile,
                "bytes after the end of the text changed the selection");
 
-    if (const auto* selection = std::get_if<transfer::Selection>(&fromFile)) {
+    if (const auto* selection = std::get_if<transfer::ListSelection>(&fromFile)) {
         FUZZ_CHECK(!selection->empty() && selection->size() <= transfer::kSelectionSize,
                    "a selection of no entry or of more than 100");
         files::Dos dos(sandbox.disk(), sandbox.drives());
         for (std::size_t i = 0; i < selection->size(); ++i) {
-            checkEntry((*selection)[i]);
-            if (i < kOpenedEntries) {
-                openForSending(dos, (*selection)[i]);
+            const auto& entry = (*selection)[i].entry;
+            if (entry) {
+                checkEntry(*entry);
+                if (i < kOpenedEntries) {
+                    openForSending(dos, *entry);
+                }
             }
         }
     }

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "settings/line_speeds.h"
+#include "settings/machines.h"
 #include "transfer/receive_pattern.h"
 #include "transfer/selection.h"
 
@@ -24,18 +25,6 @@ enum CommandOption {
 constexpr long kMaxTimeoutSeconds = 86'400;
 constexpr int kLineSpeeds = 10;
 
-struct MachineName {
-    int number;
-    std::string_view name;
-};
-
-constexpr std::array<MachineName, 4> kMachineNames{{
-    {1, "tambrel"},
-    {2, "volant"},
-    {3, "ibm"},
-    {4, "apple"},
-}};
-
 std::string lower(std::string_view text) {
     std::string result(text);
     std::transform(result.begin(), result.end(), result.begin(),
@@ -43,15 +32,39 @@ std::string lower(std::string_view text) {
     return result;
 }
 
-int machineOf(std::string_view text) {
-    const std::string name = lower(text);
-    for (const auto& machine : kMachineNames) {
-        if (name == machine.name || name == std::to_string(machine.number)) {
-            return machine.number;
+// "1 to 4 or tambrel, volant, ibm, apple"
+std::string machineChoices() {
+    std::string words;
+    for (const auto& partner : settings::kMachines) {
+        words += (words.empty() ? "" : ", ") + std::string(partner.word);
+    }
+    return "1 to " + std::to_string(settings::kMachineCount) + " or " + words;
+}
+
+// The --machine line of the help: each machine's number and word, and the one that only receives.
+std::string machineHelp() {
+    std::string list;
+    std::string receiver;
+    for (int number = 1; number <= settings::kMachineCount; ++number) {
+        const settings::Machine& partner = settings::machine(number);
+        list +=
+            (list.empty() ? "" : ", ") + std::to_string(number) + " " + std::string(partner.word);
+        if (!partner.transmits()) {
+            receiver = std::to_string(number);
         }
     }
-    throw OptionError{"--machine wants 1 to 4 or tambrel, volant, ibm, apple, not '" +
-                      std::string(text) + "'"};
+    return "  --machine N          the partner: " + list + " (machine " + receiver +
+           "\n                       only receives)\n";
+}
+
+int machineOf(std::string_view text) {
+    const std::string name = lower(text);
+    for (int number = 1; number <= settings::kMachineCount; ++number) {
+        if (name == settings::machine(number).word || name == std::to_string(number)) {
+            return number;
+        }
+    }
+    throw OptionError{"--machine wants " + machineChoices() + ", not '" + std::string(text) + "'"};
 }
 
 int speedIndexOf(std::string_view text) {
@@ -69,8 +82,9 @@ void checkSendNames(const CommandOptions& options) {
     if (names.empty()) {
         throw OptionError{"send wants a FILE, a pattern or @LIST (try --help)"};
     }
-    if (options.machine == 4) {
-        throw OptionError{"machine 4 (apple) only receives"};
+    if (!settings::machine(options.machine).transmits()) {
+        throw OptionError{"machine " + std::to_string(options.machine) + " (" +
+                          std::string(settings::machine(options.machine).word) + ") only receives"};
     }
     if (options.overwrite) {
         throw OptionError{"--overwrite is for receive"};
@@ -189,7 +203,7 @@ CommandOptions parseCommandOptions(Command command, int argc, char** argv) {
         throw OptionError{"--list writes to standard output, which --com1 - makes the line"};
     }
     if (options.machine == 0) {
-        throw OptionError{"--machine is needed: 1 to 4 or tambrel, volant, ibm, apple"};
+        throw OptionError{"--machine is needed: " + machineChoices()};
     }
     if (command == Command::Send) {
         checkSendNames(options);
@@ -214,10 +228,7 @@ std::string commandUsage(Command command) {
               "Receives one file under NAME (a single-file transfer), or a batch whose names the\n"
               "PATTERN shapes (default *.*). An arriving file whose name exists ends the transfer\n"
               "with a local abort unless --overwrite is given.\n";
-    return head +
-           "\n"
-           "  --machine N          the partner: 1 tambrel, 2 volant, 3 ibm, 4 apple (machine 4\n"
-           "                       only receives)\n"
+    return head + "\n" + machineHelp() +
            "  --speed BPS          the line speed (50 to 9600 from the line-speed table); default\n"
            "                       the machine's setting in BAUDRATE.DAT\n"
            "  --timeout SECONDS    give up (local abort) when the partner has not started, or\n"

@@ -14,49 +14,59 @@ constexpr std::string_view kItemSeparator = ") ";
 constexpr int kItemColumn = 20;
 constexpr int kHeadingRow = 4;
 
-using settings::machineTexts;
+using settings::machine;
 
 constexpr std::array<MenuItem, 6> kMainItems{{
-    {machineTexts(1).mainMenuItem, Action::MachineMenu, 1},
-    {machineTexts(2).mainMenuItem, Action::MachineMenu, 2},
-    {machineTexts(3).mainMenuItem, Action::MachineMenu, 3},
-    {machineTexts(4).mainMenuItem, Action::MachineMenu, 4},
+    {machine(1).mainMenuItem, Action::MachineMenu, 1},
+    {machine(2).mainMenuItem, Action::MachineMenu, 2},
+    {machine(3).mainMenuItem, Action::MachineMenu, 3},
+    {machine(4).mainMenuItem, Action::MachineMenu, 4},
     {"Change Line Speed Settings", Action::LineSpeedMenu},
     {"Exit to system", Action::Exit},
 }};
 
-constexpr std::array<MenuItem, 3> kTambrelItems{{
-    {machineTexts(1).transmitItem, Action::Transmit},
-    {machineTexts(1).receiveItem, Action::Receive},
-    {"Return to main menu", Action::MainMenu},
-}};
-
-constexpr std::array<MenuItem, 3> kVolantItems{{
-    {machineTexts(2).transmitItem, Action::Transmit},
-    {machineTexts(2).receiveItem, Action::Receive},
-    {"Return to main menu", Action::MainMenu},
-}};
-
-constexpr std::array<MenuItem, 3> kPcItems{{
-    {machineTexts(3).transmitItem, Action::Transmit},
-    {machineTexts(3).receiveItem, Action::Receive},
-    {"Return to main menu", Action::MainMenu},
-}};
-
-// Nothing is ever transmitted to this machine.
-constexpr std::array<MenuItem, 2> kAppleItems{{
-    {machineTexts(4).receiveItem, Action::Receive},
-    {"Return to main menu", Action::MainMenu},
-}};
-
 const Menu kMain{0, "", 6, 18, kMainItems};
 
-const std::array<Menu, 4> kMachineMenus{{
-    {1, machineTexts(1).menuHeading, 8, 16, kTambrelItems},
-    {2, machineTexts(2).menuHeading, 8, 16, kVolantItems},
-    {3, machineTexts(3).menuHeading, 8, 16, kPcItems},
-    {4, machineTexts(4).menuHeading, 8, 14, kAppleItems},
-}};
+constexpr int kMachineFirstItemRow = 8;
+// The prompt four rows below the last item.
+constexpr int kMachinePromptGap = 4;
+constexpr std::size_t kMostMachineItems = 3;
+
+// A machine menu's items: transmit (for a machine that receives from us), receive, return.
+struct MachineItems {
+    std::array<MenuItem, kMostMachineItems> items{};
+    std::size_t count = 0;
+};
+
+constexpr MachineItems machineItems(const settings::Machine& partner) {
+    MachineItems result;
+    if (partner.transmits()) {
+        result.items[result.count++] = {partner.transmitItem, Action::Transmit};
+    }
+    result.items[result.count++] = {partner.receiveItem, Action::Receive};
+    result.items[result.count++] = {"Return to main menu", Action::MainMenu};
+    return result;
+}
+
+constexpr std::array<MachineItems, settings::kMachineCount> kMachineItems = [] {
+    std::array<MachineItems, settings::kMachineCount> all{};
+    for (std::size_t m = 0; m < all.size(); ++m) {
+        all[m] = machineItems(settings::kMachines[m]);
+    }
+    return all;
+}();
+
+const std::array<Menu, settings::kMachineCount> kMachineMenus = [] {
+    std::array<Menu, settings::kMachineCount> all{};
+    for (std::size_t m = 0; m < all.size(); ++m) {
+        const MachineItems& entry = kMachineItems[m];
+        const int lastItemRow = kMachineFirstItemRow + 2 * (static_cast<int>(entry.count) - 1);
+        all[m] = {static_cast<int>(m) + 1, settings::kMachines[m].menuHeading, kMachineFirstItemRow,
+                  lastItemRow + kMachinePromptGap,
+                  std::span<const MenuItem>(entry.items.data(), entry.count)};
+    }
+    return all;
+}();
 
 }  // namespace
 

@@ -4,7 +4,7 @@
 
 #include "app/status_text.h"
 #include "files/dos_name.h"
-#include "files/error.h"
+#include "files/error_names.h"
 
 namespace app {
 
@@ -32,26 +32,8 @@ std::string rateText(double perSecond) {
 }
 
 std::string errorText(int code) {
-    switch (code) {
-        case files::kFileNotFound:
-            return "file not found";
-        case files::kDiskFull:
-            return "disk full";
-        case files::kBadFileName:
-            return "bad file name";
-        case files::kWriteProtected:
-            return "disk write protected";
-        case files::kDiskNotReady:
-            return "drive not ready";
-        case files::kDiskMediaError:
-            return "disk media error";
-        case files::kDeviceIoError:
-            return "device I/O error";
-        case files::kOverflow:
-            return "more than 32,767 blocks";
-        default:
-            return "file error";
-    }
+    const files::ErrorName* name = files::errorName(code);
+    return name != nullptr ? std::string(name->words) : "file error";
 }
 
 std::string outcomeText(const protocol::FinishedFile& file, bool sending) {

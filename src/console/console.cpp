@@ -75,7 +75,7 @@ void Console::eraseBack() {
     screen_.place(row, col);
 }
 
-void Console::pause(long steps) {
+void Console::pause(PauseSteps steps) {
     terminal_.show(screen_);
     clock_.sleep(steps * pauseStep_);
 }

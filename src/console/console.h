@@ -12,14 +12,25 @@
 
 namespace console {
 
-inline constexpr long kStandardPause = 100'000;
-inline constexpr long kLongPause = 300'000;
-inline constexpr long kExitPause = 60'000;
+// The length of a counted pause: so many turns of the PC's delay loop. How long one turn takes
+// is the host's to say (the pause step), so a pause is no time until it is given one.
+struct PauseSteps {
+    long count;
+};
+
+constexpr std::chrono::microseconds operator*(PauseSteps steps, std::chrono::microseconds step) {
+    return steps.count * step;
+}
+
+inline constexpr PauseSteps kStandardPause{100'000};
+inline constexpr PauseSteps kLongPause{300'000};
+inline constexpr PauseSteps kExitPause{60'000};
 
 // The console services every screen is drawn with: the screen model, the keyboard and the
 // counted pauses.
 class Console {
   public:
+    // `pauseStep`: how long one step of a counted pause lasts.
     Console(Terminal& terminal, Clock& clock, std::chrono::microseconds pauseStep);
 
     void clear() { screen_.clear(); }
@@ -45,7 +56,7 @@ class Console {
     // ("?Redo from start") and returns the result.
     std::string typedLine();
 
-    void pause(long steps);
+    void pause(PauseSteps steps);
     void standardPause() { pause(kStandardPause); }
     void longPause() { pause(kLongPause); }
     void exitPause() { pause(kExitPause); }

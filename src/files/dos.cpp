@@ -5,13 +5,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
-#include <random>
 #include <string_view>
 #include <vector>
 
-#include "files/dos_pattern.h"
+#include "files/dos_open_file.h"
 #include "files/host_error.h"
-#include "files/listing.h"
 #include "files/text_items.h"
 
 namespace files {
@@ -21,10 +19,6 @@ namespace {
 constexpr char kCurrentDrive = 'A';
 constexpr long kLastRecord = 32'767;
 constexpr int kNewFileMode = 0666;
-
-[[noreturn]] void fail(int code) {
-    throw FileError{code};
-}
 
 void checkRecordNumber(long n) {
     if (n < 1 || n > kLastRecord) {
@@ -37,38 +31,6 @@ bool refused(int errnum) {
 }
 
 }  // namespace
-
-// A replacement's own host path, and the host path of the file it replaces.
-struct Dos::Replacement {
-    std::string path;
-    std::string target;
-};
-
-struct Dos::OpenFile {
-    int fd = -1;
-    Mode mode = Mode::ReadText;
-    bool writable = false;
-    long written = 0;  // a text file open for writing: its length so far
-    // A text file open for reading: read as far as its items go.
-    std::unique_ptr<TextCursor> text;
-    long readAt = 0;
-    // Records read ahead: the file's bytes from `aheadAt` on, so that sending a file costs one
-    // host read per 32 records rather than one per record.
-    std::vector<std::uint8_t> ahead;
-    long aheadAt = 0;
-    std::optional<Replacement> replacement;
-};
-
-// Where a name lives on the host: its drive's directory, and the host name of the file when
-// there is one. A new file gets the name in the case it was given.
-struct Dos::Location {
-    std::string directory;
-    DosName name;
-    std::optional<std::string> existing;
-
-    bool exists() const { return existing.has_value(); }
-    std::string path() const { return directory + "/" + existing.value_or(name.hostName()); }
-};
 
 Dos::Dos(Disk& disk, DriveMap drives) : disk_(disk) {
     for (auto& [letter, directory] : drives) {
@@ -146,7 +108,7 @@ Handle Dos::openRead(std::string_view name) {
     }
     const int fd = disk_.open(location.path(), O_RDONLY, 0);
     if (fd < 0) {
-        fail(errorCode(-fd));
+        fail(readErrorCode(-fd));
     }
     return adopt(fd, Mode::ReadText, false);
 }
@@ -168,7 +130,7 @@ TextCursor& Dos::text(OpenFile& open) {
             const long got = disk_.pread(open.fd, reinterpret_cast<std::uint8_t*>(into.data()),
                                          into.size(), open.readAt);
             if (got < 0) {
-                fail(errorCode(static_cast<int>(-got)));
+                fail(readErrorCode(static_cast<int>(-got)));
             }
             open.readAt += got;
             return static_cast<std::size_t>(got);
@@ -195,6 +157,10 @@ std::string Dos::readName(Handle handle) {
 
 bool Dos::atEnd(Handle handle) {
     return textAtEnd(text(file(handle, Mode::ReadText)));
+}
+
+std::size_t Dos::textLine(Handle handle) {
+    return text(file(handle, Mode::ReadText)).line();
 }
 
 // A write that makes no progress is a full disk.
@@ -238,7 +204,7 @@ Handle Dos::openRecords(std::string_view name) {
         writable = false;
     }
     if (fd < 0) {
-        fail(errorCode(-fd));
+        fail(writable ? errorCode(-fd) : readErrorCode(-fd));
     }
     return adopt(fd, Mode::Records, writable);
 }
@@ -300,7 +266,7 @@ RecordRead Dos::readRecord(Handle handle, long n) {
         const long read = disk_.pread(open.fd, result.bytes.data() + got, result.bytes.size() - got,
                                       offset + static_cast<long>(got));
         if (read < 0) {
-            fail(errorCode(static_cast<int>(-read)));
+            fail(readErrorCode(static_cast<int>(-read)));
         }
         if (read == 0) {
             break;
@@ -315,7 +281,7 @@ bool Dos::endsBefore(OpenFile& open, long offset) {
     std::uint8_t byte = 0;
     const long read = disk_.pread(open.fd, &byte, 1, offset);
     if (read < 0) {
-        fail(errorCode(static_cast<int>(-read)));
+        fail(readErrorCode(static_cast<int>(-read)));
     }
     return read == 0;
 }
@@ -418,109 +384,6 @@ void Dos::remove(std::string_view name) {
     if (const int rc = disk_.unlink(location.path()); rc < 0) {
         fail(errorCode(-rc));
     }
-}
-
-namespace {
-
-constexpr int kReplacementTries = 100;
-
-// "." + the file's host name + "." + six letters and digits: never an 8 + 3 name.
-std::string replacementName(const std::string& hostName, std::mt19937& random) {
-    constexpr std::string_view kLetters =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
-    std::string name = "." + hostName + ".";
-    for (int i = 0; i < 6; ++i) {
-        name += kLetters[pick(random)];
-    }
-    return name;
-}
-
-}  // namespace
-
-Handle Dos::openReplacement(std::string_view name) {
-    const Location location = locate(parseName(name));
-    if (!location.exists()) {
-        fail(kFileNotFound);
-    }
-    const int bits = disk_.permissions(location.path());
-    if (bits < 0) {
-        fail(errorCode(-bits));
-    }
-    std::mt19937 random{std::random_device{}()};
-    for (int attempt = 0; attempt < kReplacementTries; ++attempt) {
-        const std::string path =
-            location.directory + "/" + replacementName(*location.existing, random);
-        const int fd = disk_.open(path, O_WRONLY | O_CREAT | O_EXCL, 0600);
-        if (fd == -EEXIST) {
-            continue;
-        }
-        if (fd < 0) {
-            fail(creationErrorCode(-fd));
-        }
-        const Handle handle = adopt(fd, Mode::WriteText, true);
-        file(handle).replacement = Replacement{path, location.path()};
-        if (const int rc = disk_.setPermissions(fd, bits); rc < 0) {
-            close(handle);
-            fail(errorCode(-rc));
-        }
-        return handle;
-    }
-    fail(kTooManyFiles);
-}
-
-void Dos::discard(const Replacement& replacement) {
-    disk_.unlink(replacement.path);
-}
-
-void Dos::commitReplacement(Handle handle) {
-    OpenFile& open = file(handle, Mode::WriteText);
-    if (!open.replacement) {
-        fail(kBadFileMode);
-    }
-    const Replacement replacement = *open.replacement;
-    try {
-        writeAll(open, std::string(1, kEndOfText), open.written);
-        if (const int rc = disk_.fsync(open.fd); rc < 0) {
-            fail(errorCode(-rc));
-        }
-    } catch (const FileError&) {
-        release(handle);
-        discard(replacement);
-        throw;
-    }
-    const int closed = release(handle);
-    const int renamed = closed < 0 ? closed : disk_.rename(replacement.path, replacement.target);
-    if (renamed < 0) {
-        discard(replacement);
-        fail(errorCode(-renamed));
-    }
-}
-
-void Dos::listMatching(std::string_view pattern, console::Console& console, std::size_t limit) {
-    const DosPattern wanted = parsePattern(pattern);
-    const std::string directory = driveDirectory(wanted.drive);
-    std::vector<std::string> hostNames;
-    if (const int rc = disk_.list(directory, hostNames); rc < 0) {
-        fail(driveErrorCode(-rc));
-    }
-    std::vector<std::string> forms;
-    for (const std::string& hostName : hostNames) {
-        const auto entry = hostEntryName(hostName);
-        if (entry && wanted.matches(*entry)) {
-            forms.push_back(entry->listingForm());
-        }
-    }
-    if (forms.empty()) {
-        fail(kFileNotFound);
-    }
-    // One line per DOS name, in name order, so the listing is the same on every run.
-    std::sort(forms.begin(), forms.end());
-    forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
-    if (forms.size() > limit) {
-        forms.resize(limit);
-    }
-    writeListing(console, forms);
 }
 
 }  // namespace files

@@ -53,6 +53,8 @@ class Dos {
     double readNumber(Handle file);           // settings-file item rules
     std::string readName(Handle file);        // list-file item rules
     bool atEnd(Handle file);
+    // The line the next item begins on, from 1.
+    std::size_t textLine(Handle file);
     void writeLine(Handle file, std::string_view text);  // text, CR LF
 
     // Record files of 128-byte records, numbered from 1 to 32,767: a record beyond is an

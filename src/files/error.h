@@ -17,6 +17,7 @@ enum ErrorCode : int {
     kWriteProtected = 70,
     kDiskNotReady = 71,
     kDiskMediaError = 72,
+    kAccessRefused = 75,  // a file that may not be read (path/file access error)
 };
 
 // Thrown by a failing operation; the guarded step around it catches it and runs its report.

@@ -31,6 +31,10 @@ int errorCode(int errnum) {
     }
 }
 
+int readErrorCode(int errnum) {
+    return errnum == EACCES || errnum == EPERM ? kAccessRefused : errorCode(errnum);
+}
+
 int creationErrorCode(int errnum) {
     switch (errnum) {
         case ENOSPC:

@@ -36,6 +36,19 @@ void takeSeparator(TextCursor& text) {
     }
 }
 
+// The same, and an LF alone as well: a list file's line end.
+void takeNameSeparator(TextCursor& text) {
+    if (is(text, kLf)) {
+        text.advance();
+        return;
+    }
+    takeSeparator(text);
+}
+
+bool endsName(char c) {
+    return c == ',' || c == kCr || c == kLf;
+}
+
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -195,16 +208,16 @@ std::optional<std::string> readNameItem(TextCursor& text) {
             text.advance();
         }
         skipBlanks(text);
-        takeSeparator(text);
+        takeNameSeparator(text);
         return value.take();
     }
     // Leading blanks and tabs are dropped as they come; blanks are held back until something
     // follows them, so that the trailing ones are dropped.
     bool leading = true;
     std::size_t heldBlanks = 0;
-    for (auto c = text.peek(); c && *c != ',' && *c != kCr; c = text.peek()) {
+    for (auto c = text.peek(); c && !endsName(*c); c = text.peek()) {
         text.advance();
-        if (*c == kLf || (leading && (*c == ' ' || *c == '\t'))) {
+        if (leading && (*c == ' ' || *c == '\t')) {
             continue;
         }
         leading = false;
@@ -217,7 +230,7 @@ std::optional<std::string> readNameItem(TextCursor& text) {
         }
         value.push(*c);
     }
-    takeSeparator(text);
+    takeNameSeparator(text);
     return value.take();
 }
 

@@ -42,11 +42,19 @@ class TextCursor {
         return c;
     }
     void advance() {
+        // CR LF is one line end, CR alone or LF alone another.
+        const char c = view_[pos_];
+        if (c == '\r' || (c == '\n' && !afterCr_)) {
+            ++lineEnds_;
+        }
+        afterCr_ = c == '\r';
         ++pos_;
         ++taken_;
     }
     // Characters taken since the start.
     std::size_t taken() const { return taken_; }
+    // The line the next character stands on, from 1.
+    std::size_t line() const { return lineEnds_ + 1; }
 
   private:
     bool refill();
@@ -54,6 +62,8 @@ class TextCursor {
     std::string_view view_;
     std::size_t pos_ = 0;
     std::size_t taken_ = 0;
+    std::size_t lineEnds_ = 0;
+    bool afterCr_ = false;
     bool ended_ = false;
     Fetch fetch_;
     std::vector<char> buffer_;
@@ -71,9 +81,10 @@ struct Item {
 // not begin with one. Nothing when the text ends before the value's first character.
 std::optional<double> readNumberItem(TextCursor& text);
 
-// One name item of a list file: a quoted item runs to the next quote, any other to a comma, a CR
-// (CR LF is one line end) or the end; an LF alone is dropped. Leading blanks and tabs and
-// trailing blanks are dropped. Nothing when the text is used up. No name is longer than a drive,
+// One name item of a list file: a quoted item runs to the next quote, any other to a comma, a
+// line end (CR LF, CR alone or LF alone, so that a list written on any system reads alike) or
+// the end. Leading blanks and tabs and trailing blanks are dropped. Nothing when the text is
+// used up. No name is longer than a drive,
 // 8 + 3 and a dot: of a longer item the first kNameItemKept characters are kept, and a dot
 // after them when one came later, which is all that decides how the item reads as a name.
 inline constexpr std::size_t kNameItemKept = 255;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "serial/io_port.h"
 #include "serial/line_quiet.h"
 #include "settings/line_speeds.h"
 
@@ -16,7 +17,8 @@ constexpr std::chrono::microseconds kAdapterHold{20'000};
 std::chrono::microseconds byteTimes(const Station& station, long long bytes,
                                     std::chrono::microseconds least) {
     const int bps = settings::bitsPerSecond(lineSpeedIndex(station));
-    return std::max(least, std::chrono::microseconds{bytes * 10 * 1'000'000 / bps});
+    return std::max(least,
+                    std::chrono::microseconds{bytes * serial::kBitsPerByte * 1'000'000 / bps});
 }
 
 std::chrono::microseconds standAloneWindow(const Station& station) {

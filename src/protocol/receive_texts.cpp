@@ -5,15 +5,15 @@
 namespace protocol {
 
 std::string_view receiveMachineName(int machine) {
-    return settings::machineTexts(machine).name;
+    return settings::machine(machine).name;
 }
 
 std::string receiveHeading(int machine) {
-    return std::string(settings::machineTexts(machine).receiveItem);
+    return std::string(settings::machine(machine).receiveItem);
 }
 
 std::string singleFileHeading(int machine) {
-    return std::string(settings::machineTexts(machine).singleFileHeading);
+    return std::string(settings::machine(machine).singleFileHeading);
 }
 
 }  // namespace protocol

@@ -41,7 +41,7 @@ inline int lineSpeedIndex(const Station& station) {
 
 // Programs COM1 for the current machine's line speed.
 inline void setUpLine(Station& station) {
-    serial::lineSetup(station.port, lineSpeedIndex(station));
+    serial::lineSetup(station.port, settings::bitsPerSecond(lineSpeedIndex(station)));
 }
 
 }  // namespace protocol

@@ -19,9 +19,23 @@ inline constexpr std::uint8_t kLsrFraming = 0x08;
 inline constexpr std::uint8_t kLsrBreak = 0x10;
 inline constexpr std::uint8_t kLsrTransmitEmpty = 0x20;
 inline constexpr std::uint8_t kLsrTransmitterIdle = 0x40;
+// Line control: word length 5 + bits 0-1, two stop bits, parity enable, even, stick, break,
+// and DLAB, which turns the data and interrupt-enable ports into the divisor latch.
+inline constexpr std::uint8_t kLcrWordLength = 0x03;
+inline constexpr std::uint8_t kLcrEightBits = 0x03;
+inline constexpr std::uint8_t kLcrTwoStopBits = 0x04;
+inline constexpr std::uint8_t kLcrParityEnable = 0x08;
+inline constexpr std::uint8_t kLcrEvenParity = 0x10;
+inline constexpr std::uint8_t kLcrStickParity = 0x20;
 inline constexpr std::uint8_t kLcrDlab = 0x80;
 inline constexpr std::uint8_t kMcrDtr = 0x01;
 inline constexpr std::uint8_t kMcrRts = 0x02;
+
+// The 8250's 1.8432 MHz clock divided by 16: the rate of divisor 1.
+inline constexpr unsigned kUartBaseRate = 115200;
+
+// A character of the line's 8N1 format: a start bit, eight data bits, a stop bit.
+inline constexpr int kBitsPerByte = 10;
 
 // Reading and writing one I/O port, as the PC gave it.
 class IoPort {

@@ -1,14 +1,10 @@
 #include "serial/uart.h"
 
 #include <algorithm>
-#include <array>
 
 namespace serial {
 
 namespace {
-
-// 115,200 / bits per second for line-speed indexes 1..10 (the fraction dropped at 110).
-constexpr std::array<std::uint16_t, 10> kDivisors{2304, 1536, 1047, 768, 384, 192, 96, 48, 24, 12};
 
 std::uint8_t lowByte(std::uint16_t value) {
     return static_cast<std::uint8_t>(value & 0xFF);
@@ -40,20 +36,20 @@ void restoreSnapshot(IoPort& port, const UartSnapshot& snapshot) {
     port.out(kIer, snapshot.ier);
 }
 
-void lineSetup(IoPort& port, int speedIndex) {
-    const std::uint16_t divisor = divisorOf(speedIndex);
-    port.out(kLcr, 0x83);
+void lineSetup(IoPort& port, int bitsPerSecond) {
+    const std::uint16_t divisor = divisorOf(bitsPerSecond);
+    port.out(kLcr, kLcrDlab | kLcrEightBits);
     port.out(kData, lowByte(divisor));
     port.out(kIer, highByte(divisor));
-    port.out(kLcr, 0x03);
+    port.out(kLcr, kLcrEightBits);
     port.out(kIer, 0x00);
-    port.out(kMcr, 0x03);
+    port.out(kMcr, kMcrDtr | kMcrRts);
 }
 
-std::uint16_t divisorOf(int speedIndex) {
-    // A setting always lies within 1..10; keep a stray index on the table all the same.
-    const int index = std::clamp(speedIndex, 1, static_cast<int>(kDivisors.size()));
-    return kDivisors[static_cast<std::size_t>(index - 1)];
+// The fraction is dropped, as at 110 bit/s (1047); the latch holds 16 bits.
+std::uint16_t divisorOf(int bitsPerSecond) {
+    const unsigned divisor = kUartBaseRate / static_cast<unsigned>(std::max(bitsPerSecond, 1));
+    return static_cast<std::uint16_t>(std::min(divisor, 65535u));
 }
 
 void sendDirect(IoPort& port, std::uint8_t byte) {

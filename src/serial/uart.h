@@ -17,10 +17,10 @@ struct UartSnapshot {
 
 UartSnapshot takeSnapshot(IoPort& port);
 void restoreSnapshot(IoPort& port, const UartSnapshot& snapshot);
-// Programs 8N1 at the rate of line-speed index 1..10, interrupts off, DTR and RTS on.
-void lineSetup(IoPort& port, int speedIndex);
-// 115,200 / bits per second of the index.
-std::uint16_t divisorOf(int speedIndex);
+// Programs 8N1 at the rate, interrupts off, DTR and RTS on.
+void lineSetup(IoPort& port, int bitsPerSecond);
+// 115,200 / bits per second.
+std::uint16_t divisorOf(int bitsPerSecond);
 
 // Waits for the transmitter without limit, then writes one byte.
 void sendDirect(IoPort& port, std::uint8_t byte);

@@ -36,7 +36,7 @@ int chooseMachine(console::Console& console) {
     console::startScreen(console, kQuestion);
     for (int m = 1; m <= kMachineCount; ++m) {
         console.place(6 + 2 * m, kItemColumn);
-        console.write(machineTexts(m).speedMenuItem, true);
+        console.write(machine(m).speedMenuItem, true);
     }
     console::menuPrompt(console, kMachinePromptRow);
     return console::menuKey(console, kMachineCount);
@@ -48,7 +48,7 @@ int markerRow(float setting) {
 }
 
 void drawRateScreen(console::Console& console, int machine, float setting) {
-    console::startScreen(console, machineTexts(machine).speedMenuHeading);
+    console::startScreen(console, settings::machine(machine).speedMenuHeading);
     for (int i = 1; i <= kHighestIndex; ++i) {
         // Ten is one digit wider, so it starts a column earlier to line its last digit up.
         console.place(2 * i + 2, i == kHighestIndex ? kRateColumn - 1 : kRateColumn);

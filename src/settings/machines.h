@@ -5,9 +5,10 @@
 
 namespace settings {
 
-// Every text that names a partner machine, in one place: the menus, the line-speed screens and
-// the transfer screens all take theirs from here.
-struct MachineTexts {
+// Everything that tells one partner machine from another, in one place: its word on the command
+// line and every text that names it (the menus, the line-speed screens, the transfer screens).
+struct Machine {
+    std::string_view word;               // on the command line: "tambrel"
     std::string_view name;               // on the transfer screens: "KAL VOLANT 1"
     std::string_view mainMenuItem;       // "IBM Personal Computer Communications"
     std::string_view menuHeading;        // "IBM PC Communications"
@@ -17,33 +18,35 @@ struct MachineTexts {
     std::string_view speedLabel;         // the start-up screen: "IBM PC Communications = "
     std::string_view speedMenuItem;      // "3) IBM PC - IBM PC COMMUNICATIONS"
     std::string_view speedMenuHeading;   // "IBM PC COMMUNICATIONS B.P.S"
+
+    // A machine that only receives has no transmit item.
+    constexpr bool transmits() const { return !transmitItem.empty(); }
 };
 
 inline constexpr int kMachineCount = 4;
 
-// Machine 4 receives only: it has no transmit item.
-inline constexpr std::array<MachineTexts, kMachineCount> kMachineTexts{{
-    {"KAL TAMBREL", "KAL TAMBREL Communications", "KAL TAMBREL Communications",
+inline constexpr std::array<Machine, kMachineCount> kMachines{{
+    {"tambrel", "KAL TAMBREL", "KAL TAMBREL Communications", "KAL TAMBREL Communications",
      "Transmit file to KAL TAMBREL", "Receive file from KAL TAMBREL",
      "Receive file from KAL TAMBREL", "KAL TAMBREL Communications = ",
      "1) IBM PC - KAL TAMBREL COMMUNICATIONS", "KAL TAMBREL COMMUNICATIONS B.P.S"},
-    {"KAL VOLANT 1", "KAL VOLANT 1 Communications", "KAL VOLANT 1 Communications",
+    {"volant", "KAL VOLANT 1", "KAL VOLANT 1 Communications", "KAL VOLANT 1 Communications",
      "Transmit file to KAL VOLANT 1", "Receive file from KAL VOLANT 1",
      "Receive file from KAL VOLNT 1", "KAL VOLANT 1 Communications = ",
      "2) IBM PC - KAL VOLANT 1 COMMUNICATIONS", "KAL VOLANT 1 COMMUNICATIONS B.P.S"},
-    {"IBM PC", "IBM Personal Computer Communications", "IBM PC Communications",
+    {"ibm", "IBM PC", "IBM Personal Computer Communications", "IBM PC Communications",
      "Transmit file to IBM PC", "Receive file from IBM PC", "Receive file from IBM PC",
      "IBM PC Communications = ", "3) IBM PC - IBM PC COMMUNICATIONS",
      "IBM PC COMMUNICATIONS B.P.S"},
-    {"APPLE ][/][e", "APPLE ][/][e Communications", "APPLE ][/][e Communications", "",
+    {"apple", "APPLE ][/][e", "APPLE ][/][e Communications", "APPLE ][/][e Communications", "",
      "Receive file from APPLE ][/][e", "Receive file from APPLE ][/][e",
      "APPLE ][/][e Communications = ", "4) IBM PC - APPLE ][/][e COMMUNICATIONS",
      "APPLE ][/][e COMMUNICATIONS B.P.S"},
 }};
 
 // Machine 1..4.
-constexpr const MachineTexts& machineTexts(int machine) {
-    return kMachineTexts.at(static_cast<std::size_t>(machine - 1));
+constexpr const Machine& machine(int number) {
+    return kMachines.at(static_cast<std::size_t>(number - 1));
 }
 
 }  // namespace settings

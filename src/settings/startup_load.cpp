@@ -39,9 +39,8 @@ void loadAtStartup(console::Console& console, files::Dos& dos, LineSpeeds& speed
     }
     console.write(loaded ? kLoaded : kDefaulted, true);
     for (std::size_t m = 0; m < speeds.size(); ++m) {
-        const int machine = static_cast<int>(m) + 1;
         console.place(kFirstSpeedRow + 2 * static_cast<int>(m), kSpeedColumn);
-        console.write(std::string(machineTexts(machine).speedLabel) +
+        console.write(std::string(kMachines.at(m).speedLabel) +
                           std::string(rateText(roundIndex(speeds[m]))) + " b.p.s",
                       true);
     }

@@ -75,11 +75,8 @@ WireTrace::~WireTrace() {
     }
 }
 
-void WireTrace::setBitRate(unsigned bitsPerSecond) {
-    gap_ = kShortestGap;
-    if (bitsPerSecond > 0) {
-        gap_ = std::max(gap_, Micros{30'000'000 / bitsPerSecond});
-    }
+void WireTrace::setByteTime(ByteTime byteTime) {
+    gap_ = std::max(kShortestGap, std::chrono::round<Micros>(3 * byteTime));
 }
 
 void WireTrace::record(Micros at, std::string_view direction, std::span<const std::uint8_t> bytes) {

@@ -47,8 +47,9 @@ class WireTrace {
     void idle(Micros at);
     // When the burst in hand is due to be written; Micros::max() when none is held.
     Micros dueAt() const;
-    // Three characters' time at the line's rate (0 = unpaced), at least kShortestGap.
-    void setBitRate(unsigned bitsPerSecond);
+    using ByteTime = std::chrono::duration<double>;
+    // Three bytes' time at the line's rate (0 = unpaced), at least kShortestGap.
+    void setByteTime(ByteTime byteTime);
     // False once a write failed; the message says why.
     bool failed() const { return !error_.empty(); }
     const std::string& error() const { return error_; }

@@ -1,5 +1,6 @@
 #include "transfer/list_items.h"
 
+#include "files/dos_name.h"
 #include "files/error.h"
 
 namespace transfer {
@@ -32,6 +33,16 @@ std::string listingFormOfItem(std::string_view item) {
     }
     return std::string(drive) + fitted(item.substr(0, dot), kNamePart) +
            fitted(item.substr(dot), kDotAndExtension);
+}
+
+std::optional<std::string> listEntryOf(std::string_view item) {
+    try {
+        std::string entry = listingFormOfItem(item);
+        files::parseName(entry);
+        return entry;
+    } catch (const files::FileError&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace transfer

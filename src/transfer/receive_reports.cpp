@@ -1,10 +1,10 @@
 #include "transfer/receive_reports.h"
 
-#include <array>
 #include <string>
 
 #include "console/title_line.h"
 #include "files/error.h"
+#include "files/error_names.h"
 #include "protocol/control.h"
 #include "protocol/receive_texts.h"
 #include "serial/uart.h"
@@ -14,27 +14,10 @@ namespace transfer {
 
 namespace {
 
-struct Message {
-    int code;
-    std::string_view text;
-};
-
-constexpr std::array<Message, 6> kMessages{{
-    {files::kDeviceIoError, "DEVICE I/O ERROR"},
-    {files::kDiskFull, "DISK IS FULL"},
-    {files::kBadFileName, "INVALID FILENAME"},
-    {files::kWriteProtected, "DISK IS WRITE PROTECTED"},
-    {files::kDiskNotReady, "DISK DRIVE NOT READY"},
-    {files::kDiskMediaError, "DISK MEDIA ERROR"},
-}};
-
 std::string messageFor(int code, ManualSpelling spelling) {
-    for (const auto& message : kMessages) {
-        if (message.code == code) {
-            return std::string(message.text);
-        }
-    }
-    return genericErrorText(code, spelling);
+    const files::ErrorName* name = files::errorName(code);
+    return name != nullptr && !name->message.empty() ? std::string(name->message)
+                                                     : genericErrorText(code, spelling);
 }
 
 ReportOutcome report(protocol::Station& station, int code, ManualSpelling spelling) {

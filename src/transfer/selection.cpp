@@ -1,6 +1,7 @@
 #include "transfer/selection.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "transfer/list_items.h"
 
@@ -42,11 +43,15 @@ Selection readBackSelection(const console::Console& console, std::string_view pa
     return selection;
 }
 
-Selection selectionFromListFile(files::Dos& dos, std::string_view listFile) {
+ListSelection selectionFromListFile(files::Dos& dos, std::string_view listFile) {
     const files::Handle file = dos.openRead(listFile);
-    Selection selection;
+    ListSelection selection;
     while (selection.size() < kSelectionSize) {
-        selection.push_back(listingFormOfItem(dos.readName(file)));
+        ListItem item;
+        item.line = dos.textLine(file);
+        item.item = dos.readName(file);
+        item.entry = listEntryOf(item.item);
+        selection.push_back(std::move(item));
         if (dos.atEnd(file)) {
             break;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,9 +21,19 @@ using Selection = std::vector<std::string>;
 // pattern's drive prefix, if any, goes in front of each.
 Selection readBackSelection(const console::Console& console, std::string_view pattern);
 
-// The first 100 items of a list file, in listing form. Throws FileError (62 for a file with no
-// item at all, 5 for a name part longer than eight characters); the caller's report closes
-// the list file then.
-Selection selectionFromListFile(files::Dos& dos, std::string_view listFile);
+// One item of a list file: the line it begins on, the item as written, and the entry it gives
+// (its listing form), or none when it cannot be a DOS name.
+struct ListItem {
+    std::size_t line = 0;
+    std::string item;
+    std::optional<std::string> entry;
+
+    bool operator==(const ListItem&) const = default;
+};
+using ListSelection = std::vector<ListItem>;
+
+// The first 100 items of a list file. Throws FileError (62 for a file with no item at all); the
+// caller's report closes the list file then.
+ListSelection selectionFromListFile(files::Dos& dos, std::string_view listFile);
 
 }  // namespace transfer

@@ -1,5 +1,6 @@
 #include "transfer/transmit.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -55,20 +56,15 @@ Confirmation confirmPattern(protocol::Station& station, std::string_view pattern
     }
 }
 
-}  // namespace
-
-void sendPlainFile(protocol::Station& station, std::string_view name) {
-    protocol::TransferFlags single;
-    openAndSend(station, name, 1, single);
-}
-
-void sendSelection(protocol::Station& station, const Selection& selection) {
+// Each entry in turn, between the files too as a transfer the partner waits in for the next
+// name, until one is cancelled; then the end of the batch.
+void sendEach(protocol::Station& station, std::size_t entries,
+              const std::function<void(std::size_t, protocol::TransferFlags&)>& sendEntry) {
     protocol::TransferFlags flags;
     flags.batch = true;
-    // Between the files too: the partner waits for the next name.
     protocol::duringTransfer(station, [&] {
-        for (std::size_t k = 0; k < selection.size(); ++k) {
-            openAndSend(station, selection[k], static_cast<int>(k + 1), flags);
+        for (std::size_t k = 0; k < entries; ++k) {
+            sendEntry(k, flags);
             if (flags.abort) {
                 break;
             }
@@ -77,15 +73,35 @@ void sendSelection(protocol::Station& station, const Selection& selection) {
     });
 }
 
+}  // namespace
+
+void sendPlainFile(protocol::Station& station, std::string_view name) {
+    protocol::TransferFlags single;
+    openAndSend(station, name, 1, single);
+}
+
+void sendSelection(protocol::Station& station, const Selection& selection) {
+    sendEach(station, selection.size(), [&](std::size_t k, protocol::TransferFlags& flags) {
+        openAndSend(station, selection[k], static_cast<int>(k + 1), flags);
+    });
+}
+
 void sendListFile(protocol::Station& station, std::string_view entry) {
-    Selection selection;
+    ListSelection selection;
     try {
         selection = selectionFromListFile(station.dos, entry.substr(1));
     } catch (const files::FileError& error) {
         transmitOpenReport(station, entry, error.code);
         return;
     }
-    sendSelection(station, selection);
+    sendEach(station, selection.size(), [&](std::size_t k, protocol::TransferFlags& flags) {
+        const ListItem& item = selection[k];
+        if (item.entry) {
+            openAndSend(station, *item.entry, static_cast<int>(k + 1), flags);
+        } else {
+            listItemReport(station, entry, item.line, item.item);
+        }
+    });
 }
 
 void showPatternListing(protocol::Station& station, std::string_view pattern) {

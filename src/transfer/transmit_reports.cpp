@@ -1,9 +1,9 @@
 #include "transfer/transmit_reports.h"
 
-#include <array>
 #include <string>
 
 #include "files/error.h"
+#include "files/error_names.h"
 #include "protocol/abort.h"
 #include "protocol/control.h"
 #include "serial/uart.h"
@@ -14,25 +14,10 @@ namespace transfer {
 
 namespace {
 
-struct Message {
-    int code;
-    std::string_view text;
-};
-
-constexpr std::array<Message, 4> kDiskMessages{{
-    {files::kDeviceIoError, "DEVICE I/O ERROR"},
-    {files::kBadFileName, "INVALID FILENAME"},
-    {files::kDiskNotReady, "DISK DRIVE NOT READY"},
-    {files::kDiskMediaError, "DISK MEDIA ERROR"},
-}};
-
 std::string diskMessage(int code) {
-    for (const auto& message : kDiskMessages) {
-        if (message.code == code) {
-            return std::string(message.text);
-        }
-    }
-    return genericErrorText(code);
+    const files::ErrorName* name = files::errorName(code);
+    return name != nullptr && name->namedWhenSending ? std::string(name->message)
+                                                     : genericErrorText(code);
 }
 
 void showError(console::Console& con, int row, const std::string& message) {
@@ -50,6 +35,17 @@ void transmitOpenReport(protocol::Station& station, std::string_view currentName
               code == files::kFileNotFound
                   ? "SPECIFIED FILE DOES NOT EXIST (" + std::string(currentName) + ")"
                   : diskMessage(code));
+    protocol::commonEnding(station);
+}
+
+void listItemReport(protocol::Station& station, std::string_view entry, std::size_t line,
+                    std::string_view item) {
+    const std::string where = std::string(entry) + " line " + std::to_string(line);
+    station.endings.failed(station.progress,
+                           item.empty() ? where : where + ": " + std::string(item),
+                           files::kBadFileName);
+    drawTransmitHeading(station);
+    showError(station.console, 6, "INVALID FILENAME ON LINE " + std::to_string(line));
     protocol::commonEnding(station);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "files/dos.h"
@@ -10,6 +11,11 @@ namespace transfer {
 // Opening a file for sending, or reading the list file, failed: the message on a fresh
 // transmit screen, then the common ending. `currentName` is what was being opened.
 void transmitOpenReport(protocol::Station& station, std::string_view currentName, int code);
+
+// An item of the list file `entry` ("@" and its name) that cannot be a DOS name: the
+// transmit-open report's screen, with the line the item begins on.
+void listItemReport(protocol::Station& station, std::string_view entry, std::size_t line,
+                    std::string_view item);
 
 // Reading a record of the file being sent failed: the message at row 20 under the transfer
 // screen, the file closed, CAN to the partner, then the common ending.

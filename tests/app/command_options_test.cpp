@@ -104,6 +104,7 @@ TEST(CommandOptions, BadUsageIsRefused) {
         {Command::Send, {"--machine", "1", "A.TXT", "*.BIN"}, "comes alone"},
         {Command::Send, {"--machine", "1", "A.TXT", "@LIST"}, "comes alone"},
         {Command::Send, {"--machine", "1", "?"}, "names no file"},
+        {Command::Send, {"--machine", "1", "@"}, "names no file"},
         {Command::Send, {"--machine", "1", "--overwrite", "A.TXT"}, "--overwrite is for receive"},
         {Command::Send, {"--machine", "1", "--speed", "1000", "A.TXT"}, "--speed wants"},
         {Command::Send, {"--machine", "1", "--timeout", "0", "A.TXT"}, "--timeout wants"},

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/command_status.h"
@@ -170,6 +171,18 @@ TEST(ProgressText, TheLineOfAFileThatEnded) {
               "X.BIN  file not found (error 53)");
     EXPECT_EQ(app::finishedText(ended("", Outcome::RemoteAbort), false, 0ms),
               "remote abort: blocks 0  repeats 0  0 bytes  0.0 s");
+}
+
+TEST(ProgressText, AFileErrorInWordsWithItsCode) {
+    const std::vector<std::pair<int, std::string>> cases = {
+        {6, "more than 32,767 blocks"}, {57, "device I/O error"},     {61, "disk full"},
+        {64, "bad file name"},          {70, "disk write protected"}, {71, "drive not ready"},
+        {72, "disk media error"},       {75, "file access refused"},  {67, "file error"},
+    };
+    for (const auto& [code, words] : cases) {
+        EXPECT_EQ(app::finishedText(ended("", Outcome::FileError, 0, 0, code), true, 0ms),
+                  words + " (error " + std::to_string(code) + ")");
+    }
 }
 
 }  // namespace

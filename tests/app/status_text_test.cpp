@@ -96,16 +96,5 @@ TEST(StatusText, AStoppedTraceIsShown) {
     EXPECT_EQ(statusText(status, {}, kT0), "COM1 /dev/pts/3 open 9600 bps | trace stopped");
 }
 
-TEST(TransferProgress, BytesStopAtTheSizeAndTheRateCountsFromTheFirstBlock) {
-    protocol::TransferProgress progress;
-    progress.size = 300;
-    progress.moved(128, kT0);
-    progress.moved(128, kT0 + milliseconds{100});
-    progress.moved(128, kT0 + milliseconds{200});
-    EXPECT_EQ(progress.bytes, 300u);
-    EXPECT_EQ(progress.firstAt, kT0);
-    EXPECT_EQ(progress.firstBytes, 128u);
-}
-
 }  // namespace
 }  // namespace app

@@ -122,7 +122,8 @@ same_padded "$cmd_dir/BRAVO.BIN" "$work/M/a/BRAVO.BIN"
 expect_output send2 $'ALPHA.TXT\nBRAVO.BIN'
 
 # A pattern and a list file, command to menu, renamed by the menu's receive pattern.
-printf 'ALPHA.TXT\r\nONE.BIN\r\n' >"$cmd_dir/FILES.LST"
+# A list file whose lines end in CR LF and in LF alone.
+printf 'ALPHA.TXT\r\nONE.BIN\n' >"$cmd_dir/FILES.LST"
 menu_receive "*.PAT"
 command_start send3 send --com1 "$line_a" --machine 3 --list "*.TXT"
 expect_status send3 30 0

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -109,7 +111,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(NameCase{"one line, comma", "A.TXT,B.TXT", {"A.TXT", "B.TXT"}},
                     NameCase{"last line ended", "A.TXT\r\nB.TXT\r\n", {"A.TXT", "B.TXT"}},
                     NameCase{"ends with an empty line", "A.TXT\r\n\r\n", {"A.TXT", ""}},
-                    NameCase{"LF lines are one item", "A.TXT\nB.TXT\n", {"A.TXTB.TXT"}},
+                    NameCase{"LF alone ends an item", "A.TXT\nB.TXT\n", {"A.TXT", "B.TXT"}},
+                    NameCase{"LF after a quote", "\"A\"\nB", {"A", "B"}},
+                    NameCase{"LF lines, one empty", "A\n\nB\n", {"A", "", "B"}},
                     NameCase{"blanks and tabs", "  \tA.TXT  ,  B.TXT \t", {"A.TXT", "B.TXT \t"}},
                     NameCase{"quoted with comma", "\"A,B\"  ,C", {"A,B", "C"}},
                     NameCase{"quoted then line end", "\"A\"\r\nB", {"A", "B"}},
@@ -121,6 +125,19 @@ INSTANTIATE_TEST_SUITE_P(
                              {"A", "B"}},
                     NameCase{"CR alone ends an item", "A\rB", {"A", "B"}},
                     NameCase{"nothing", "", {}}, NameCase{"1Ah alone", "\x1a", {}}));
+
+// CR LF is one line end; CR alone and LF alone are one each.
+TEST(NameItem, TheCursorKnowsTheLineEachItemBeginsOn) {
+    files::TextCursor text(std::string_view("A,B\r\nC\nD\r\"E\"\n\nF"));
+    std::vector<std::pair<std::size_t, std::string>> items;
+    while (!files::textAtEnd(text)) {
+        const std::size_t line = text.line();
+        items.emplace_back(line, *files::readNameItem(text));
+    }
+    const std::vector<std::pair<std::size_t, std::string>> expected = {
+        {1, "A"}, {1, "B"}, {2, "C"}, {3, "D"}, {4, "E"}, {5, ""}, {6, "F"}};
+    EXPECT_EQ(items, expected);
+}
 
 TEST(NameItem, NothingLeftIsNoItem) {
     EXPECT_FALSE(files::readNameItem("A,", 2));

@@ -56,6 +56,23 @@ TEST(LinePace, RepliesAfterAPartnerGaveUpWaitingSayNothingOfTheRate) {
     EXPECT_TRUE(pace.mayAnswer(t + 1ms));
 }
 
+// A line a little faster than its rate, and a partner slow to answer behind its adapter and a
+// network, still run at the rate: what comes while the frame goes out answers nothing there too.
+TEST(LinePace, AReplyUpToATenthEarlyOrATenthOfASecondLateIsStillAtTheRate) {
+    struct Case {
+        const char* what;
+        std::chrono::microseconds latency;
+    };
+    for (const Case& c : {Case{"8% early", kBlockTime * 92 / 100},
+                          Case{"late behind the partner", kBlockTime + 60ms}}) {
+        LinePace pace;
+        const auto t = exchange(pace, {}, 3, c.latency);
+        pace.sent(t, kBlock, kByte);
+        EXPECT_FALSE(pace.mayAnswer(t + kBlockTime * 85 / 100)) << c.what;
+        EXPECT_TRUE(pace.mayAnswer(t + kBlockTime * 92 / 100)) << c.what;
+    }
+}
+
 TEST(LinePace, TrustTakesThreeRepliesInTime) {
     LinePace pace;
     auto t = exchange(pace, {}, 2, kBlockTime + 2ms);

@@ -25,6 +25,18 @@ using protocol::Outcome;
 using testing_support::ScriptedSender;
 using Bytes = std::vector<std::uint8_t>;
 
+TEST(TransferProgress, BytesStopAtTheSizeAndTheRateCountsFromTheFirstBlock) {
+    const auto t0 = std::chrono::steady_clock::time_point{} + 1h;
+    protocol::TransferProgress progress;
+    progress.size = 300;
+    progress.moved(128, t0);
+    progress.moved(128, t0 + 100ms);
+    progress.moved(128, t0 + 200ms);
+    EXPECT_EQ(progress.bytes, 300u);
+    EXPECT_EQ(progress.firstAt, t0);
+    EXPECT_EQ(progress.firstBytes, 128u);
+}
+
 void noReadFailure(protocol::Station&, files::Handle, int code) {
     ADD_FAILURE() << "record read failed with code " << code;
 }

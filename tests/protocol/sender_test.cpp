@@ -136,7 +136,7 @@ TEST_F(SenderTest, EmptyFileSendsOnlyEot) {
     EXPECT_THAT(f.row(20), StartsWith("File A:EMPTY.DAT transmitted "));
 }
 
-TEST_F(SenderTest, AnyReplyButAckOrCanRepeatsTheSameFrame) {
+TEST(SenderCases, AnyReplyButAckOrCanRepeatsTheSameFrame) {
     for (const std::uint8_t reply : {kNak, std::uint8_t{0x58}}) {
         SCOPED_TRACE(int(reply));
         testing_support::StationFixture g;
@@ -293,7 +293,7 @@ const std::string kRefusalNotice =
 // A partner that refuses every frame (the other kind of transfer chosen at its end, or a
 // receiver that rejects everything): the notice comes after ten repeats, and Escape between
 // repeats leaves with CAN.
-TEST_F(SenderTest, EscapeLeavesAPartnerThatRefusesEveryFrame) {
+TEST(SenderCases, EscapeLeavesAPartnerThatRefusesEveryFrame) {
     struct Case {
         const char* where;
         bool batch;
@@ -473,7 +473,7 @@ TEST(SenderCases, EscapeLeavesASilentReplyWaitOnlyAfterTheSilence) {
     }
 }
 
-TEST_F(SenderTest, TheLargestFileEndsCleanlyAndOneByteMoreFailsWithCode6) {
+TEST(SenderCases, TheLargestFileEndsCleanlyAndOneByteMoreFailsWithCode6) {
     constexpr std::size_t kLargest = 32'767UL * 128;
     for (const std::size_t size : {kLargest, kLargest + 1}) {
         testing_support::StationFixture g;

@@ -18,21 +18,21 @@ using testing_support::MemoryPort;
 using Writes = std::vector<std::pair<std::uint16_t, std::uint8_t>>;
 
 struct DivisorCase {
-    int index;
+    int bitsPerSecond;
     std::uint16_t divisor;
 };
 
 class DivisorTable : public ::testing::TestWithParam<DivisorCase> {};
 
 TEST_P(DivisorTable, LineSetupWritesTheRegistersInOrder) {
-    const auto [index, divisor] = GetParam();
-    EXPECT_EQ(serial::divisorOf(index), divisor);
+    const auto [bitsPerSecond, divisor] = GetParam();
+    EXPECT_EQ(serial::divisorOf(bitsPerSecond), divisor);
 
     MemoryPort port;
     port.lcr = 0x1B;
     port.mcr = 0x08;
     port.ier = 0x0F;
-    serial::lineSetup(port, index);
+    serial::lineSetup(port, bitsPerSecond);
 
     const auto low = static_cast<std::uint8_t>(divisor & 0xFF);
     const auto high = static_cast<std::uint8_t>(divisor >> 8);
@@ -47,16 +47,16 @@ TEST_P(DivisorTable, LineSetupWritesTheRegistersInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLineSpeed, DivisorTable,
-                         ::testing::Values(DivisorCase{1, 2304}, DivisorCase{2, 1536},
-                                           DivisorCase{3, 1047}, DivisorCase{4, 768},
-                                           DivisorCase{5, 384}, DivisorCase{6, 192},
-                                           DivisorCase{7, 96}, DivisorCase{8, 48},
-                                           DivisorCase{9, 24}, DivisorCase{10, 12}));
+                         ::testing::Values(DivisorCase{50, 2304}, DivisorCase{75, 1536},
+                                           DivisorCase{110, 1047}, DivisorCase{150, 768},
+                                           DivisorCase{300, 384}, DivisorCase{600, 192},
+                                           DivisorCase{1200, 96}, DivisorCase{2400, 48},
+                                           DivisorCase{4800, 24}, DivisorCase{9600, 12}));
 
 TEST(LineSetup, TwoMachinesInARowProgramTwoRates) {
     MemoryPort port;
-    serial::lineSetup(port, 10);
-    serial::lineSetup(port, 5);
+    serial::lineSetup(port, 9600);
+    serial::lineSetup(port, 300);
     EXPECT_EQ(port.divisorLow, 0x80);
     EXPECT_EQ(port.divisorHigh, 0x01);
 }
@@ -100,7 +100,7 @@ TEST_F(SnapshotFixture, DlabSetAtSnapshotIsKeptButTheRestoreEndsWithItClear) {
 
 TEST_F(SnapshotFixture, RestoreGivesBackWhatTransfersChanged) {
     const auto snapshot = serial::takeSnapshot(port);
-    serial::lineSetup(port, 3);
+    serial::lineSetup(port, 110);
     serial::sendDirect(port, 0x15);
     serial::restoreSnapshot(port, snapshot);
     EXPECT_EQ(port.lcr, 0x1A);

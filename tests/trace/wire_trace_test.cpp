@@ -67,7 +67,7 @@ TEST(WireTrace, BurstsEndAtAGapOrATurnAndLongOnesGoOnInRowsOf16) {
     const auto path = dir.path() / "trace.txt";
     {
         WireTrace trace(path.string(), "test trace");
-        trace.setBitRate(9600);  // a gap of 3125 us
+        trace.setByteTime(WireTrace::ByteTime{10.0 / 9600});  // a gap of 3125 us
         trace.record(microseconds{100}, "RX", bytes({0x15}));
         // A 20-byte frame sent in two writes close together: one burst, two rows.
         std::vector<std::uint8_t> frame(20, 'x');
@@ -99,6 +99,26 @@ TEST(WireTrace, BurstsEndAtAGapOrATurnAndLongOnesGoOnInRowsOf16) {
     }
 }
 
+// A frame paced out byte by byte lasts far longer than the gap: it is still one burst.
+TEST(WireTrace, TheGapIsCountedFromABurstsLastByte) {
+    testing_support::TempDir dir;
+    const auto path = dir.path() / "trace.txt";
+    {
+        WireTrace trace(path.string(), "t");
+        trace.setByteTime(WireTrace::ByteTime{10.0 / 9600});  // a gap of 3125 us
+        for (long at = 0; at <= 7500; at += 2500) {
+            trace.record(microseconds{at}, "TX", bytes({0x41}));
+        }
+        trace.idle(microseconds{7500 + 3000});
+        EXPECT_EQ(trace.dueAt(), microseconds{7500 + 3125 + 1});
+        trace.record(microseconds{7500 + 3100}, "TX", bytes({0x42}));
+    }
+    const std::vector<std::string> rows = rowsOf(readAll(path));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0] + "\n",
+              traceRow(microseconds{0}, "TX", bytes({0x41, 0x41, 0x41, 0x41, 0x42})));
+}
+
 TEST(WireTrace, GapIsThreeCharactersAtTheRateAndTwoMillisecondsAtLeast) {
     testing_support::TempDir dir;
     const auto path = dir.path() / "trace.txt";
@@ -106,7 +126,7 @@ TEST(WireTrace, GapIsThreeCharactersAtTheRateAndTwoMillisecondsAtLeast) {
     const std::vector<std::pair<unsigned, long>> cases = {
         {300, 100'000}, {2400, 12'500}, {9600, 3125}, {115200, 2000}, {0, 2000}};
     for (const auto& [rate, gapUs] : cases) {
-        trace.setBitRate(rate);
+        trace.setByteTime(WireTrace::ByteTime{rate == 0 ? 0.0 : 10.0 / rate});
         trace.record(microseconds{0}, "TX", bytes({1}));
         EXPECT_EQ(trace.dueAt(), microseconds{gapUs + 1}) << rate;
         trace.idle(microseconds{gapUs + 1});

@@ -58,6 +58,16 @@ struct NumberedList {
     }
 };
 
+// Each entry of a list file's selection; an item that is no DOS name by its line.
+std::vector<std::string> shown(const transfer::ListSelection& selection) {
+    std::vector<std::string> entries;
+    for (const auto& item : selection) {
+        entries.push_back(item.entry ? *item.entry
+                                     : "no name on line " + std::to_string(item.line));
+    }
+    return entries;
+}
+
 TEST(ListFile, ItemsBecomeTheSelection) {
     const NumberedList hundredFifty(150);
     const NumberedList hundred(100);
@@ -69,8 +79,12 @@ TEST(ListFile, ItemsBecomeTheSelection) {
     const std::vector<Case> cases = {
         {"two on a line", "A.TXT,B.TXT", {"A       .TXT", "B       .TXT"}},
         {"last line ended", "A.TXT\r\nB:B.TXT\r\n", {"A       .TXT", "B:B       .TXT"}},
-        {"empty last line", "A.TXT\r\n\r\n", {"A       .TXT", "        .   "}},
-        {"line feeds alone", "A\nB.TXT\n", {"AB      .TXT"}},
+        {"empty last line", "A.TXT\r\n\r\n", {"A       .TXT", "no name on line 2"}},
+        {"line feeds alone", "A\nB.TXT\n", {"A       .   ", "B       .TXT"}},
+        {"carriage returns alone", "A.TXT\rB.TXT\r", {"A       .TXT", "B       .TXT"}},
+        {"line ends of every kind",
+         "A.TXT\r\nB.TXT\nC.TXT\rD.TXT",
+         {"A       .TXT", "B       .TXT", "C       .TXT", "D       .TXT"}},
         {"ends at 1Ah",
          "A.TXT\r\n\x1A"
          "B.TXT",
@@ -82,8 +96,19 @@ TEST(ListFile, ItemsBecomeTheSelection) {
         SCOPED_TRACE(c.what);
         testing_support::StationFixture f;
         f.driveA.write("LIST.LST", c.content);
-        EXPECT_EQ(transfer::selectionFromListFile(f.dos, "LIST.LST"), c.entries);
+        EXPECT_EQ(shown(transfer::selectionFromListFile(f.dos, "LIST.LST")), c.entries);
     }
+}
+
+TEST(ListFile, AnItemThatIsNoDosNameIsKeptWithItsLine) {
+    testing_support::StationFixture f;
+    f.driveA.write("LIST.LST", "A.TXT,NINECHARS.TXT\n\n  C.TXT\r\n*?.TXT\r\nA:1.TXT");
+    const std::vector<transfer::ListItem> expected = {
+        {1, "A.TXT", "A       .TXT"}, {1, "NINECHARS.TXT", std::nullopt},
+        {2, "", std::nullopt},        {3, "C.TXT", "C       .TXT"},
+        {4, "*?.TXT", std::nullopt},  {5, "A:1.TXT", "A:1       .TXT"},
+    };
+    EXPECT_EQ(transfer::selectionFromListFile(f.dos, "LIST.LST"), expected);
 }
 
 TEST(ListFile, FailuresCarryTheirCode) {
@@ -94,7 +119,6 @@ TEST(ListFile, FailuresCarryTheirCode) {
     };
     const std::vector<Case> cases = {
         {"no item at all", "", 62},
-        {"a name part of nine characters", "A.TXT,NINECHARS.TXT", 5},
         {"missing list file", nullptr, 53},
     };
     for (const auto& c : cases) {
@@ -119,28 +143,23 @@ TEST(ListFile, ABigFileIsReadOnlyAsFarAsTheItemsGo) {
     files::Dos dos{disk, files::DriveMap{{'A', a.path().string()}}};
     a.write("LIST.LST", list.text);
     std::filesystem::resize_file(a / "LIST.LST", kTail);
-    EXPECT_EQ(transfer::selectionFromListFile(dos, "LIST.LST"), list.firstHundred);
+    EXPECT_EQ(shown(transfer::selectionFromListFile(dos, "LIST.LST")), list.firstHundred);
     EXPECT_LE(disk.bytesRead, static_cast<long>(files::TextCursor::kChunk));
 
     struct Case {
         const char* what;
         std::string item;
-        int code;  // 0: read as "LONGNAME.TXT"
+        std::string entry;
     };
     const std::vector<Case> cases = {
-        {"a dot far out", std::string(100'000, 'X') + ".TXT", files::kArgumentOutOfRange},
-        {"blanks far out", "LONGNAME.TXT" + std::string(100'000, ' ') + "Z", 0},
+        {"a dot far out", std::string(100'000, 'X') + ".TXT", "no name on line 1"},
+        {"blanks far out", "LONGNAME.TXT" + std::string(100'000, ' ') + "Z", "LONGNAME.TXT"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         a.write("LIST.LST", c.item);
-        std::vector<std::string> selection;
-        EXPECT_EQ(
-            fileErrorCode([&] { selection = transfer::selectionFromListFile(dos, "LIST.LST"); }),
-            c.code);
-        if (c.code == 0) {
-            EXPECT_EQ(selection, std::vector<std::string>{"LONGNAME.TXT"});
-        }
+        EXPECT_EQ(shown(transfer::selectionFromListFile(dos, "LIST.LST")),
+                  std::vector<std::string>{c.entry});
     }
 }
 

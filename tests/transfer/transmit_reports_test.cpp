@@ -33,6 +33,10 @@ TEST(TransmitOpenReport, MessageByCode) {
         {71, "DISK DRIVE NOT READY"},
         {72, "DISK MEDIA ERROR"},
         {67, "ERROR # 67 HAS OCCURRED - CONSULT DOS MANUAL"},
+        // Named on the receive screens only.
+        {61, "ERROR # 61 HAS OCCURRED - CONSULT DOS MANUAL"},
+        {70, "ERROR # 70 HAS OCCURRED - CONSULT DOS MANUAL"},
+        {75, "ERROR # 75 HAS OCCURRED - CONSULT DOS MANUAL"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "console/key.h"
+#include "files/error.h"
 #include "protocol/control.h"
+#include "protocol/progress.h"
 #include "support/scripted_receiver.h"
 #include "support/station_fixture.h"
 #include "support/wire.h"
@@ -243,6 +245,36 @@ TEST_F(TransmitTest, ListFileBatchSkipsAMissingEntry) {
     EXPECT_EQ(f.console.screen().bells(), 1);
 }
 
+// A list written with line feeds alone, one of its items no DOS name: the others go, and that
+// one is reported in its place with the line it stands on.
+TEST_F(TransmitTest, ListFileItemThatIsNoNameIsReportedByItsLine) {
+    f.driveA.write("ONE.TXT", Bytes{1});
+    f.driveA.write("THREE.TXT", Bytes{3});
+    f.driveA.write("SEND.LST", "ONE.TXT\nNINECHARS.TXT\nTHREE.TXT\n");
+    Rows report;
+    std::size_t namesBefore = 0;
+    f.terminal.onShow = [&](const console::Screen& s) {
+        if (report.empty() && s.rowText(6).rfind("ERROR : ", 0) == 0) {
+            report = screen();
+            namesBefore = namesSent().size();
+        }
+    };
+    f.terminal.typeLine("@SEND.LST");
+    transfer::transmitOperation(f.station);
+
+    ASSERT_FALSE(report.empty());
+    EXPECT_THAT(report[5], StartsWith("ERROR : INVALID FILENAME ON LINE 2 "));
+    EXPECT_THAT(report[3], StartsWith("Transmit file to KAL TAMBREL "));
+    EXPECT_EQ(namesBefore, 1u) << "reported in its place in the batch";
+    EXPECT_EQ(namesSent(), (std::vector<std::string>{"ONE     .TXT", "THREE   .TXT"}));
+    EXPECT_EQ(receiver.frames.back(), (Bytes{0x02, 0x25, 0x04}));
+    const auto& ended = f.station.endings.files;
+    ASSERT_EQ(ended.size(), 3u);
+    EXPECT_EQ(ended[1].name, "@SEND.LST line 2: NINECHARS.TXT");
+    EXPECT_EQ(ended[1].outcome, protocol::Outcome::FileError);
+    EXPECT_EQ(ended[1].errorCode, files::kBadFileName);
+}
+
 TEST_F(TransmitTest, CancelInTheFirstFileEndsTheBatch) {
     f.driveA.write("ONE.TXT", Bytes{1});
     f.driveA.write("TWO.TXT", Bytes{2});
@@ -267,13 +299,11 @@ TEST(TransmitCases, OpenFailuresAreReportedOnTheTransmitScreen) {
         {"@?", "INVALID FILENAME"},
         {"C:FILE.TXT", "DISK DRIVE NOT READY"},
         {"@EMPTY.LST", "ERROR # 62 HAS OCCURRED - CONSULT DOS MANUAL"},
-        {"@LONG.LST", "ERROR # 5 HAS OCCURRED - CONSULT DOS MANUAL"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry);
         TransmitStation t;
         t.f.driveA.write("EMPTY.LST", "");
-        t.f.driveA.write("LONG.LST", "A.TXT,NINECHARS.TXT");
         t.f.driveA.write("A.TXT", Bytes{1});
         Rows report;
         t.f.terminal.onShow = [&](const console::Screen& s) {

@@ -26,13 +26,13 @@ Time Pacer::schedule(Time now) {
     if (runBytes_ == bitsPerSecond_) {
         // A run of bitsPerSecond bytes lasts exactly 10 s: start counting again from there, so
         // that the product below cannot overflow on a long run.
-        runStart_ += std::chrono::seconds{kBitsPerByte};
+        runStart_ += std::chrono::seconds{serial::kBitsPerByte};
         runBytes_ = 0;
     }
     ++runBytes_;
     // Rounded up: a byte never arrives before its stop bit has ended.
     constexpr std::int64_t kNsPerSecond = 1'000'000'000;
-    const std::int64_t bitNs = runBytes_ * kBitsPerByte * kNsPerSecond;
+    const std::int64_t bitNs = runBytes_ * serial::kBitsPerByte * kNsPerSecond;
     runEnd_ = runStart_ + Time{(bitNs + bitsPerSecond_ - 1) / bitsPerSecond_};
     return runEnd_ + latency_;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "linesim/line_types.h"
+#include "serial/io_port.h"
 
 namespace linesim {
 
@@ -12,8 +13,6 @@ namespace linesim {
 // a byte arrives after the latency alone.
 class Pacer {
   public:
-    static constexpr std::int64_t kBitsPerByte = 10;
-
     Pacer(std::uint32_t bitsPerSecond, Time latency);
 
     // Puts one byte on the wire at `now` (or as soon as the bytes before it have gone) and gives

@@ -12,6 +12,7 @@
 #include <iostream>
 
 #include "linesim/speeds.h"
+#include "posix/raw_termios.h"
 
 namespace linesim {
 
@@ -22,15 +23,8 @@ void makeRaw(int fd, const std::string& path) {
     if (::tcgetattr(fd, &tio) != 0) {
         throw HostError{systemError("tcgetattr " + path)};
     }
-    tio.c_iflag = 0;
-    tio.c_oflag = 0;
-    tio.c_lflag = 0;
-    tio.c_cflag = CS8 | CREAD | CLOCAL;
-    tio.c_cc[VMIN] = 1;
-    tio.c_cc[VTIME] = 0;
-    ::cfsetispeed(&tio, B9600);
-    ::cfsetospeed(&tio, B9600);
-    if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
+    const termios raw = posix::rawTermios(tio, B9600);
+    if (::tcsetattr(fd, TCSANOW, &raw) != 0) {
         throw HostError{systemError("tcsetattr " + path)};
     }
 }

@@ -11,6 +11,8 @@
 #include <iostream>
 #include <vector>
 
+#include "serial/io_port.h"
+
 namespace linesim {
 
 namespace {
@@ -132,7 +134,9 @@ void Simulator::followRates() {
     if (trace_) {
         const std::uint32_t ab = cable_.rate(Direction::AtoB);
         const std::uint32_t ba = cable_.rate(Direction::BtoA);
-        trace_->setBitRate(ab == 0 || ba == 0 ? std::max(ab, ba) : std::min(ab, ba));
+        const std::uint32_t rate = ab == 0 || ba == 0 ? std::max(ab, ba) : std::min(ab, ba);
+        trace_->setByteTime(trace::WireTrace::ByteTime{
+            rate == 0 ? 0.0 : serial::kBitsPerByte / static_cast<double>(rate)});
     }
 }
 

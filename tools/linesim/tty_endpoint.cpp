@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "linesim/speeds.h"
+#include "posix/raw_termios.h"
 
 namespace linesim {
 
@@ -22,15 +23,9 @@ TtyEndpoint::TtyEndpoint(const std::string& path, std::uint32_t bitsPerSecond)
     if (::tcgetattr(fd_.get(), &saved_) != 0) {
         throw HostError{systemError("tcgetattr " + path)};
     }
-    termios tio = saved_;
-    tio.c_iflag = IGNBRK;
-    tio.c_oflag = 0;
-    tio.c_lflag = 0;
-    tio.c_cflag = CS8 | CREAD | CLOCAL;
-    tio.c_cc[VMIN] = 1;
-    tio.c_cc[VTIME] = 0;
-    ::cfsetispeed(&tio, speed);
-    ::cfsetospeed(&tio, speed);
+    // A break is no character of the line: it is dropped.
+    termios tio = posix::rawTermios(saved_, speed);
+    tio.c_iflag |= IGNBRK;
     if (::tcsetattr(fd_.get(), TCSANOW, &tio) != 0) {
         throw HostError{systemError("tcsetattr " + path)};
     }

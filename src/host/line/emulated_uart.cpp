@@ -172,9 +172,8 @@ std::uint8_t EmulatedUart::receiveBuffer() {
 }
 
 bool EmulatedUart::justEmptied() {
-    constexpr long long kBitsPerByte = 10;
-    const auto byteTime =
-        std::chrono::microseconds{kBitsPerByte * 1'000'000 / std::max(applied_.bitRate, 1U)};
+    const auto byteTime = std::chrono::microseconds{serial::kBitsPerByte * 1'000'000 /
+                                                    std::max(applied_.bitRate, 1U)};
     return !blocked_ && emptied_ && clock_.now() - *emptied_ < byteTime;
 }
 

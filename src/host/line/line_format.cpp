@@ -2,22 +2,25 @@
 
 #include <algorithm>
 
+#include "serial/io_port.h"
+
 namespace host {
 
 namespace {
 
-constexpr std::uint8_t kWordLength = 0x03;
-constexpr std::uint8_t kTwoStopBits = 0x04;
-constexpr std::uint8_t kParityEnable = 0x08;
-constexpr std::uint8_t kEvenParity = 0x10;
-constexpr std::uint8_t kStickParity = 0x20;
+using serial::kLcrEvenParity;
+using serial::kLcrParityEnable;
+using serial::kLcrStickParity;
+using serial::kLcrTwoStopBits;
+using serial::kLcrWordLength;
+using serial::kUartBaseRate;
 
 Parity parityOf(std::uint8_t lcr) {
-    if ((lcr & kParityEnable) == 0) {
+    if ((lcr & kLcrParityEnable) == 0) {
         return Parity::None;
     }
-    const bool even = (lcr & kEvenParity) != 0;
-    if ((lcr & kStickParity) != 0) {
+    const bool even = (lcr & kLcrEvenParity) != 0;
+    if ((lcr & kLcrStickParity) != 0) {
         // Stick parity sends the inverse of the even-parity bit as a constant.
         return even ? Parity::Space : Parity::Mark;
     }
@@ -29,13 +32,13 @@ std::uint8_t parityBits(Parity parity) {
         case Parity::None:
             return 0;
         case Parity::Odd:
-            return kParityEnable;
+            return kLcrParityEnable;
         case Parity::Even:
-            return kParityEnable | kEvenParity;
+            return kLcrParityEnable | kLcrEvenParity;
         case Parity::Mark:
-            return kParityEnable | kStickParity;
+            return kLcrParityEnable | kLcrStickParity;
         case Parity::Space:
-            return kParityEnable | kStickParity | kEvenParity;
+            return kLcrParityEnable | kLcrStickParity | kLcrEvenParity;
     }
     return 0;
 }
@@ -46,15 +49,15 @@ LineFormat formatOfRegisters(std::uint8_t lcr, std::uint16_t divisor) {
     const unsigned effective = divisor == 0 ? 65536u : divisor;
     return LineFormat{
         .bitRate = std::max(1u, kUartBaseRate / effective),
-        .dataBits = 5 + (lcr & kWordLength),
+        .dataBits = 5 + (lcr & kLcrWordLength),
         .parity = parityOf(lcr),
-        .twoStopBits = (lcr & kTwoStopBits) != 0,
+        .twoStopBits = (lcr & kLcrTwoStopBits) != 0,
     };
 }
 
 std::uint8_t lcrOf(const LineFormat& format) {
     const int word = std::clamp(format.dataBits, 5, 8) - 5;
-    return static_cast<std::uint8_t>(word | (format.twoStopBits ? kTwoStopBits : 0) |
+    return static_cast<std::uint8_t>(word | (format.twoStopBits ? kLcrTwoStopBits : 0) |
                                      parityBits(format.parity));
 }
 

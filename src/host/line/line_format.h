@@ -16,9 +16,6 @@ struct LineFormat {
     bool operator==(const LineFormat&) const = default;
 };
 
-// The 8250's 1.8432 MHz clock divided by 16: the rate of divisor 1.
-inline constexpr unsigned kUartBaseRate = 115200;
-
 // Divisor 0 counts as 65,536, as on the chip.
 LineFormat formatOfRegisters(std::uint8_t lcr, std::uint16_t divisor);
 // The LCR that gives the format, DLAB and break clear.

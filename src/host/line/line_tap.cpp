@@ -1,13 +1,24 @@
 #include "host/line/line_tap.h"
 
+#include "serial/io_port.h"
+
 namespace host {
+
+namespace {
+
+trace::WireTrace::ByteTime byteTime(unsigned bitRate) {
+    return trace::WireTrace::ByteTime{
+        bitRate == 0 ? 0.0 : serial::kBitsPerByte / static_cast<double>(bitRate)};
+}
+
+}  // namespace
 
 LineTap::LineTap(std::unique_ptr<HostLine> line, std::unique_ptr<trace::WireTrace> wireTrace)
     : line_(std::move(line)),
       trace_(std::move(wireTrace)),
       bitRate_(line_->initialFormat().bitRate) {
     if (trace_) {
-        trace_->setBitRate(bitRate_);
+        trace_->setByteTime(byteTime(bitRate_));
     }
 }
 
@@ -18,7 +29,7 @@ trace::Micros LineTap::sinceStart() const {
 void LineTap::setFormat(const LineFormat& format) noexcept {
     bitRate_ = format.bitRate;
     if (trace_) {
-        trace_->setBitRate(format.bitRate);
+        trace_->setByteTime(byteTime(format.bitRate));
     }
     line_->setFormat(format);
 }

@@ -10,27 +10,23 @@ class SerialFlags {
   public:
     virtual ~SerialFlags() = default;
     // Empty where the driver has no such flags (a pseudo-terminal, many drivers).
-    virtual std::optional<int> get() = 0;
-    virtual bool set(int flags) = 0;
+    virtual std::optional<int> get(int fd) = 0;
+    virtual bool set(int fd, int flags) = 0;
 };
 
-// The real ones, on a descriptor.
+// The real ones.
 class DeviceSerialFlags final : public SerialFlags {
   public:
-    explicit DeviceSerialFlags(int fd) : fd_(fd) {}
-    std::optional<int> get() override;
-    bool set(int flags) override;
-
-  private:
-    int fd_;
+    std::optional<int> get(int fd) override;
+    bool set(int fd, int flags) override;
 };
 
 // Asks the driver for its low-latency mode, in which a USB adapter hands on received bytes at
 // once instead of holding them for its latency timer. The flags found, to be put back, when
 // the mode was off and is now on; empty when it was on already or the driver cannot do it.
-std::optional<int> enableLowLatency(SerialFlags& device);
+std::optional<int> enableLowLatency(SerialFlags& device, int fd);
 
 // Puts back the flags that enableLowLatency found.
-void restoreSerialFlags(SerialFlags& device, int flags);
+void restoreSerialFlags(SerialFlags& device, int fd, int flags);
 
 }  // namespace host

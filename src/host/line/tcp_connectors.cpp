@@ -1,8 +1,5 @@
 #include "host/line/tcp_connectors.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -11,12 +8,11 @@
 
 #include "host/line/com1.h"
 #include "host/services/signals.h"
+#include "posix/tcp_sockets.h"
 
 namespace host {
 
 namespace {
-
-using AddressList = std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)>;
 
 struct Endpoint {
     std::string host;
@@ -38,22 +34,12 @@ Endpoint split(const std::string& scheme, const std::string& address) {
     return {unbracketed(address.substr(0, colon)), address.substr(colon + 1)};
 }
 
-AddressList resolve(const Endpoint& at, bool passive, const std::string& what) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = passive ? AI_PASSIVE : 0;
-    addrinfo* list = nullptr;
-    if (const int status = ::getaddrinfo(at.host.c_str(), at.port.c_str(), &hints, &list);
-        status != 0) {
-        throw Com1Error{what + ": " + ::gai_strerror(status)};
+posix::AddressList resolve(const Endpoint& at, bool passive, const std::string& what) {
+    posix::Resolved found = posix::resolveStream(at.host, at.port, passive);
+    if (!found.addresses) {
+        throw Com1Error{what + ": " + found.error};
     }
-    return AddressList(list, ::freeaddrinfo);
-}
-
-posix::UniqueFd socketFor(const addrinfo& target) {
-    return posix::UniqueFd(::socket(
-        target.ai_family, target.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, target.ai_protocol));
+    return std::move(found.addresses);
 }
 
 // 0 once the connection is made, EINPROGRESS while it is being made, or the error number.
@@ -95,16 +81,6 @@ int connectWithin(int fd, const addrinfo& target, int timeoutMs) {
     }
 }
 
-std::uint16_t boundPort(int fd) {
-    sockaddr_storage bound{};
-    socklen_t length = sizeof bound;
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) != 0) {
-        return 0;
-    }
-    return bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port)
-                                       : ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
-}
-
 }  // namespace
 
 TcpDialer::TcpDialer(std::string scheme, const std::string& address)
@@ -113,10 +89,10 @@ TcpDialer::TcpDialer(std::string scheme, const std::string& address)
     host_ = at.host;
     port_ = at.port;
     const std::string what = "cannot connect to " + scheme_ + address;
-    const AddressList found = resolve(at, false, what);
+    const posix::AddressList found = resolve(at, false, what);
     int error = EADDRNOTAVAIL;
     for (const addrinfo* target = found.get(); target != nullptr; target = target->ai_next) {
-        posix::UniqueFd candidate = socketFor(*target);
+        posix::UniqueFd candidate = posix::streamSocket(*target);
         if (!candidate) {
             error = errno;
             continue;
@@ -154,9 +130,9 @@ void TcpDialer::startAttempt() noexcept {
     // The name is looked up again: a server that moved is found at its new address. The first
     // address that takes the call is used.
     try {
-        const AddressList found = resolve({host_, port_}, false, description());
+        const posix::AddressList found = resolve({host_, port_}, false, description());
         for (const addrinfo* target = found.get(); target != nullptr; target = target->ai_next) {
-            posix::UniqueFd candidate = socketFor(*target);
+            posix::UniqueFd candidate = posix::streamSocket(*target);
             if (!candidate) {
                 continue;
             }
@@ -184,21 +160,17 @@ TcpListener::TcpListener(const std::string& address) {
         throw Com1Error{scheme + address + ": give the line as " + scheme + "[HOST:]PORT"};
     }
     const std::string what = "cannot listen on " + scheme + address;
-    const AddressList found = resolve(at, true, what);
-    socket_ = socketFor(*found);
-    const int on = 1;
-    if (!socket_ || ::setsockopt(socket_.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
-        ::bind(socket_.get(), found->ai_addr, found->ai_addrlen) != 0 ||
-        ::listen(socket_.get(), 1) != 0) {
+    const posix::AddressList found = resolve(at, true, what);
+    socket_ = posix::listenOn(*found, 1);
+    if (!socket_) {
         throw Com1Error{what + ": " + std::strerror(errno)};
     }
     const std::string host = at.host.find(':') != std::string::npos ? "[" + at.host + "]" : at.host;
-    address_ = host + ":" + std::to_string(boundPort(socket_.get()));
+    address_ = host + ":" + std::to_string(posix::boundPort(socket_.get()));
 }
 
 posix::UniqueFd TcpListener::poll() noexcept {
-    return posix::UniqueFd(
-        ::accept4(socket_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+    return posix::acceptFrom(socket_.get());
 }
 
 }  // namespace host

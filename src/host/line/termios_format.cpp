@@ -1,5 +1,6 @@
 #include "host/line/termios_format.h"
 
+#include "posix/raw_termios.h"
 #include "posix/termios_speeds.h"
 
 namespace host {
@@ -71,25 +72,13 @@ LineFormat formatOf(const termios& settings) {
 }
 
 termios rawTermios(const termios& base, const LineFormat& format, bool markErrors) {
-    termios raw = base;
-    raw.c_iflag &=
-        ~static_cast<tcflag_t>(IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP | INLCR | IGNCR |
-                               ICRNL | IXON | IXOFF | IXANY | IMAXBEL | IUTF8);
+    termios raw = posix::rawTermios(base, posix::nearestSpeed(format.bitRate));
     if (markErrors) {
         raw.c_iflag |= INPCK | PARMRK;
     }
-    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    raw.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
-    raw.c_cflag |= CREAD | CLOCAL | sizeFlag(format.dataBits) | parityFlags(format.parity) |
-                   (format.twoStopBits ? CSTOPB : 0);
-    // With O_NONBLOCK a read never waits; VMIN 1 makes "nothing yet" EAGAIN, so that a read
-    // of 0 bytes means the line hung up.
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    const speed_t speed = posix::nearestSpeed(format.bitRate);
-    cfsetispeed(&raw, speed);
-    cfsetospeed(&raw, speed);
+    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE);
+    raw.c_cflag |=
+        sizeFlag(format.dataBits) | parityFlags(format.parity) | (format.twoStopBits ? CSTOPB : 0);
     return raw;
 }
 

@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "host/line/com1.h"
-#include "host/line/low_latency.h"
 #include "host/line/open_failure.h"
 #include "host/line/termios_format.h"
 #include "serial/io_port.h"
@@ -65,7 +64,8 @@ struct OpenError {
 
 }  // namespace
 
-TtyLine::TtyLine(const std::string& path) : path_(path) {
+TtyLine::TtyLine(const std::string& path, std::unique_ptr<SerialFlags> serialFlags)
+    : path_(path), serialFlags_(std::move(serialFlags)) {
     try {
         openLocked();
     } catch (const OpenError& failed) {
@@ -106,8 +106,7 @@ void TtyLine::openLocked() {
 }
 
 void TtyLine::prepare() noexcept {
-    DeviceSerialFlags flags(fd_.get());
-    originalSerialFlags_ = enableLowLatency(flags);
+    originalSerialFlags_ = enableLowLatency(*serialFlags_, fd_.get());
     overruns_ = overrunCount(fd_.get());
     markedErrorBits_ = markedBitsFor(format_);
     decoder_ = MarkDecoder();
@@ -128,8 +127,7 @@ TtyLine::~TtyLine() {
         ::ioctl(fd_.get(), TIOCMSET, &*originalModemBits_);
     }
     if (originalSerialFlags_) {
-        DeviceSerialFlags flags(fd_.get());
-        restoreSerialFlags(flags, *originalSerialFlags_);
+        restoreSerialFlags(*serialFlags_, fd_.get(), *originalSerialFlags_);
     }
     ::ioctl(fd_.get(), TIOCNXCL);
 }

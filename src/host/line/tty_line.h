@@ -2,11 +2,13 @@
 
 #include <termios.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "host/line/fd_io.h"
 #include "host/line/host_line.h"
+#include "host/line/low_latency.h"
 #include "host/line/parity_marks.h"
 #include "host/line/port_lock.h"
 #include "host/line/retry_timer.h"
@@ -22,8 +24,10 @@ class TtyLine final : public HostLine {
   public:
     static constexpr const char* kLockDirectory = "/var/lock";
 
-    // Throws Com1Error naming the device and the reason.
-    explicit TtyLine(const std::string& path);
+    // Throws Com1Error naming the device and the reason. The serial flags are the driver's
+    // unless a test gives its own.
+    explicit TtyLine(const std::string& path, std::unique_ptr<SerialFlags> serialFlags =
+                                                  std::make_unique<DeviceSerialFlags>());
     ~TtyLine() override;
     TtyLine(const TtyLine&) = delete;
     TtyLine& operator=(const TtyLine&) = delete;
@@ -54,6 +58,7 @@ class TtyLine final : public HostLine {
     posix::UniqueFd fd_;  // empty while the device is lost
     termios original_{};
     std::optional<int> originalModemBits_;
+    std::unique_ptr<SerialFlags> serialFlags_;
     // The serial flags to put back, when low latency was switched on for this open.
     std::optional<int> originalSerialFlags_;
     LineFormat initial_;

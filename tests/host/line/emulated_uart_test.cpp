@@ -80,19 +80,19 @@ TEST_F(UartFixture, WithoutModemLinesDtrAndRtsShowAsOn) {
 }
 
 TEST_F(UartFixture, LineSetupBecomesOneSettingOfTheLine) {
-    serial::lineSetup(*uart, 3);
+    serial::lineSetup(*uart, 110);
     EXPECT_EQ(line.formats, (std::vector<LineFormat>{{110, 8, Parity::None, false}}));
     EXPECT_EQ(line.modemLines, (std::vector<ModemLines>{{.dtr = true, .rts = true}}));
 
     // The same set-up again leaves the line alone.
-    serial::lineSetup(*uart, 3);
+    serial::lineSetup(*uart, 110);
     EXPECT_EQ(line.formats.size(), 1u);
     EXPECT_EQ(line.modemLines.size(), 1u);
 }
 
 TEST_F(UartFixture, RestoreGivesTheLineBackItsFormatAndModemLines) {
     const auto snapshot = serial::takeSnapshot(*uart);
-    serial::lineSetup(*uart, 10);
+    serial::lineSetup(*uart, 9600);
     serial::restoreSnapshot(*uart, snapshot);
     ASSERT_EQ(line.formats.size(), 2u);
     EXPECT_EQ(line.formats.back(), line.found);
@@ -147,7 +147,7 @@ TEST_F(UartFixture, CollectedBytesGoOutAtTheEnd) {
 
 TEST_F(UartFixture, CollectedBytesGoOutAtTheOldRate) {
     serial::sendDirect(*uart, 0x04);
-    serial::lineSetup(*uart, 5);
+    serial::lineSetup(*uart, 300);
     EXPECT_EQ(line.writesBeforeLastFormat, 1u);
 }
 
@@ -191,7 +191,7 @@ TEST_F(UartFixture, AByteArrivingInARunOfEmptyPollsIsSeenRightAfterTheNextBlock)
 }
 
 TEST_F(UartFixture, TheLineIsNotReadAgainRightAfterTheLastByteWasTaken) {
-    serial::lineSetup(*uart, 1);  // 50 bit/s: a byte time of 200 ms
+    serial::lineSetup(*uart, 50);  // 50 bit/s: a byte time of 200 ms
     line.incoming = {{0x06}};
     ASSERT_NE(uart->in(serial::kLsr)&serial::kLsrDataReady, 0);
     EXPECT_EQ(uart->in(serial::kData), 0x06);
@@ -213,7 +213,7 @@ TEST_F(UartFixture, OneByteTimeAfterTheLastByteWasTakenTheLineIsReadAgain) {
     for (const auto later : {199ms, 200ms}) {
         RecordingLine fresh;
         host::EmulatedUart port(fresh, waiter, clock);
-        serial::lineSetup(port, 1);  // 50 bit/s: a byte time of 200 ms
+        serial::lineSetup(port, 50);  // 50 bit/s: a byte time of 200 ms
         fresh.incoming = {{0x06}};
         ASSERT_NE(port.in(serial::kLsr)&serial::kLsrDataReady, 0);
         EXPECT_EQ(port.in(serial::kData), 0x06);
@@ -262,7 +262,7 @@ TEST(UartCases, ADrainDropsEverythingReceivedAndStopsWhenNothingIsWaiting) {
         host::Waiter freshWaiter;
         testing_support::FakeClock clock;
         host::EmulatedUart port(fresh, freshWaiter, clock);
-        serial::lineSetup(port, 10);
+        serial::lineSetup(port, 9600);
         if (c.cancelSentBefore) {
             serial::sendDirect(port, 0x18);
             freshWaiter.runBeforeBlock();  // the pause of the ending

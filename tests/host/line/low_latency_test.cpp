@@ -1,4 +1,5 @@
 #include "host/line/low_latency.h"
+#include "fake_serial_flags.h"
 #include "support/case_name.h"
 
 #include <linux/serial.h>
@@ -10,32 +11,21 @@
 
 namespace {
 
-// A driver's serial flags in memory: what was set, and whether it can get or set at all.
-struct FakeFlags : host::SerialFlags {
-    std::optional<int> flags;
-    bool settable = true;
-    std::vector<int> sets;
+using host_tests::DriverFlags;
+using host_tests::FakeSerialFlags;
 
-    std::optional<int> get() override { return flags; }
-    bool set(int value) override {
-        sets.push_back(value);
-        if (settable) {
-            flags = value;
-        }
-        return settable;
-    }
-};
-
+constexpr int kFd = 3;
 constexpr int kOther = ASYNC_SKIP_TEST | ASYNC_SPD_HI;
 
 TEST(LowLatency, SwitchedOnAndPutBackAsFound) {
-    FakeFlags device;
-    device.flags = kOther;
-    const auto found = host::enableLowLatency(device);
+    DriverFlags driver;
+    driver.flags = kOther;
+    FakeSerialFlags device(driver);
+    const auto found = host::enableLowLatency(device, kFd);
     ASSERT_EQ(found, kOther);
-    EXPECT_EQ(device.sets, std::vector<int>{kOther | ASYNC_LOW_LATENCY});
-    host::restoreSerialFlags(device, *found);
-    EXPECT_EQ(device.flags, kOther);
+    EXPECT_EQ(driver.sets, std::vector<int>{kOther | ASYNC_LOW_LATENCY});
+    host::restoreSerialFlags(device, kFd, *found);
+    EXPECT_EQ(driver.flags, kOther);
 }
 
 struct Case {
@@ -50,11 +40,12 @@ class Quiet : public ::testing::TestWithParam<Case> {};
 // Nothing to put back, and nothing said: the mode is on already, or the driver has no such
 // flags (a pseudo-terminal, many drivers), or refuses to change them.
 TEST_P(Quiet, NothingToPutBack) {
-    FakeFlags device;
-    device.flags = GetParam().flags;
-    device.settable = GetParam().settable;
-    EXPECT_EQ(host::enableLowLatency(device), std::nullopt);
-    EXPECT_EQ(device.sets, GetParam().sets);
+    DriverFlags driver;
+    driver.flags = GetParam().flags;
+    driver.settable = GetParam().settable;
+    FakeSerialFlags device(driver);
+    EXPECT_EQ(host::enableLowLatency(device, kFd), std::nullopt);
+    EXPECT_EQ(driver.sets, GetParam().sets);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -64,7 +64,7 @@ TEST_F(PtyFixture, DescriptionNamesTheSlaveForAPartnerToOpen) {
 TEST_F(PtyFixture, APartnerTalksBothWaysAndSeesTheLineSetUp) {
     Partner partner(slave);
     ASSERT_GE(partner.fd(), 0);
-    serial::lineSetup(port, 8);
+    serial::lineSetup(port, 2400);
     termios t{};
     ASSERT_EQ(::tcgetattr(partner.fd(), &t), 0);
     EXPECT_EQ(cfgetospeed(&t), B2400);

@@ -74,7 +74,7 @@ TEST_F(TcpFixture, BytesTravelBothWaysAndSettingsStayInTheRegisters) {
     ASSERT_GE(peer, 0);
     EXPECT_EQ(com1->description(), "COM1: " + server.address());
     auto& port = com1->port();
-    serial::lineSetup(port, 7);
+    serial::lineSetup(port, 1200);
     EXPECT_EQ(serial::takeSnapshot(port).divisorLow, 96);
 
     const Bytes nak{0x15};
@@ -190,7 +190,7 @@ TEST_F(Rfc2217Fixture, TheLineSetUpReachesTheServerAgainOnEveryConnection) {
     auto& port = com1->port();
     ASSERT_EQ(sendTo(peer, {IAC, DO, CPO}), 3u);
     EXPECT_TRUE(contains(fromClient(), kRate9600)) << "the registers' rate, before any set-up";
-    serial::lineSetup(port, 7);
+    serial::lineSetup(port, 1200);
     EXPECT_TRUE(contains(fromClient(), kRate1200));
     ASSERT_EQ(sendTo(peer, {IAC, SB, CPO, 101, 0, 0, 0x04, 0xB0, IAC, SE}), 10u);
     host_tests::pollSilently(port, host::Waiter::kSpinPolls);
@@ -219,7 +219,7 @@ TEST_F(Rfc2217Fixture, AServerThatRefusesTheOptionStillCarriesEveryByte) {
     EXPECT_EQ(host_tests::receiveAll(port), (Bytes{0x41, 0xFF, 0x42}));
     EXPECT_EQ(com1->status().state, LineState::SpeedRefused);
     fromClient();  // the WONT that answers the refusal
-    serial::lineSetup(port, 7);
+    serial::lineSetup(port, 1200);
     host_tests::transmit(port, Bytes{0xFF, 0x01});
     EXPECT_EQ(fromClient(), (Bytes{0xFF, 0xFF, 0x01})) << "no set-up, FFh doubled";
 }

@@ -128,6 +128,9 @@ TEST_F(Session, UnknownOptionsAreDeclinedOnceAndNeverArguedOver) {
     EXPECT_EQ(decode({IAC, WONT, SGA}), Bytes{}) << "off already";
     EXPECT_EQ(decode({IAC, WILL, SGA}), (Bytes{IAC, DO, SGA}));
     EXPECT_EQ(decode({IAC, WILL, SGA}), Bytes{});
+    EXPECT_EQ(decode({IAC, DONT, SGA}), (Bytes{IAC, WONT, SGA}));
+    EXPECT_EQ(decode({IAC, DONT, SGA}), Bytes{}) << "off already";
+    EXPECT_EQ(decode({IAC, DONT, ECHO}), Bytes{}) << "never offered";
 }
 
 TEST_F(Session, AServerThatRefusesTheOptionStillCarriesBytes) {
@@ -151,6 +154,22 @@ TEST_F(Session, AServerThatSetsAnotherRateCountsAsRefused) {
     telnet.setFormat({9600, 8, Parity::None, false}, wire);
     decode({IAC, SB, CPO, 101, 0, 0, 0x25, 0x80, IAC, SE});
     EXPECT_FALSE(telnet.refused());
+}
+
+TEST_F(Session, AnFfInTheServersRateIsUndoubled) {
+    telnet.start(wire);
+    telnet.setFormat({0xFF80, 8, Parity::None, false}, wire);
+    decode({IAC, DO, CPO});
+    // 9600 bit/s: 00 00 25 80, and the rate asked for, 00 00 FF 80, with its FFh doubled.
+    decode({IAC, SB, CPO, 101, 0, 0, 0x25, 0x80, IAC, SE});
+    EXPECT_TRUE(telnet.refused());
+    decode({IAC, SB, CPO, 101, 0, 0, IAC, IAC, 0x80, IAC, SE, 0x07});
+    EXPECT_FALSE(telnet.refused()) << "the server set the rate asked for";
+    wire.clear();
+    telnet.setFormat({9600, 8, Parity::None, false}, wire);
+    decode({IAC, SB, CPO, 101, 0, 0, IAC, IAC, 0x80, IAC, SE});
+    EXPECT_TRUE(telnet.refused()) << "another rate than the one asked for";
+    EXPECT_EQ(dataBytes(), Bytes{0x07});
 }
 
 TEST_F(Session, ANewConnectionStartsAfreshWithTheSameFormat) {

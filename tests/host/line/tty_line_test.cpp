@@ -1,6 +1,7 @@
 #include "host/line/tty_line.h"
 
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <pty.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -12,8 +13,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <thread>
 
+#include "fake_serial_flags.h"
 #include "host/line/com1.h"
 #include "line_checks.h"
 #include "serial/uart.h"
@@ -61,8 +65,8 @@ struct DeviceFixture : ::testing::Test {
 TEST_F(DeviceFixture, LineSetupGivesTheDeviceItsRateAndARaw8N1Line) {
     auto com1 = host::openCom1(path, waiter);
     EXPECT_EQ(com1->description(), "COM1: " + path);
-    for (const auto& [index, speed] : {std::pair{10, B9600}, std::pair{3, B110}}) {
-        serial::lineSetup(com1->port(), index);
+    for (const auto& [rate, speed] : {std::pair{9600, B9600}, std::pair{110, B110}}) {
+        serial::lineSetup(com1->port(), rate);
         const termios t = settings();
         EXPECT_EQ(cfgetospeed(&t), speed);
         EXPECT_EQ(cfgetispeed(&t), speed);
@@ -90,7 +94,7 @@ TEST_F(DeviceFixture, SnapshotShowsTheSettingsFoundAndTheEndRestoresThemExactly)
         EXPECT_EQ(snapshot.lcr, 0x07);
         EXPECT_EQ(snapshot.divisorLow, 48);
         EXPECT_EQ(snapshot.divisorHigh, 0);
-        serial::lineSetup(com1->port(), 10);
+        serial::lineSetup(com1->port(), 9600);
         serial::restoreSnapshot(com1->port(), snapshot);
     }
     EXPECT_TRUE(sameTermios(settings(), found));
@@ -99,7 +103,7 @@ TEST_F(DeviceFixture, SnapshotShowsTheSettingsFoundAndTheEndRestoresThemExactly)
 TEST_F(DeviceFixture, BytesTravelBothWaysWithARealFfKept) {
     auto com1 = host::openCom1(path, waiter);
     auto& port = com1->port();
-    serial::lineSetup(port, 10);
+    serial::lineSetup(port, 9600);
     partnerWrites({0x01, 0xFF, 0x00, 0x15});
     ASSERT_TRUE(host_tests::dataArrives(port, std::chrono::seconds(2)));
     EXPECT_EQ(host_tests::receiveAll(port), (Bytes{0x01, 0xFF, 0x00, 0x15}));
@@ -144,7 +148,7 @@ TEST_F(DeviceFixture, AClosedFarEndIsASilentLineThatDoesNotSpin) {
     EXPECT_FALSE(polls.sawData);
     EXPECT_GE(polls.elapsed, 9 * host::Waiter::kMaxBlock);
     host_tests::transmit(port, Bytes{0x15, 0x15});
-    serial::lineSetup(port, 10);
+    serial::lineSetup(port, 9600);
 }
 
 TEST(DeviceReopen, AVanishedDeviceIsOpenedAgainAtItsPathWithTheSameSettings) {
@@ -160,7 +164,7 @@ TEST(DeviceReopen, AVanishedDeviceIsOpenedAgainAtItsPathWithTheSameSettings) {
     auto& port = com1->port();
     const auto state = [&] { return com1->status().state; };
     EXPECT_EQ(state(), host::LineState::Open);
-    serial::lineSetup(port, 7);
+    serial::lineSetup(port, 1200);
 
     // Unplugged at a menu, where nobody reads the line: the device is gone, and so is the path
     // for a while.
@@ -199,6 +203,56 @@ TEST(DeviceReopen, AVanishedDeviceIsOpenedAgainAtItsPathWithTheSameSettings) {
     host_tests::transmit(port, Bytes{0x15});
     EXPECT_EQ(host_tests::readFrom(master, 1), Bytes{0x15});
     com1.reset();
+    ::close(master);
+}
+
+// Runs the line's upkeep until it is in the state wanted or the limit has passed.
+bool keptUpUntil(host::TtyLine& line, host::LineState wanted, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        line.keepUp();
+        if (line.state() == wanted) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST(DeviceSerialFlags, LowLatencyIsOnForEachOpenAndTheFlagsFoundArePutBackAtClose) {
+    constexpr int kOther = ASYNC_SKIP_TEST | ASYNC_SPD_HI;
+    testing_support::TempDir dir;
+    const auto link = dir / "ttyUSB0";
+    int master = -1;
+    const auto plugIn = [&] {
+        int slave = -1;
+        char name[128];
+        ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+        ::close(slave);
+        std::filesystem::create_symlink(name, link);
+    };
+    plugIn();
+    host_tests::DriverFlags driver;
+    driver.flags = kOther;
+    {
+        host::TtyLine line(link.string(), std::make_unique<host_tests::FakeSerialFlags>(driver));
+        EXPECT_EQ(driver.flags, kOther | ASYNC_LOW_LATENCY) << "on at open";
+    }
+    EXPECT_EQ(driver.flags, kOther) << "put back at close";
+
+    {
+        host::TtyLine line(link.string(), std::make_unique<host_tests::FakeSerialFlags>(driver));
+        // Unplugged: nothing is left to put back on a device that is gone.
+        ::close(master);
+        std::filesystem::remove(link);
+        ASSERT_TRUE(keptUpUntil(line, host::LineState::Reconnecting, std::chrono::seconds(2)));
+        // Plugged in again: the adapter comes back with its mode off.
+        driver.flags = kOther;
+        plugIn();
+        ASSERT_TRUE(keptUpUntil(line, host::LineState::Open, std::chrono::seconds(3)));
+        EXPECT_EQ(driver.flags, kOther | ASYNC_LOW_LATENCY) << "on again after the reopen";
+    }
+    EXPECT_EQ(driver.flags, kOther) << "put back at close after the reopen";
     ::close(master);
 }
 

@@ -1,0 +1,39 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "files/dos.h"
+#include "files/dos_open_file.h"
+#include "files/dos_pattern.h"
+#include "files/host_error.h"
+#include "files/listing.h"
+
+namespace files {
+
+void Dos::listMatching(std::string_view pattern, console::Console& console, std::size_t limit) {
+    const DosPattern wanted = parsePattern(pattern);
+    const std::string directory = driveDirectory(wanted.drive);
+    std::vector<std::string> hostNames;
+    if (const int rc = disk_.list(directory, hostNames); rc < 0) {
+        fail(driveErrorCode(-rc));
+    }
+    std::vector<std::string> forms;
+    for (const std::string& hostName : hostNames) {
+        const auto entry = hostEntryName(hostName);
+        if (entry && wanted.matches(*entry)) {
+            forms.push_back(entry->listingForm());
+        }
+    }
+    if (forms.empty()) {
+        fail(kFileNotFound);
+    }
+    // One line per DOS name, in name order, so the listing is the same on every run.
+    std::sort(forms.begin(), forms.end());
+    forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
+    if (forms.size() > limit) {
+        forms.resize(limit);
+    }
+    writeListing(console, forms);
+}
+
+}  // namespace files
