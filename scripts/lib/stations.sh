@@ -167,9 +167,8 @@ settings_file() {
 # start_line [DIR] LINESIM-OPTION...: a cable whose ends are $line_a and $line_b, its ready
 # file, log and stats in DIR; without DIR a fresh cable in place of the one before, in a new
 # directory under $work. The link names carry the run's socket name, the shell's process id and
-# the directory's name: a station's device lock is named after the last component of its
-# device's path, so two cables, in one run or in several, must never share one. Sets line_pid,
-# line_a, line_b, line_stats, line_log.
+# the directory's name, so that two cables, in one run or in several, never share one. Sets
+# line_pid, line_a, line_b, line_stats, line_log.
 start_line() {
     local dir
     if [[ ${1:-} == -* || $# -eq 0 ]]; then

@@ -171,7 +171,14 @@ int runOnHost(const CommandOptions& options) {
     if (const std::string traceError = com1->status().traceError; !traceError.empty()) {
         complain(traceError);
     }
-    return interrupted ? kLocalAbort : exitStatusOf(station.endings.files, terminal.timedOut());
+    const ExitStatus status =
+        interrupted ? kLocalAbort : exitStatusOf(station.endings.files, terminal.timedOut());
+    if (line.outputFailure()) {
+        // The names are lost: a caller that reads them must not take the run for a success.
+        complain(*line.outputFailure());
+        return status == kAllDelivered ? kOtherFailure : status;
+    }
+    return status;
 }
 
 }  // namespace

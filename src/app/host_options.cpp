@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "host/line/com1.h"
+
 namespace app {
 
 namespace {
@@ -73,6 +75,11 @@ bool applyHostOption(HostOptions& options, int id, std::string_view value) {
                 throw OptionError{"--com1 wants a device"};
             }
             options.com1 = value;
+            try {
+                host::checkLineAddress(options.com1);
+            } catch (const host::Com1Error& error) {
+                throw OptionError{error.message};
+            }
             return true;
         case kDrive:
             addDrive(options.drives, value);

@@ -9,6 +9,7 @@
 #include "app/command_options.h"
 #include "app/command_run.h"
 #include "app/host_options.h"
+#include "app/standard_output.h"
 #include "app/station_run.h"
 #include "app/status_text.h"
 #include "console/console.h"
@@ -62,7 +63,10 @@ int answerRequest(HostOptions::Request request, const std::string& usage) {
     const std::string text = request == HostOptions::Request::Help
                                  ? usage
                                  : "tavren " + std::string(kTavrenVersion) + "\n";
-    std::fputs(text.c_str(), stdout);
+    if (const auto failure = writeStandardOutput(text)) {
+        complain(*failure);
+        return kFailureStatus;
+    }
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/standard_output.h"
 #include "app/status_text.h"
 #include "files/dos_name.h"
 #include "files/error_names.h"
@@ -129,8 +130,10 @@ void ProgressLine::update() {
                                  : milliseconds{0};
         draw(finishedText(file, sending_, elapsed), true);
         if (list_ && file.outcome == protocol::Outcome::Delivered) {
-            std::printf("%s\n", plainName(file.name).c_str());
-            std::fflush(stdout);
+            const auto failure = writeStandardOutput(plainName(file.name) + "\n");
+            if (failure && !outputFailure_) {
+                outputFailure_ = failure;
+            }
         }
         seen_ = Seen::Ended;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,8 @@ class ProgressLine {
 
     // Looks at what the ends published: a file that ended, a new file, new figures.
     void update();
+    // Why the names could not be written to standard output, the first time it failed.
+    const std::optional<std::string>& outputFailure() const { return outputFailure_; }
 
   private:
     void draw(const std::string& text, bool final);
@@ -51,6 +54,7 @@ class ProgressLine {
     console::Clock::time_point started_;
     console::Clock::time_point lastDraw_;
     bool drawn_ = false;  // a live line stands unfinished
+    std::optional<std::string> outputFailure_;
 };
 
 }  // namespace app

@@ -34,7 +34,8 @@ class WireTrace {
     static constexpr std::size_t kBytesPerRow = 16;
     static constexpr Micros kShortestGap{2000};
 
-    // Creates or truncates the file. Throws TraceError.
+    // Creates or empties the file; a FIFO must have a reader already. Another user's symbolic
+    // link is not followed. Throws TraceError.
     explicit WireTrace(const std::string& path, std::string_view heading);
     // Writes the burst in hand.
     ~WireTrace();

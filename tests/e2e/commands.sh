@@ -257,6 +257,32 @@ expect_status pair 20 0
 same_padded "$cmd_dir/MEGA.BIN" "$rcv_dir/MEGA.BIN"
 expect_output pair "MEGA.BIN"
 
+# Names of --list that cannot be written (a full disk, standard output closed, a reader that
+# has gone) make a failure with one line on standard error, though the file arrived.
+head -c 3000 /dev/urandom >"$cmd_dir/SMALL.BIN"
+for sink in full closed pipe; do
+    rm -f "$rcv_dir/SMALL.BIN" "$work/$sink.status"
+    (
+        cd "$rcv_dir"
+        set +e
+        receive=("$binary" receive --com1 "$line_b" --machine 3 --list SMALL.BIN)
+        case $sink in
+            full) "${receive[@]}" >/dev/full 2>"$work/$sink.err" ;;
+            closed) "${receive[@]}" >&- 2>"$work/$sink.err" ;;
+            pipe) "${receive[@]}" 2>"$work/$sink.err" | head -c 0 ;;
+        esac
+        echo "${PIPESTATUS[0]}" >"$work/$sink.status"
+    ) &
+    cmd_pids+=($!)
+    command_start "small-$sink" send --com1 "$line_a" --machine 3 SMALL.BIN
+    expect_status "small-$sink" 30 0
+    expect_status "$sink" 20 1
+    same_padded "$cmd_dir/SMALL.BIN" "$rcv_dir/SMALL.BIN"
+    expect_error_line "$sink" "tavren: cannot write standard output: "
+    [[ $(grep -c "cannot write" "$work/$sink.err") == 1 ]] ||
+        fail "$sink: not one line: $(cat "$work/$sink.err")"
+done
+
 # Both ends chose other kinds of transfer: the receiver refuses every frame, nothing gets on,
 # and its time-out ends it; the sender sees the remote abort.
 command_start kinds receive --com1 "$line_b" --machine 3 --timeout 2 "*.*"
@@ -290,5 +316,20 @@ expect_status apple 10 2
 expect_error_line apple "machine 4 (apple) only receives"
 command_start badspeed receive --com1 "$line_a" --machine 1 --speed 1000
 expect_status badspeed 10 2
+# A trace to a FIFO that no program reads is refused at once, by the menu program too.
+mkfifo "$work/unread.fifo"
+command_start fifo send --com1 "$line_a" --machine 3 --trace "$work/unread.fifo" ALPHA.TXT
+expect_status fifo 10 2
+expect_error_line fifo "--trace $work/unread.fifo: a FIFO that no program reads"
+set +e
+timeout 10 "$binary" --com1 pty --trace "$work/unread.fifo" </dev/null >/dev/null 2>"$work/menu-fifo.err"
+menu_status=$?
+set -e
+[[ $menu_status == 2 ]] || fail "menu program with an unread FIFO: status $menu_status"
+expect_error_line menu-fifo "--trace $work/unread.fifo: a FIFO that no program reads"
+# A port beyond 16 bits is refused, not wrapped round to another port.
+command_start bigport receive --com1 tcp-listen:99999 --machine 3 ALONE.BIN
+expect_status bigport 10 2
+expect_error_line bigport "tcp-listen:99999: the port must be 0 to 65535"
 
 finish "$script_name"

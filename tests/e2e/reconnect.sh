@@ -50,6 +50,23 @@ transfer_pulled A B PTY1.BIN 16000 b B reconnecting
 exit_station A
 exit_station B
 
+# A station given the pseudo-terminal itself, not the link: when the simulator's end goes, the
+# line is lost for good, and the new pseudo-terminal the simulator makes (often given the same
+# number, as a login would be) is not opened.
+start_line "${cable[@]}"
+bare=$(readlink -f "$line_b")
+start_station C "$work/C/a" "$bare" "${options[@]}"
+machine_menu C 3
+wait_title C " open "
+pull_line b
+wait_title C " lost "
+for _ in $(seq 40); do grep -q "cable restored at end b" "$line_log" && break; sleep 0.05; done
+grep -q "cable restored at end b" "$line_log" || fail "the simulator's end never came back"
+sleep 2  # two reopen attempts' time
+[[ $(title C) == *" lost "* ]] ||
+    fail "C: '$(title C)' after its pseudo-terminal's number was given out again ($(readlink -f "$line_b"))"
+exit_station C
+
 # TCP, on two new stations: L listens; the simulator dials L and listens for D, which dials it.
 port_l=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 start_station L "$work/L/a" "tcp-listen:$port_l" "${options[@]}"

@@ -1,6 +1,15 @@
 #include "trace/wire_trace.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 #include <fstream>
 #include <sstream>
@@ -140,6 +149,79 @@ TEST(WireTrace, AFileThatCannotBeMadeIsNamedInTheError) {
         FAIL() << "no error";
     } catch (const TraceError& error) {
         EXPECT_NE(error.message.find("/nonexistent-dir/trace.txt"), std::string::npos);
+    }
+}
+
+// What a child process made of a trace at the path, or nullopt when it was still waiting
+// after two seconds.
+std::optional<std::string> traceOpenedInChild(const std::string& path) {
+    int pipeFds[2];
+    EXPECT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::string outcome = "opened";
+        try {
+            WireTrace trace(path, "t");
+        } catch (const TraceError& error) {
+            outcome = error.message;
+        }
+        [[maybe_unused]] auto written = ::write(pipeFds[1], outcome.data(), outcome.size());
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    int status = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > end) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            ::close(pipeFds[0]);
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    char text[256];
+    const auto length = ::read(pipeFds[0], text, sizeof text);
+    ::close(pipeFds[0]);
+    return std::string(text, static_cast<std::size_t>(std::max<ssize_t>(length, 0)));
+}
+
+TEST(WireTrace, AFifoThatNobodyReadsIsRefusedAtOnce) {
+    testing_support::TempDir dir;
+    const std::string fifo = (dir / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(traceOpenedInChild(fifo), "--trace " + fifo + ": a FIFO that no program reads");
+
+    // With a reader it is written as a file would be.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(traceOpenedInChild(fifo), "opened");
+    char first[2] = {};
+    EXPECT_EQ(::read(reader, first, 2), 2);
+    EXPECT_EQ(std::string(first, 2), "# ");
+    ::close(reader);
+}
+
+// A trace never empties what another user's link leads to; its own links are followed.
+TEST(WireTrace, AnotherUsersLinkIsNotFollowedAndAPlainFileIsEmptied) {
+    testing_support::TempDir dir;
+    dir.write("kept", std::string("precious\n"));
+    const auto link = dir / "link";
+    std::filesystem::create_symlink(dir / "kept", link);
+    { WireTrace trace(link.string(), "own"); }
+    EXPECT_EQ(dir.read("kept").front(), '#') << "this user's own link is followed";
+    if (::geteuid() == 0) {
+        dir.write("kept", std::string("precious\n"));
+        ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+        try {
+            WireTrace trace(link.string(), "t");
+            ADD_FAILURE() << "followed another user's link";
+        } catch (const TraceError& error) {
+            EXPECT_EQ(error.message, "--trace " + link.string() +
+                                         ": a symbolic link of another user, not followed");
+        }
+        const auto kept = dir.read("kept");
+        EXPECT_EQ(std::string(kept.begin(), kept.end()), "precious\n");
     }
 }
 

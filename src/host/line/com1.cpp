@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 #include "host/line/emulated_uart.h"
 #include "host/line/line_tap.h"
@@ -33,10 +34,10 @@ class LineCom1 final : public Com1 {
     EmulatedUart uart_;
 };
 
+constexpr std::string_view kRfc2217 = "rfc2217://";
+
 std::unique_ptr<HostLine> openLine(const std::string& address, StdioRate stdioRate) {
-    if (address.empty()) {
-        throw Com1Error{"no serial line given"};
-    }
+    checkLineAddress(address);
     if (address == "-") {
         return std::make_unique<StdioLine>(
             STDIN_FILENO, STDOUT_FILENO,
@@ -46,11 +47,7 @@ std::unique_ptr<HostLine> openLine(const std::string& address, StdioRate stdioRa
         return std::make_unique<PtyLine>();
     }
     if (address.starts_with("pty:")) {
-        const std::filesystem::path link = address.substr(4);
-        if (link.empty()) {
-            throw Com1Error{"pty: give the link as pty:LINK"};
-        }
-        return std::make_unique<PtyLine>(link);
+        return std::make_unique<PtyLine>(std::filesystem::path(address.substr(4)));
     }
     if (address.starts_with("tcp:")) {
         return std::make_unique<TcpLine>(std::make_unique<TcpDialer>("tcp:", address.substr(4)),
@@ -60,15 +57,31 @@ std::unique_ptr<HostLine> openLine(const std::string& address, StdioRate stdioRa
         return std::make_unique<TcpLine>(std::make_unique<TcpListener>(address.substr(11)),
                                          TcpLine::Framing::Raw);
     }
-    if (const std::string scheme = "rfc2217://"; address.starts_with(scheme)) {
+    if (address.starts_with(kRfc2217)) {
         return std::make_unique<TcpLine>(
-            std::make_unique<TcpDialer>(scheme, address.substr(scheme.size())),
+            std::make_unique<TcpDialer>(std::string(kRfc2217), address.substr(kRfc2217.size())),
             TcpLine::Framing::TelnetComPort);
     }
     return std::make_unique<TtyLine>(address);
 }
 
 }  // namespace
+
+void checkLineAddress(const std::string& address) {
+    if (address.empty()) {
+        throw Com1Error{"no serial line given"};
+    }
+    if (address == "pty:") {
+        throw Com1Error{"pty: give the link as pty:LINK"};
+    }
+    if (address.starts_with("tcp:")) {
+        dialledEndpoint("tcp:", address.substr(4));
+    } else if (address.starts_with("tcp-listen:")) {
+        listeningEndpoint(address.substr(11));
+    } else if (address.starts_with(kRfc2217)) {
+        dialledEndpoint(std::string(kRfc2217), address.substr(kRfc2217.size()));
+    }
+}
 
 std::unique_ptr<Com1> openCom1(const std::string& address, Waiter& waiter,
                                const std::string& tracePath, StdioRate stdioRate) {

@@ -30,6 +30,10 @@ class Com1 {
 // set is kept.
 enum class StdioRate { AsFound, AsSet };
 
+// The form of an address for openCom1: a TCP address's HOST:PORT and its port's range, a pty
+// link given. Devices are not looked at. Throws Com1Error.
+void checkLineAddress(const std::string& address);
+
 // address: "-" for standard input and output (the line a terminal program hands over), a tty
 // device path, "pty", "pty:LINK" (LINK becomes a symbolic link to the new
 // pseudo-terminal), "tcp:HOST:PORT", "tcp-listen:[HOST:]PORT" (HOST 127.0.0.1 unless given)

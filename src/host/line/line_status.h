@@ -12,6 +12,7 @@ enum class LineState {
     Down,          // hung up or gone: the UART sees a silent line
     Reconnecting,  // down, and being opened or dialled again
     SpeedRefused,  // open, but the remote end would not take the rate set
+    Lost,          // gone, and not opened again: its name may be another line's now
 };
 
 std::string_view lineStateName(LineState state);
@@ -36,6 +37,8 @@ inline std::string_view lineStateName(LineState state) {
             return "reconnecting";
         case LineState::SpeedRefused:
             return "remote speed refused";
+        case LineState::Lost:
+            return "lost";
     }
     return "open";
 }

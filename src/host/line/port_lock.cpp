@@ -6,13 +6,13 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "host/line/com1.h"
@@ -22,17 +22,24 @@ namespace host {
 
 namespace {
 
-// The pid in a lock file: ASCII as written today, or the 4-byte binary of older tools.
+// The pid in a lock file: ASCII as written today, or the 4-byte binary of older tools. Only a
+// plain file is read: a FIFO or a link put at the lock's name must not hold the program up or
+// lead it elsewhere.
 std::optional<pid_t> readLockPid(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string content((std::istreambuf_iterator<char>(in)), {});
-    if (content.size() == sizeof(int)) {
+    posix::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat file {};
+    if (!fd || ::fstat(fd.get(), &file) != 0 || !S_ISREG(file.st_mode)) {
+        return std::nullopt;
+    }
+    std::array<char, 32> buffer{};
+    const ssize_t length = ::read(fd.get(), buffer.data(), buffer.size() - 1);
+    if (length == static_cast<ssize_t>(sizeof(int))) {
         int binary = 0;
-        std::memcpy(&binary, content.data(), sizeof binary);
+        std::memcpy(&binary, buffer.data(), sizeof binary);
         return binary > 0 ? std::optional<pid_t>(binary) : std::nullopt;
     }
     long pid = 0;
-    if (std::sscanf(content.c_str(), "%ld", &pid) == 1 && pid > 0) {
+    if (length > 0 && std::sscanf(buffer.data(), "%ld", &pid) == 1 && pid > 0) {
         return static_cast<pid_t>(pid);
     }
     return std::nullopt;
@@ -54,17 +61,19 @@ Com1Error staleMessage(const std::string& device, const std::filesystem::path& l
                      whose + ") and cannot be taken over: " + std::strerror(error) + "; remove it"};
 }
 
-// Writes our lock file under a private name, so that link() can publish it whole.
+// Writes our lock file under a new name of its own that nobody can guess (made exclusively, so
+// it can be nothing that was there before), so that link() can publish it whole.
 std::filesystem::path writeTemporary(const std::filesystem::path& directory,
                                      const std::string& device) {
-    const auto path = directory / ("LTMP." + std::to_string(::getpid()));
-    posix::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    std::string path = (directory / "LTMP.XXXXXX").string();
+    posix::UniqueFd fd(::mkostemp(path.data(), O_CLOEXEC | O_NOFOLLOW));
     if (!fd) {
         throw lockFailure(device, errno);
     }
     std::array<char, 16> text{};
     const int length = std::snprintf(text.data(), text.size(), "%10d\n", ::getpid());
-    if (::write(fd.get(), text.data(), static_cast<std::size_t>(length)) != length) {
+    if (::fchmod(fd.get(), 0644) != 0 ||
+        ::write(fd.get(), text.data(), static_cast<std::size_t>(length)) != length) {
         const int error = errno;
         ::unlink(path.c_str());
         throw lockFailure(device, error);
@@ -72,15 +81,19 @@ std::filesystem::path writeTemporary(const std::filesystem::path& directory,
     return path;
 }
 
-// The lock is named after the device itself, not after a link to it: two links named alike
-// may lead to different devices, two links with other names to the same one.
-std::string lockName(const std::string& device) {
+}  // namespace
+
+std::string lockFileName(const std::string& device) {
     std::error_code unresolved;
     const auto real = std::filesystem::canonical(device, unresolved);
-    return "LCK.." + (unresolved ? std::filesystem::path(device) : real).filename().string();
+    const std::filesystem::path path = unresolved ? std::filesystem::path(device) : real;
+    // Below /dev the name is the path from there, '/' written '_' (pts/3 is LCK..pts_3, never
+    // the LCK..3 of another device 3); elsewhere the whole path so written.
+    const auto below = path.lexically_relative("/dev");
+    std::string name = !below.empty() && *below.begin() != ".." ? below.string() : path.string();
+    std::replace(name.begin(), name.end(), '/', '_');
+    return "LCK.." + name;
 }
-
-}  // namespace
 
 std::string inUseMessage(const std::string& device, std::optional<pid_t> holder) {
     if (!holder) {
@@ -94,7 +107,7 @@ std::string inUseMessage(const std::string& device, std::optional<pid_t> holder)
 }
 
 UucpLock::UucpLock(const std::filesystem::path& directory, const std::string& device)
-    : path_(directory / lockName(device)) {
+    : path_(directory / lockFileName(device)) {
     for (int attempt = 0;; ++attempt) {
         const auto temporary = writeTemporary(directory, device);
         const int linked = ::link(temporary.c_str(), path_.c_str());

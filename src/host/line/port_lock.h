@@ -8,8 +8,14 @@
 
 namespace host {
 
-// The lock file that UUCP-style serial tools agree on: LCK.. and the device's name in the lock
-// directory, holding the owner's process id as ten right-aligned digits and a newline.
+// The lock file's name for a device: LCK.. and the path of the device a link leads to, from
+// /dev on, with '/' written '_': LCK..ttyUSB0, LCK..pts_3.
+std::string lockFileName(const std::string& device);
+
+// The lock file that UUCP-style serial tools agree on, named by lockFileName() in the lock
+// directory, holding the owner's process id as ten right-aligned digits and a newline. It is
+// written under a new name of its own and linked to its name, so that nothing already there is
+// ever written through.
 class UucpLock {
   public:
     // Takes the lock, taking over a stale one whose process is gone. Throws Com1Error naming

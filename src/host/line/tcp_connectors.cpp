@@ -14,11 +14,6 @@ namespace host {
 
 namespace {
 
-struct Endpoint {
-    std::string host;
-    std::string port;
-};
-
 std::string unbracketed(std::string host) {
     if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
         return host.substr(1, host.size() - 2);
@@ -26,7 +21,7 @@ std::string unbracketed(std::string host) {
     return host;
 }
 
-Endpoint split(const std::string& scheme, const std::string& address) {
+TcpEndpoint split(const std::string& scheme, const std::string& address) {
     const auto colon = address.rfind(':');
     if (colon == std::string::npos || colon == 0 || colon + 1 == address.size()) {
         throw Com1Error{scheme + address + ": give the line as " + scheme + "HOST:PORT"};
@@ -34,7 +29,24 @@ Endpoint split(const std::string& scheme, const std::string& address) {
     return {unbracketed(address.substr(0, colon)), address.substr(colon + 1)};
 }
 
-posix::AddressList resolve(const Endpoint& at, bool passive, const std::string& what) {
+// getaddrinfo() takes a number's last 16 bits, so 99999 would be another port.
+void checkPortNumber(const std::string& scheme, const std::string& address, const std::string& port,
+                     unsigned lowest) {
+    if (port.empty() || port.find_first_not_of("0123456789") != std::string::npos) {
+        return;
+    }
+    const auto digits = port.find_first_not_of('0');
+    const bool inRange =
+        digits == std::string::npos
+            ? lowest == 0
+            : port.size() - digits <= 5 && std::stoul(port) >= lowest && std::stoul(port) <= 65535;
+    if (!inRange) {
+        throw Com1Error{scheme + address + ": the port must be " + std::to_string(lowest) +
+                        " to 65535"};
+    }
+}
+
+posix::AddressList resolve(const TcpEndpoint& at, bool passive, const std::string& what) {
     posix::Resolved found = posix::resolveStream(at.host, at.port, passive);
     if (!found.addresses) {
         throw Com1Error{what + ": " + found.error};
@@ -83,9 +95,29 @@ int connectWithin(int fd, const addrinfo& target, int timeoutMs) {
 
 }  // namespace
 
+TcpEndpoint dialledEndpoint(const std::string& scheme, const std::string& address) {
+    TcpEndpoint at = split(scheme, address);
+    checkPortNumber(scheme, address, at.port, 1);
+    return at;
+}
+
+TcpEndpoint listeningEndpoint(const std::string& address) {
+    const std::string scheme = "tcp-listen:";
+    const auto colon = address.rfind(':');
+    // A bare port, or HOST:PORT; an IPv6 host in brackets.
+    const bool bare = colon == std::string::npos ||
+                      (!address.empty() && address.front() == '[' && address.back() == ']');
+    TcpEndpoint at = bare ? TcpEndpoint{"127.0.0.1", address} : split(scheme, address);
+    if (at.port.empty() || at.port.find_first_not_of("0123456789") != std::string::npos) {
+        throw Com1Error{scheme + address + ": give the line as " + scheme + "[HOST:]PORT"};
+    }
+    checkPortNumber(scheme, address, at.port, 0);
+    return at;
+}
+
 TcpDialer::TcpDialer(std::string scheme, const std::string& address)
     : scheme_(std::move(scheme)), address_(address) {
-    const Endpoint at = split(scheme_, address);
+    const TcpEndpoint at = dialledEndpoint(scheme_, address);
     host_ = at.host;
     port_ = at.port;
     const std::string what = "cannot connect to " + scheme_ + address;
@@ -151,14 +183,7 @@ void TcpDialer::startAttempt() noexcept {
 
 TcpListener::TcpListener(const std::string& address) {
     const std::string scheme = "tcp-listen:";
-    const auto colon = address.rfind(':');
-    // A bare port, or HOST:PORT; an IPv6 host in brackets.
-    const bool bare =
-        colon == std::string::npos || (address.front() == '[' && address.back() == ']');
-    const Endpoint at = bare ? Endpoint{"127.0.0.1", address} : split(scheme, address);
-    if (at.port.empty() || at.port.find_first_not_of("0123456789") != std::string::npos) {
-        throw Com1Error{scheme + address + ": give the line as " + scheme + "[HOST:]PORT"};
-    }
+    const TcpEndpoint at = listeningEndpoint(address);
     const std::string what = "cannot listen on " + scheme + address;
     const posix::AddressList found = resolve(at, true, what);
     socket_ = posix::listenOn(*found, 1);

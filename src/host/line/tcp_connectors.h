@@ -10,6 +10,17 @@
 
 namespace host {
 
+struct TcpEndpoint {
+    std::string host;
+    std::string port;
+};
+
+// HOST and PORT of an address to dial (an IPv6 host in brackets), and of one to listen on
+// (HOST 127.0.0.1 unless given). Throw Com1Error for a malformed address or a port outside
+// 1-65535 (0-65535 to listen on: 0 takes a free port).
+TcpEndpoint dialledEndpoint(const std::string& scheme, const std::string& address);
+TcpEndpoint listeningEndpoint(const std::string& address);
+
 // Where a TCP line's connection comes from, the first time and after it was lost.
 class TcpConnector {
   public:

@@ -109,17 +109,7 @@ void TelnetComPort::decode(std::span<const std::uint8_t> bytes, std::deque<RxByt
                 }
                 break;
             case State::Command:
-                state_ = State::Data;
-                if (byte == kIac) {
-                    data.push_back({byte});
-                } else if (byte == kSb) {
-                    sub_.clear();
-                    state_ = State::Sub;
-                } else if (byte >= kWill) {
-                    verb_ = byte;
-                    state_ = State::Option;
-                }
-                // Anything else (NOP, go-ahead, a stray SE) carries nothing for the line.
+                commandByte(byte, data);
                 break;
             case State::Option:
                 state_ = State::Data;
@@ -129,20 +119,48 @@ void TelnetComPort::decode(std::span<const std::uint8_t> bytes, std::deque<RxByt
                 if (byte == kIac) {
                     state_ = State::SubIac;
                 } else {
-                    sub_.push_back(byte);
+                    keepSubByte(byte);
                 }
                 break;
             case State::SubIac:
                 if (byte == kIac) {
-                    sub_.push_back(byte);
+                    keepSubByte(byte);
                     state_ = State::Sub;
-                } else {
-                    // SE, or a command that ends a sub-negotiation cut short.
-                    state_ = State::Data;
-                    subNegotiation();
+                    break;
+                }
+                subNegotiation();
+                // Any other command ends a sub-negotiation cut short, and is a command itself.
+                state_ = State::Data;
+                if (byte != kSe) {
+                    commandByte(byte, data);
                 }
                 break;
         }
+    }
+}
+
+void TelnetComPort::commandByte(std::uint8_t byte, std::deque<RxByte>& data) {
+    state_ = State::Data;
+    if (byte == kIac) {
+        data.push_back({byte});
+    } else if (byte == kSb) {
+        sub_.clear();
+        subOverflow_ = false;
+        state_ = State::Sub;
+    } else if (byte >= kWill) {
+        verb_ = byte;
+        state_ = State::Option;
+    }
+    // Anything else (NOP, go-ahead, a stray SE) carries nothing for the line.
+}
+
+void TelnetComPort::keepSubByte(std::uint8_t byte) {
+    // A sub-negotiation that never closes must not take the memory with it; one cut at the cap
+    // means nothing and is not read.
+    if (sub_.size() < kMaxSubNegotiation) {
+        sub_.push_back(byte);
+    } else {
+        subOverflow_ = true;
     }
 }
 
@@ -198,7 +216,8 @@ void TelnetComPort::command(std::uint8_t verb, std::uint8_t option,
 
 void TelnetComPort::subNegotiation() {
     // The server's answer to the rate: the rate its port now runs at.
-    if (sub_.size() == 6 && sub_[0] == kComPort && sub_[1] == kServerOffset + kSetBaudRate) {
+    if (!subOverflow_ && sub_.size() == 6 && sub_[0] == kComPort &&
+        sub_[1] == kServerOffset + kSetBaudRate) {
         const unsigned rate = static_cast<unsigned>(sub_[2]) << 24 |
                               static_cast<unsigned>(sub_[3]) << 16 |
                               static_cast<unsigned>(sub_[4]) << 8 | sub_[5];

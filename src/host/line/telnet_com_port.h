@@ -20,6 +20,8 @@ class TelnetComPort {
     static constexpr std::uint8_t kIac = 0xFF;
     static constexpr std::uint8_t kBinary = 0;
     static constexpr std::uint8_t kComPort = 44;
+    // The longest sub-negotiation kept; the option's longest is a signature text.
+    static constexpr std::size_t kMaxSubNegotiation = 256;
 
     // What a new connection starts with: the options this end asks for.
     void start(std::vector<std::uint8_t>& wire);
@@ -41,6 +43,9 @@ class TelnetComPort {
   private:
     enum class State { Data, Command, Option, Sub, SubIac };
 
+    // The byte after an IAC outside a sub-negotiation.
+    void commandByte(std::uint8_t byte, std::deque<RxByte>& data);
+    void keepSubByte(std::uint8_t byte);
     void command(std::uint8_t verb, std::uint8_t option, std::vector<std::uint8_t>& wire);
     void subNegotiation();
     void sendFormat(std::vector<std::uint8_t>& wire) const;
@@ -48,6 +53,7 @@ class TelnetComPort {
     State state_ = State::Data;
     std::uint8_t verb_ = 0;
     std::vector<std::uint8_t> sub_;
+    bool subOverflow_ = false;
     std::array<bool, 256> willSent_{};  // this end offered (or agreed to do) the option
     std::array<bool, 256> doSent_{};    // this end asked (or agreed) that the server do it
     bool agreed_ = false;

@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "host/line/com1.h"
 #include "host/line/open_failure.h"
@@ -62,6 +64,30 @@ struct OpenError {
     int error;
 };
 
+// The path leads to a device that is not the line that was lost.
+struct NotTheLine {};
+
+// The last symbolic link on the way from the path to the device: the one the device's maker
+// makes (a user's own link may lead to the simulator's).
+std::optional<struct stat> lastLink(const std::filesystem::path& path) {
+    std::optional<struct stat> last;
+    std::filesystem::path at = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat link {};
+        std::error_code error;
+        if (::lstat(at.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+            break;
+        }
+        last = link;
+        const auto target = std::filesystem::read_symlink(at, error);
+        if (error) {
+            break;
+        }
+        at = target.is_absolute() ? target : at.parent_path() / target;
+    }
+    return last;
+}
+
 }  // namespace
 
 TtyLine::TtyLine(const std::string& path, std::unique_ptr<SerialFlags> serialFlags)
@@ -82,15 +108,33 @@ TtyLine::TtyLine(const std::string& path, std::unique_ptr<SerialFlags> serialFla
 }
 
 void TtyLine::openLocked() {
-    // The lock file is named after the device the path leads to now: a link such as a by-id
+    // The device the path leads to now is the one locked and opened: a link such as a by-id
     // name may lead elsewhere after a replug.
+    const std::optional<struct stat> linkNow = lastLink(path_);
+    std::error_code unresolved;
+    const std::string device = std::filesystem::canonical(path_, unresolved).string();
+    if (unresolved) {
+        throw OpenError{unresolved.value()};
+    }
+    struct stat found {};
+    if (::stat(device.c_str(), &found) != 0) {
+        throw OpenError{errno};
+    }
+    if (identity_ && identity_->judge(linkNow, found) != LineIdentity::Verdict::Same) {
+        throw NotTheLine{};
+    }
     if (::access(kLockDirectory, W_OK) == 0) {
-        uucpLock_.emplace(kLockDirectory, path_);
+        uucpLock_.emplace(kLockDirectory, device);
     }
     try {
-        posix::UniqueFd fd(::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+        posix::UniqueFd fd(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
         if (!fd) {
             throw OpenError{errno};
+        }
+        struct stat opened {};
+        if (::fstat(fd.get(), &opened) != 0 || opened.st_dev != found.st_dev ||
+            opened.st_ino != found.st_ino || opened.st_rdev != found.st_rdev) {
+            throw Com1Error{path_ + " led to another device while it was being opened"};
         }
         termios probe{};
         if (::tcgetattr(fd.get(), &probe) != 0) {
@@ -99,6 +143,7 @@ void TtyLine::openLocked() {
         lockDevice(fd.get(), path_);
         ::ioctl(fd.get(), TIOCEXCL);
         fd_ = std::move(fd);
+        identity_.emplace(linkNow, opened);
     } catch (...) {
         uucpLock_.reset();
         throw;
@@ -139,11 +184,15 @@ void TtyLine::lose() noexcept {
     fd_ = posix::UniqueFd();
     uucpLock_.reset();
     originalSerialFlags_.reset();
+    lostForGood_ = !identity_->reopenable();
     retry_.now();
 }
 
 LineState TtyLine::state() const {
-    return fd_ ? LineState::Open : LineState::Reconnecting;
+    if (fd_) {
+        return LineState::Open;
+    }
+    return lostForGood_ ? LineState::Lost : LineState::Reconnecting;
 }
 
 void TtyLine::keepUp() noexcept {
@@ -151,13 +200,15 @@ void TtyLine::keepUp() noexcept {
     if (fd_ && hungUp(fd_.get(), FdKind::Device)) {
         lose();
     }
-    if (fd_ || !retry_.due()) {
+    if (fd_ || lostForGood_ || !retry_.due()) {
         return;
     }
     try {
         openLocked();
     } catch (const OpenError&) {
         return;  // not back yet: again in a second
+    } catch (const NotTheLine&) {
+        return;  // someone else's device at the name: perhaps the right one later
     } catch (const Com1Error&) {
         return;  // back, but taken by another program meanwhile, or no longer a serial line
     }

@@ -8,6 +8,7 @@
 
 #include "host/line/fd_io.h"
 #include "host/line/host_line.h"
+#include "host/line/line_identity.h"
 #include "host/line/low_latency.h"
 #include "host/line/parity_marks.h"
 #include "host/line/port_lock.h"
@@ -18,8 +19,9 @@ namespace host {
 // A serial device, or the slave side of a pseudo-terminal, opened for this program alone (UUCP
 // lock file, flock, TIOCEXCL), kept raw, and with a USB adapter's low-latency mode asked for.
 // A device that hangs up or vanishes (an adapter unplugged) is opened again at the same path
-// about once a second, with the same settings, and locked again. Destroying it restores the
-// settings, modem lines and serial flags it found and releases the locks.
+// about once a second, with the same settings, and locked again, but only when the path leads
+// to the same line again (LineIdentity); a bare pseudo-terminal is lost for good. Destroying it
+// restores the settings, modem lines and serial flags it found and releases the locks.
 class TtyLine final : public HostLine {
   public:
     static constexpr const char* kLockDirectory = "/var/lock";
@@ -44,8 +46,9 @@ class TtyLine final : public HostLine {
     void keepUp() noexcept override;
 
   private:
-    // Takes the device's locks and opens it; throws OpenError when it does not open, Com1Error
-    // when it is not a serial line or another program has it, and then holds nothing.
+    // Takes the locks of the device the path leads to and opens it; throws OpenError when it
+    // does not open, NotTheLine when a lost line's path leads to another line, Com1Error when
+    // it is not a serial line or another program has it, and then holds nothing.
     void openLocked();
     // Raw at the format and modem lines set, low latency asked for.
     void prepare() noexcept;
@@ -55,6 +58,8 @@ class TtyLine final : public HostLine {
 
     std::string path_;
     std::optional<UucpLock> uucpLock_;
+    std::optional<LineIdentity> identity_;  // of the device last opened
+    bool lostForGood_ = false;
     posix::UniqueFd fd_;  // empty while the device is lost
     termios original_{};
     std::optional<int> originalModemBits_;

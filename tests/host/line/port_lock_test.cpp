@@ -1,6 +1,8 @@
 #include "host/line/port_lock.h"
 
+#include <pty.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -115,22 +117,86 @@ TEST(FlockHolder, IsFoundInProcLocks) {
 
 namespace {
 
-// Links named alike that lead to different devices must not share a lock, and a link is
-// locked under its device's name.
-TEST(UucpLockName, IsTheDeviceALinkLeadsTo) {
-    testing_support::TempDir locks;
+// A pseudo-terminal held open for a test: a real device under /dev/pts.
+struct Pty {
+    int master = -1;
+    int slave = -1;
+    std::string path;
+    Pty() {
+        char name[128];
+        if (::openpty(&master, &slave, name, nullptr, nullptr) == 0) {
+            path = name;
+        }
+    }
+    ~Pty() {
+        ::close(master);
+        ::close(slave);
+    }
+    std::string number() const { return std::filesystem::path(path).filename().string(); }
+};
+
+// A pseudo-terminal's lock is never LCK..N, which another device named N would share; a link
+// is locked under the name of the device it leads to.
+TEST(UucpLockName, IsTheDevicesPathFromDevAndNeverABareNumber) {
+    const Pty one;
+    const Pty two;
+    ASSERT_FALSE(one.path.empty());
+    ASSERT_FALSE(two.path.empty());
     testing_support::TempDir links;
     std::filesystem::create_directories(links / "one");
     std::filesystem::create_directories(links / "two");
-    links.write("ttyX1", std::string{});
-    links.write("ttyX2", std::string{});
-    std::filesystem::create_symlink(links / "ttyX1", links / "one" / "line");
-    std::filesystem::create_symlink(links / "ttyX2", links / "two" / "line");
-
+    std::filesystem::create_symlink(one.path, links / "one" / "line");
+    std::filesystem::create_symlink(two.path, links / "two" / "line");
+    for (const auto& [device, name] : {
+             std::pair{std::string("/dev/null"), std::string("LCK..null")},
+             std::pair{std::string("/dev/ttyS77"),
+                       std::string("LCK..ttyS77")},  // not there: as given
+             std::pair{one.path, "LCK..pts_" + one.number()},
+             std::pair{(links / "one" / "line").string(), "LCK..pts_" + one.number()},
+             std::pair{(links / "two" / "line").string(), "LCK..pts_" + two.number()},
+         }) {
+        EXPECT_EQ(host::lockFileName(device), name) << device;
+    }
+    testing_support::TempDir locks;
     host::UucpLock first(locks.path(), (links / "one" / "line").string());
     host::UucpLock second(locks.path(), (links / "two" / "line").string());
-    EXPECT_EQ(first.path(), locks / "LCK..ttyX1");
-    EXPECT_EQ(second.path(), locks / "LCK..ttyX2");
+    EXPECT_EQ(first.path(), locks / ("LCK..pts_" + one.number()));
+    EXPECT_EQ(second.path(), locks / ("LCK..pts_" + two.number()));
+}
+
+// Another user may put anything at a name in the lock directory: the lock never writes
+// through it, and nothing there holds the program up.
+TEST_F(UucpFixture, NothingPutInTheLockDirectoryIsWrittenThroughOrWaitedFor) {
+    dir.write("victim", std::string("precious\n"));
+    ASSERT_EQ(::mkfifo((dir / lockName).c_str(), 0600), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // In a child, so that a lock that waits on the FIFO is seen as a failure, not a hang.
+        ::alarm(5);
+        // A link at the temporary name that a lock writer's process id would give.
+        std::filesystem::create_symlink(dir / "victim",
+                                        dir / ("LTMP." + std::to_string(::getpid())));
+        try {
+            host::UucpLock lock(dir.path(), device);
+            ::_exit(readText(dir, lockName) == lockText(::getpid()) ? 0 : 1);
+        } catch (const host::Com1Error&) {
+            ::_exit(2);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(readText(dir, "victim"), "precious\n");
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        const auto name = entry.path().filename().string();
+        EXPECT_TRUE(name == "victim" || name == lockName || name == "LTMP." + std::to_string(child))
+            << name << " was left behind";
+    }
+}
+
+TEST_F(UucpFixture, TheLockFileIsReadableByAll) {
+    host::UucpLock lock(dir.path(), device);
+    EXPECT_EQ(std::filesystem::status(lock.path()).permissions(), std::filesystem::perms(0644));
 }
 
 }  // namespace

@@ -285,7 +285,19 @@ TEST(TcpOpen, FailuresNameTheLine) {
                     std::string("tcp-listen:: give the line as tcp-listen:[HOST:]PORT")},
           std::pair{std::string("tcp-listen:127.0.0.1:port"),
                     std::string("tcp-listen:127.0.0.1:port: give the line as "
-                                "tcp-listen:[HOST:]PORT")}}) {
+                                "tcp-listen:[HOST:]PORT")},
+          // Beyond 16 bits a port number must not wrap round to another port.
+          std::pair{std::string("tcp:127.0.0.1:99999"),
+                    std::string("tcp:127.0.0.1:99999: the port must be 1 to 65535")},
+          std::pair{std::string("tcp:127.0.0.1:0"),
+                    std::string("tcp:127.0.0.1:0: the port must be 1 to 65535")},
+          std::pair{std::string("rfc2217://127.0.0.1:65536"),
+                    std::string("rfc2217://127.0.0.1:65536: the port must be 1 to 65535")},
+          std::pair{std::string("tcp-listen:99999"),
+                    std::string("tcp-listen:99999: the port must be 0 to 65535")},
+          std::pair{std::string("tcp-listen:127.0.0.1:000000000000070000"),
+                    std::string("tcp-listen:127.0.0.1:000000000000070000: the port must be 0 "
+                                "to 65535")}}) {
         try {
             host::openCom1(line, waiter);
             ADD_FAILURE() << line << " connected";

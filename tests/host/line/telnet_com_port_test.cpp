@@ -1,5 +1,7 @@
 #include "host/line/telnet_com_port.h"
 
+#include <malloc.h>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -117,6 +119,58 @@ TEST_F(Session, CommandsAndSubNegotiationsNeverBecomeData) {
     decode({101, 0, 0, 0x04, 0xB0, IAC, SE, 0x12});
     EXPECT_EQ(dataBytes(), (Bytes{0x10, 0x11, 0x12}));
     EXPECT_FALSE(telnet.refused()) << "the server set 1200 bit/s as asked";
+}
+
+// A sub-negotiation cut short by another command: that command is obeyed, and neither it nor
+// its option byte is data.
+TEST_F(Session, ACommandThatCutsASubNegotiationShortIsACommandNotData) {
+    struct Case {
+        const char* name;
+        Bytes cut;     // what follows IAC SB CPO 107 0x33
+        Bytes answer;  // this end's answer to it
+    };
+    const Case cases[] = {
+        {"WILL", {IAC, WILL, ECHO}, {IAC, DONT, ECHO}},
+        {"DO", {IAC, DO, ECHO}, {IAC, WONT, ECHO}},
+        {"WONT", {IAC, WONT, SGA}, {IAC, DONT, SGA}},
+        {"DONT", {IAC, DONT, SGA}, {IAC, WONT, SGA}},
+        {"NOP", {IAC, 241}, {}},
+        {"another SB", {IAC, SB, CPO, 107, 0x34, IAC, SE}, {}},
+    };
+    for (const auto& [name, cut, answer] : cases) {
+        SCOPED_TRACE(name);
+        telnet = host::TelnetComPort();
+        data.clear();
+        telnet.start(wire);
+        decode({IAC, WILL, SGA});
+        Bytes in{0x10, IAC, SB, CPO, 107, 0x33};
+        in.insert(in.end(), cut.begin(), cut.end());
+        in.push_back(0x11);
+        EXPECT_EQ(decode(in), answer);
+        EXPECT_EQ(dataBytes(), (Bytes{0x10, 0x11}));
+    }
+}
+
+// A server that opens a sub-negotiation and never closes it costs a bounded amount of memory,
+// and the data after it finally closes is exact.
+TEST_F(Session, AnUnclosedSubNegotiationIsCappedAndTheDataAfterItIsExact) {
+    telnet.start(wire);
+    decode({IAC, DO, CPO, 0x01, IAC, SB, CPO, 101});
+    // The heap in use, large blocks (given their own mappings) included.
+    const auto held = [] {
+        const auto info = ::mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
+    const Bytes chunk(1 << 16, 0x5A);
+    const auto heldBefore = held();
+    for (int i = 0; i < 512; ++i) {  // 32 MiB
+        decode(chunk);
+    }
+    const auto heldAfter = held();
+    EXPECT_LT(heldAfter, heldBefore + (1u << 20)) << "the sub-negotiation's bytes were kept";
+    decode({IAC, IAC, 0x25, IAC, SE, 0x02, IAC, IAC, 0x03});
+    EXPECT_EQ(dataBytes(), (Bytes{0x01, 0x02, 0xFF, 0x03}));
+    EXPECT_FALSE(telnet.refused()) << "a sub-negotiation cut at the cap is not read";
 }
 
 TEST_F(Session, UnknownOptionsAreDeclinedOnceAndNeverArguedOver) {

@@ -175,8 +175,8 @@ TEST(DeviceReopen, AVanishedDeviceIsOpenedAgainAtItsPathWithTheSameSettings) {
     const auto polls = host_tests::pollSilently(port, 10 * host::Waiter::kSpinPolls);
     EXPECT_FALSE(polls.sawData);
     EXPECT_GE(polls.elapsed, 9 * host::Waiter::kMaxBlock) << "a lost device must not spin";
-    const auto lockFile = std::filesystem::path(host::TtyLine::kLockDirectory) /
-                          ("LCK.." + std::filesystem::path(name).filename().string());
+    const auto lockFile =
+        std::filesystem::path(host::TtyLine::kLockDirectory) / host::lockFileName(name);
     // Another process may by now hold a new device of the same number (tests run side by
     // side): the lock must not be this one's.
     long holder = 0;
@@ -204,6 +204,128 @@ TEST(DeviceReopen, AVanishedDeviceIsOpenedAgainAtItsPathWithTheSameSettings) {
     EXPECT_EQ(host_tests::readFrom(master, 1), Bytes{0x15});
     com1.reset();
     ::close(master);
+}
+
+// A pseudo-terminal that another program may be given next, for a test that has lost one.
+struct NextPty {
+    int master = -1;
+    std::string path;
+    NextPty() {
+        int slave = -1;
+        char name[128];
+        termios raw{};
+        ::cfmakeraw(&raw);  // no echo, which would look like an answer
+        if (::openpty(&master, &slave, name, &raw, nullptr) == 0) {
+            ::close(slave);
+            ::fcntl(master, F_SETFL, O_NONBLOCK);
+            path = name;
+        }
+    }
+    ~NextPty() { ::close(master); }
+};
+
+// Polls the port for a while longer than a reopen attempt takes, sending a byte now and then:
+// whether anything came from the pseudo-terminal's master, or reached it.
+bool anyTraffic(serial::IoPort& port, int master) {
+    const Bytes probe{0x15};
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+    bool seen = false;
+    while (std::chrono::steady_clock::now() < end) {
+        [[maybe_unused]] auto written = ::write(master, "x", 1);
+        seen |= host_tests::dataArrives(port, std::chrono::milliseconds(200));
+        host_tests::transmit(port, probe);
+        // With nobody on the slave side a read fails (EIO); only bytes sent there are counted.
+        std::uint8_t got[64];
+        seen |= ::read(master, got, sizeof got) > 0;
+    }
+    return seen;
+}
+
+// A login, an ssh session or a test's new line gets the lost pseudo-terminal's number next:
+// the station must not open that terminal, and says the line is lost.
+TEST(DeviceReopen, ALostBarePseudoTerminalIsNeverOpenedAgain) {
+    int master = -1, slave = -1;
+    char name[128];
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    ::close(slave);
+    host::Waiter waiter;
+    auto com1 = host::openCom1(name, waiter);
+    auto& port = com1->port();
+    ::close(master);
+    ASSERT_TRUE(host_tests::pollUntil(
+        port, [&] { return com1->status().state == host::LineState::Lost; },
+        std::chrono::seconds(2)));
+
+    const NextPty next;
+    ASSERT_FALSE(next.path.empty());
+    EXPECT_FALSE(anyTraffic(port, next.master))
+        << "the station took " << next.path << " (the lost one was " << name << ")";
+    EXPECT_EQ(com1->status().state, host::LineState::Lost);
+}
+
+// A link that its maker (the line simulator, socat) removed and makes again is followed again;
+// while the old link still stands, whoever has its number now is somebody else. The link that
+// counts is the maker's, also behind a user's own link to it.
+TEST(DeviceReopen, AStaleLinkIsNotFollowedUntilItsMakerMakesItAgain) {
+    for (const bool behindOwnLink : {false, true}) {
+        SCOPED_TRACE(behindOwnLink ? "behind a user's link" : "the maker's link given");
+        testing_support::TempDir dir;
+        const auto link = dir / "com";
+        const auto own = dir / "mine";
+        int master = -1, slave = -1;
+        char name[128];
+        ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+        ::close(slave);
+        std::filesystem::create_symlink(name, link);
+        std::filesystem::create_symlink("com", own);
+        host::Waiter waiter;
+        auto com1 = host::openCom1((behindOwnLink ? own : link).string(), waiter);
+        auto& port = com1->port();
+        ::close(master);
+        ASSERT_TRUE(host_tests::pollUntil(
+            port, [&] { return com1->status().state == host::LineState::Reconnecting; },
+            std::chrono::seconds(2)));
+
+        const NextPty next;
+        ASSERT_FALSE(next.path.empty());
+        EXPECT_FALSE(anyTraffic(port, next.master))
+            << "the station followed its old link to " << next.path;
+        EXPECT_EQ(com1->status().state, host::LineState::Reconnecting);
+
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(next.path, link);
+        ASSERT_TRUE(host_tests::pollUntil(
+            port, [&] { return com1->status().state == host::LineState::Open; },
+            std::chrono::seconds(3)));
+        // What was sent to the new terminal meanwhile waited there: nobody read it.
+        ASSERT_EQ(::write(next.master, "\x06", 1), 1);
+        Bytes received;
+        ASSERT_TRUE(host_tests::pollUntil(
+            port,
+            [&] {
+                const auto more = host_tests::receiveAll(port);
+                received.insert(received.end(), more.begin(), more.end());
+                return !received.empty() && received.back() == 0x06;
+            },
+            std::chrono::seconds(2)));
+        EXPECT_EQ(received.front(), 'x') << "the bytes written before it was made again";
+    }
+}
+
+// The lock is named after the device opened, not after the link given.
+TEST_F(DeviceFixture, TheLockIsTheDevicesEvenThroughALink) {
+    testing_support::TempDir dir;
+    const auto link = dir / "ttyLINK";
+    std::filesystem::create_symlink(path, link);
+    auto com1 = host::openCom1(link.string(), waiter);
+    const auto number = std::filesystem::path(path).filename().string();
+    const auto lockFile =
+        std::filesystem::path(host::TtyLine::kLockDirectory) / ("LCK..pts_" + number);
+    long holder = 0;
+    std::ifstream(lockFile) >> holder;
+    EXPECT_EQ(holder, static_cast<long>(::getpid())) << lockFile;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(host::TtyLine::kLockDirectory) /
+                                         "LCK..ttyLINK"));
 }
 
 // Runs the line's upkeep until it is in the state wanted or the limit has passed.
@@ -296,9 +418,8 @@ TEST_F(DeviceFixture, AnotherProgramsFlockIsHonouredAndItsHolderNamed) {
     ::waitpid(holder, nullptr, 0);
     ::close(ready[0]);
     ::close(ready[1]);
-    EXPECT_FALSE(
-        std::filesystem::exists(std::filesystem::path(host::TtyLine::kLockDirectory) /
-                                ("LCK.." + std::filesystem::path(path).filename().string())))
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(host::TtyLine::kLockDirectory) /
+                                         host::lockFileName(path)))
         << "a refused open leaves no lock file behind";
 }
 
