@@ -4,6 +4,8 @@
 //   benchfiles watch FILE SIZE LIMIT_MS   the times at which FILE grows, until it holds SIZE
 //   benchfiles soak-report WORK SKIPPED MINUTES HANG_S [LOSS...]
 //                                         the soak's verdicts and figures from what it left
+//   benchfiles floor-send LINE FILE       the floor's sender: FILE in block frames over LINE
+//   benchfiles floor-receive LINE FILE    the floor's receiver
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "floor_peers.h"
 #include "seeded_bytes.h"
 #include "size_watch.h"
 #include "soak_facts.h"
@@ -112,7 +115,14 @@ int main(int argc, char** argv) {
     if (command == "soak-report" && argc >= 6) {
         return soakReport(argv, argc);
     }
+    if (command == "floor-send" && argc == 4) {
+        return bench::floorSend(argv[2], argv[3]);
+    }
+    if (command == "floor-receive" && argc == 4) {
+        return bench::floorReceive(argv[2], argv[3]);
+    }
     std::cerr << "usage: benchfiles make SEED SIZE FILE | judge SOURCE RECEIVED |"
-                 " watch FILE SIZE LIMIT_MS | soak-report WORK SKIPPED MINUTES HANG_S [LOSS...]\n";
+                 " watch FILE SIZE LIMIT_MS | soak-report WORK SKIPPED MINUTES HANG_S [LOSS...] |"
+                 " floor-send LINE FILE | floor-receive LINE FILE\n";
     return kUsage;
 }

@@ -336,3 +336,5 @@ cpu_ms() {
             "/proc/$1/stat"
 }
 peak_kb() { awk '/^VmHWM/ { print $2 }' "/proc/$1/status"; }
+# The times a process went off the CPU so far (voluntary and not): each wake-up is one.
+switches() { awk '/ctxt_switches/ { n += $2 } END { print n + 0 }' "/proc/$1/status"; }

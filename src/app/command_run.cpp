@@ -142,6 +142,8 @@ int runOnHost(const CommandOptions& options) {
     ProgressLine line(station.progress, station.endings, clock, sending,
                       ::isatty(STDERR_FILENO) == 1, options.list);
     terminal.watch(station.progress, station.endings, [&] { line.update(); });
+    const host::Waiter::Hook timeoutWake =
+        waiter.addDeadline([&terminal] { return terminal.timeoutAt(); });
     station.pollBudget = std::chrono::milliseconds{options.host.pollBudgetMs};
     if (options.timeout) {
         station.silentReplyEscape = *options.timeout;

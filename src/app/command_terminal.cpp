@@ -84,6 +84,13 @@ void CommandTerminal::show(const console::Screen& screen) {
     }
 }
 
+console::Clock::time_point CommandTerminal::timeoutAt() const {
+    if (!timeout_ || progress_ == nullptr) {
+        return console::Clock::time_point::max();
+    }
+    return lastChange_ + *timeout_;
+}
+
 std::optional<console::Key> CommandTerminal::pollKey() {
     if (!answer_.empty()) {
         const char key = answer_.front();

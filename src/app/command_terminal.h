@@ -38,6 +38,8 @@ class CommandTerminal : public console::Terminal {
     std::optional<console::Key> pollKey() override;
 
     bool timedOut() const { return timedOut_; }
+    // When Escape is pressed unless the transfer gets on first; time_point::max() for never.
+    console::Clock::time_point timeoutAt() const;
     // The existing file that was kept when an overwrite question was answered N.
     const std::optional<std::string>& keptFile() const { return keptFile_; }
 

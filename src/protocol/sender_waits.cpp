@@ -28,15 +28,14 @@ NakWait waitForNak(Station& station) {
 }
 
 std::optional<std::uint8_t> waitForReply(Station& station, LinePace& pace) {
-    // A reply usually comes before the clock is ever read; the silence is counted from the
-    // first reading, a few polls into the wait.
+    // A reply that is on its way is taken before the clock is ever read; the silence is counted
+    // from the first empty poll.
     auto& clock = station.console.clock();
     std::optional<console::Clock::time_point> start;
-    const auto silentTooLong = [&station](auto silent) {
-        return silent >= station.silentReplyEscape && station.console.escapePressed();
-    };
+    const auto escaped = [&station] { return station.console.escapePressed(); };
     for (;;) {
-        if (!serial::pollStatus(station.port, clock, serial::kLsrDataReady, start, silentTooLong)) {
+        if (!serial::pollStatus(station.port, clock, serial::kLsrDataReady, start,
+                                station.silentReplyEscape, escaped)) {
             return std::nullopt;
         }
         const std::uint8_t byte = station.port.in(serial::kData);

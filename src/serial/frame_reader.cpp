@@ -29,8 +29,7 @@ enum class ByteResult { Stored, TimedOut, LineError };
 std::optional<std::uint8_t> waitFor(IoPort& port, console::Clock& clock,
                                     std::chrono::milliseconds budget, std::uint8_t bit) {
     std::optional<console::Clock::time_point> start;
-    return pollStatus(port, clock, bit, start,
-                      [budget](auto elapsed) { return elapsed >= budget; });
+    return pollStatus(port, clock, bit, start, budget, [] { return true; });
 }
 
 // One received byte into buffer[offset]. A byte that arrived with a line error is left in the
@@ -48,12 +47,19 @@ ByteResult readByte(IoPort& port, console::Clock& clock, std::chrono::millisecon
     return ByteResult::Stored;
 }
 
-// The bytes of a frame after its first one or two, each within its own budget.
+// The bytes of a frame after its first one or two, each within its own budget; what the port
+// already holds is taken in one step.
 FrameStatus readRest(IoPort& port, console::Clock& clock, std::chrono::milliseconds budget,
                      ReplyBuffer& buffer, std::size_t from, std::size_t count) {
-    for (std::size_t offset = from; offset < from + count; ++offset) {
+    const std::size_t end = from + count;
+    for (std::size_t offset = from; offset < end;) {
+        offset += port.takeReceived(std::span(buffer).subspan(offset, end - offset));
+        if (offset == end) {
+            break;
+        }
         switch (readByte(port, clock, budget, buffer, offset)) {
             case ByteResult::Stored:
+                ++offset;
                 break;
             case ByteResult::TimedOut:
                 return FrameStatus::CutShort;

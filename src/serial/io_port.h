@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace serial {
 
@@ -43,6 +45,11 @@ class IoPort {
     virtual ~IoPort() = default;
     virtual std::uint8_t in(std::uint16_t port) = 0;
     virtual void out(std::uint16_t port, std::uint8_t value) = 0;
+    // Takes, in one step, received bytes that are already held and came without a line error,
+    // up to `into.size()`, and leaves the registers as reading the line status and the receive
+    // buffer for each of them would; the count taken. A port that holds nothing so (a chip)
+    // takes none, and the caller reads the registers.
+    virtual std::size_t takeReceived(std::span<std::uint8_t> /*into*/) { return 0; }
 };
 
 }  // namespace serial

@@ -7,6 +7,7 @@ namespace serial {
 
 bool staysQuiet(IoPort& port, console::Clock& clock, std::chrono::microseconds window) {
     const auto end = clock.now() + window;
+    clock.wakeBy(end);
     while ((port.in(kLsr)&kLsrDataReady) == 0) {
         if (clock.now() >= end) {
             return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -13,14 +14,16 @@ namespace serial {
 inline constexpr unsigned kPollsPerClockRead = 64;
 
 // Polls the line status until `bit` shows and gives the register value that showed it. The
-// time of the wait counts from its first clock reading, kept in `start` (so that a caller that
-// polls again after a byte it did not want goes on counting from there); at each later reading
-// `over(elapsed)` is asked, and the wait gives nothing once it says so.
+// time of the wait counts from its first clock reading, at its first empty poll, kept in
+// `start` (so that a caller that polls again after a byte it did not want goes on counting from
+// there). Until `limit` has passed, the clock is told when it will, so that a host that sleeps
+// meanwhile wakes for it; after that `over()` is asked at each reading, and the wait gives
+// nothing once it says so.
 template <typename Over>
 std::optional<std::uint8_t> pollStatus(IoPort& port, console::Clock& clock, std::uint8_t bit,
                                        std::optional<console::Clock::time_point>& start,
-                                       Over over) {
-    for (unsigned polls = 1;; ++polls) {
+                                       std::chrono::microseconds limit, Over over) {
+    for (unsigned polls = 0;; ++polls) {
         const std::uint8_t status = port.in(kLsr);
         if ((status & bit) != 0) {
             return status;
@@ -31,7 +34,10 @@ std::optional<std::uint8_t> pollStatus(IoPort& port, console::Clock& clock, std:
         const auto now = clock.now();
         if (!start) {
             start = now;
-        } else if (over(now - *start)) {
+        }
+        if (now - *start < limit) {
+            clock.wakeBy(*start + limit);
+        } else if (over()) {
             return std::nullopt;
         }
     }

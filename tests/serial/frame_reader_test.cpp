@@ -62,6 +62,27 @@ struct Line {
     }
 };
 
+// A clock that keeps what the waits told it of their deadlines.
+struct DeadlineClock : FakeClock {
+    std::vector<time_point> told;
+    void wakeBy(time_point deadline) override { told.push_back(deadline); }
+};
+
+TEST(FrameReaderDeadline, AWaitTellsTheClockWhenItsBudgetEndsSoThatAHostCanSleepTillThen) {
+    DeadlineClock clock;
+    MemoryPort port{&clock};
+    serial::ReplyBuffer buffer{};
+    buffer[0] = kNak;
+    const auto start = clock.now();
+    EXPECT_EQ(serial::exchange(port, clock, kBudget, buffer), FrameStatus::NoReply);
+    ASSERT_FALSE(clock.told.empty());
+    EXPECT_GE(clock.told.front(), start + kBudget);
+    EXPECT_LE(clock.told.front(), start + kBudget + 1ms) << "told from the wait's first poll";
+    EXPECT_TRUE(std::all_of(clock.told.begin(), clock.told.end(),
+                            [&](auto told) { return told == clock.told.front(); }));
+    EXPECT_GE(clock.now(), clock.told.front());
+}
+
 TEST(FrameReader, CompleteFramesAreReadToTheirLastByteAndNoFurther) {
     struct Case {
         const char* what;

@@ -23,7 +23,10 @@ EmulatedUart::EmulatedUart(HostLine& line, Waiter& waiter, console::Clock& clock
       applied_(line.initialFormat()),
       // A line without modem lines is taken as one whose DTR and RTS are on.
       modemLines_(line.initialModemLines().value_or(ModemLines{})),
-      hook_(waiter.addBeforeBlock([this] { beforeBlock(); })) {
+      hook_(waiter.addBeforeBlock([this] { beforeBlock(); })),
+      attention_(waiter.addDeadline([this] {
+          return lookAgain_ ? std::chrono::steady_clock::time_point::min() : line_.nextAttention();
+      })) {
     lcr_ = lcrOf(applied_);
     const std::uint16_t divisor = divisorForRate(applied_.bitRate);
     divisorLow_ = static_cast<std::uint8_t>(divisor & 0xFF);
@@ -38,7 +41,12 @@ EmulatedUart::~EmulatedUart() {
 
 void EmulatedUart::beforeBlock() {
     flush();
-    line_.keepUp();
+    const int fd = line_.inputFd();
+    const LineState state = line_.state();
+    line_.keepUp(clock_.now());
+    // A line that came back or went has another descriptor to wait on, and a new state to
+    // show: the program looks at it before it sleeps.
+    lookAgain_ = line_.inputFd() != fd || line_.state() != state;
     blocked_ = true;
 }
 
@@ -119,17 +127,16 @@ std::uint8_t EmulatedUart::lineStatus(LastAccess before, bool justSent) {
     const bool waiting = before == LastAccess::Read || before == LastAccess::QuietStatus;
     const bool afterTransmit = before == LastAccess::Transmit;
     const bool quietBefore = before == LastAccess::QuietStatus;
-    // In a run of empty status reads the line is looked at once, then again after each block
-    // of the waiter, whose poll() returns as soon as a byte arrives: the byte is seen as early,
-    // and an idle wait costs one read() per block instead of one per poll.
-    // Between the bytes of a frame, send directly only looks at the transmitter: the line is
-    // not read for it, so a frame costs no system call per byte.
-    // Right after the program's bytes went out it waits for the partner's answer, which cannot
-    // be there yet: the waiter blocks at once, and the line is read when poll() says so.
-    // Nor is it read in the byte time after the program took the last byte it had: nothing
-    // more can have come in so soon on a real line, and the program is about to send.
-    // A status read after a write whose bytes have gone out already (the program waited in
-    // between) is no such look at the transmitter: a drain after a CAN must see the answer.
+    // Whether the host line is read for this status read, with nothing received held:
+    //   after                                  read?  why
+    //   a byte to the transmit register, held  no     send directly looks at the transmitter
+    //   a write whose bytes went out already   yes    a drain after a CAN must see the answer
+    //   this read sent the program's bytes     no     the answer cannot be there yet: block
+    //   an empty status read                   once   then after each block of the waiter,
+    //                                                 which wakes as soon as a byte comes
+    //   anything else                          yes
+    // and never in the byte time after the program took the last byte it had: nothing more
+    // can have come so soon on a real line, and the program is about to send.
     const bool look =
         (!afterTransmit || transmit_.empty()) && !justSent && (!quietBefore || blocked_);
     if (received_.empty() && look && !justEmptied()) {
@@ -169,6 +176,28 @@ std::uint8_t EmulatedUart::receiveBuffer() {
         }
     }
     return lastReceived_;
+}
+
+std::size_t EmulatedUart::takeReceived(std::span<std::uint8_t> into) {
+    if (dlab()) {
+        return 0;
+    }
+    std::size_t count = 0;
+    while (count < into.size() && count < received_.size() && received_[count].errors == 0) {
+        into[count] = received_[count].value;
+        ++count;
+    }
+    if (count == 0) {
+        return 0;
+    }
+    received_.erase(received_.begin(), received_.begin() + static_cast<std::ptrdiff_t>(count));
+    lastReceived_ = into[count - 1];
+    if (received_.empty()) {
+        emptied_ = clock_.now();
+    }
+    last_ = LastAccess::Read;
+    waiter_.gotInput();
+    return count;
 }
 
 bool EmulatedUart::justEmptied() {

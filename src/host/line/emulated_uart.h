@@ -30,6 +30,7 @@ class EmulatedUart final : public serial::IoPort {
 
     std::uint8_t in(std::uint16_t port) override;
     void out(std::uint16_t port, std::uint8_t value) override;
+    std::size_t takeReceived(std::span<std::uint8_t> into) override;
     // Sends what the transmit register collected; true when there was something.
     bool flush() noexcept;
 
@@ -70,10 +71,13 @@ class EmulatedUart final : public serial::IoPort {
     LastAccess last_ = LastAccess::Read;
     // The waiter blocked since the line was last looked at.
     bool blocked_ = false;
+    // The line's descriptor or state changed as it was kept up.
+    bool lookAgain_ = false;
     // When the program read the last byte that had been received.
     std::optional<console::Clock::time_point> emptied_;
-    // Last, so that it is taken off before the rest goes.
+    // Last, so that they are taken off before the rest goes.
     Waiter::Hook hook_;
+    Waiter::Hook attention_;
 };
 
 }  // namespace host

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -60,7 +61,12 @@ class HostLine {
     virtual LineState state() const { return inputFd() < 0 ? LineState::Down : LineState::Open; }
     // Called whenever the program is about to block: a line that is not open tries to come
     // back when its time has come, without waiting.
-    virtual void keepUp() noexcept {}
+    virtual void keepUp(std::chrono::steady_clock::time_point /*now*/) noexcept {}
+    // When keepUp() next has something to do that no input announces (an attempt to come
+    // back, a look for a partner); time_point::max() for nothing.
+    virtual std::chrono::steady_clock::time_point nextAttention() const {
+        return std::chrono::steady_clock::time_point::max();
+    }
 };
 
 }  // namespace host

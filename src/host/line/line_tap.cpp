@@ -13,17 +13,20 @@ trace::WireTrace::ByteTime byteTime(unsigned bitRate) {
 
 }  // namespace
 
-LineTap::LineTap(std::unique_ptr<HostLine> line, std::unique_ptr<trace::WireTrace> wireTrace)
+LineTap::LineTap(std::unique_ptr<HostLine> line, std::unique_ptr<trace::WireTrace> wireTrace,
+                 console::Clock& clock)
     : line_(std::move(line)),
       trace_(std::move(wireTrace)),
+      clock_(clock),
+      start_(clock.now()),
       bitRate_(line_->initialFormat().bitRate) {
     if (trace_) {
         trace_->setByteTime(byteTime(bitRate_));
     }
 }
 
-trace::Micros LineTap::sinceStart() const {
-    return std::chrono::duration_cast<trace::Micros>(std::chrono::steady_clock::now() - start_);
+trace::Micros LineTap::sinceStart() {
+    return std::chrono::duration_cast<trace::Micros>(clock_.now() - start_);
 }
 
 void LineTap::setFormat(const LineFormat& format) noexcept {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 
+#include "console/clock.h"
 #include "host/line/host_line.h"
 #include "trace/wire_trace.h"
 
@@ -13,8 +14,10 @@ namespace host {
 // received).
 class LineTap final : public HostLine {
   public:
-    // `wireTrace` may be null.
-    LineTap(std::unique_ptr<HostLine> line, std::unique_ptr<trace::WireTrace> wireTrace);
+    // `wireTrace` may be null; the trace's times are read from `clock`, which must outlive
+    // the tap.
+    LineTap(std::unique_ptr<HostLine> line, std::unique_ptr<trace::WireTrace> wireTrace,
+            console::Clock& clock);
 
     LineFormat initialFormat() const override { return line_->initialFormat(); }
     std::optional<ModemLines> initialModemLines() const override {
@@ -27,16 +30,20 @@ class LineTap final : public HostLine {
     int inputFd() const override { return line_->inputFd(); }
     std::string description() const override { return line_->description(); }
     LineState state() const override { return line_->state(); }
-    void keepUp() noexcept override { line_->keepUp(); }
+    void keepUp(std::chrono::steady_clock::time_point now) noexcept override { line_->keepUp(now); }
+    std::chrono::steady_clock::time_point nextAttention() const override {
+        return line_->nextAttention();
+    }
 
     LineStatus status() const;
 
   private:
-    trace::Micros sinceStart() const;
+    trace::Micros sinceStart();
 
     std::unique_ptr<HostLine> line_;
     std::unique_ptr<trace::WireTrace> trace_;
-    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    console::Clock& clock_;
+    console::Clock::time_point start_;
     unsigned bitRate_;
     std::uint64_t bytesIn_ = 0;
     std::uint64_t bytesOut_ = 0;

@@ -104,11 +104,10 @@ short PtyLine::masterEvents() const {
     return master.revents;
 }
 
-void PtyLine::lookForPartner() noexcept {
+void PtyLine::lookForPartner(std::chrono::steady_clock::time_point now) noexcept {
     if (partner_) {
         return;
     }
-    const auto now = std::chrono::steady_clock::now();
     if (now < nextCheck_) {
         return;
     }
@@ -119,7 +118,7 @@ void PtyLine::lookForPartner() noexcept {
 }
 
 void PtyLine::receive(std::deque<RxByte>& into) {
-    lookForPartner();
+    lookForPartner(std::chrono::steady_clock::now());
     if (!partner_) {
         return;
     }

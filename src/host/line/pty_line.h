@@ -35,13 +35,18 @@ class PtyLine final : public HostLine {
     int inputFd() const override { return partner_ ? master_.get() : -1; }
     std::string description() const override;
     LineState state() const override { return partner_ ? LineState::Open : LineState::Down; }
-    void keepUp() noexcept override { lookForPartner(); }
+    void keepUp(std::chrono::steady_clock::time_point now) noexcept override {
+        lookForPartner(now);
+    }
+    std::chrono::steady_clock::time_point nextAttention() const override {
+        return partner_ ? std::chrono::steady_clock::time_point::max() : nextCheck_;
+    }
 
   private:
     // The master's poll events: POLLHUP while no partner has the slave side open.
     short masterEvents() const;
     // Whether a partner has come since the last look, looked at no more often than the check.
-    void lookForPartner() noexcept;
+    void lookForPartner(std::chrono::steady_clock::time_point now) noexcept;
     void makeLink();
 
     posix::UniqueFd master_;

@@ -8,11 +8,11 @@ namespace host {
 // first at once.
 class RetryTimer {
   public:
+    using time_point = std::chrono::steady_clock::time_point;
     static constexpr std::chrono::milliseconds kInterval{1000};
 
-    // True, and the next attempt a second away, when an attempt is due.
-    bool due() {
-        const auto now = std::chrono::steady_clock::now();
+    // True, and the next attempt a second away, when an attempt is due at `now`.
+    bool due(time_point now) {
         if (now < next_) {
             return false;
         }
@@ -20,10 +20,11 @@ class RetryTimer {
         return true;
     }
     // The next attempt at once (the line was just lost).
-    void now() { next_ = {}; }
+    void soon() { next_ = {}; }
+    time_point next() const { return next_; }
 
   private:
-    std::chrono::steady_clock::time_point next_{};
+    time_point next_{};
 };
 
 }  // namespace host

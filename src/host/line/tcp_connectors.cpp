@@ -138,7 +138,7 @@ TcpDialer::TcpDialer(std::string scheme, const std::string& address)
     throw Com1Error{what + ": " + std::strerror(error)};
 }
 
-posix::UniqueFd TcpDialer::poll() noexcept {
+posix::UniqueFd TcpDialer::poll(time_point now) noexcept {
     if (ready_) {
         return std::move(ready_);
     }
@@ -147,18 +147,26 @@ posix::UniqueFd TcpDialer::poll() noexcept {
         if (result == 0) {
             return std::move(attempt_);
         }
-        if (result == EINPROGRESS && std::chrono::steady_clock::now() < attemptEnds_) {
+        if (result == EINPROGRESS && now < attemptEnds_) {
+            nextLook_ = std::min(now + kAnswerLook, attemptEnds_);
             return posix::UniqueFd();
         }
         attempt_ = posix::UniqueFd();
     }
-    if (retry_.due()) {
-        startAttempt();
+    if (retry_.due(now)) {
+        startAttempt(now);
     }
     return posix::UniqueFd();
 }
 
-void TcpDialer::startAttempt() noexcept {
+TcpDialer::time_point TcpDialer::nextAttempt() const {
+    if (ready_) {
+        return time_point::min();
+    }
+    return attempt_ ? nextLook_ : retry_.next();
+}
+
+void TcpDialer::startAttempt(time_point now) noexcept {
     // The name is looked up again: a server that moved is found at its new address. The first
     // address that takes the call is used.
     try {
@@ -171,8 +179,8 @@ void TcpDialer::startAttempt() noexcept {
             if (::connect(candidate.get(), target->ai_addr, target->ai_addrlen) == 0 ||
                 errno == EINPROGRESS) {
                 attempt_ = std::move(candidate);
-                attemptEnds_ =
-                    std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectTimeoutMs);
+                attemptEnds_ = now + std::chrono::milliseconds(kConnectTimeoutMs);
+                nextLook_ = now;
                 return;
             }
         }
@@ -194,7 +202,7 @@ TcpListener::TcpListener(const std::string& address) {
     address_ = host + ":" + std::to_string(posix::boundPort(socket_.get()));
 }
 
-posix::UniqueFd TcpListener::poll() noexcept {
+posix::UniqueFd TcpListener::poll(time_point) noexcept {
     return posix::acceptFrom(socket_.get());
 }
 

@@ -25,8 +25,12 @@ TcpEndpoint listeningEndpoint(const std::string& address);
 class TcpConnector {
   public:
     virtual ~TcpConnector() = default;
-    // A new connection if one is ready, without waiting; empty otherwise.
-    virtual posix::UniqueFd poll() noexcept = 0;
+    using time_point = std::chrono::steady_clock::time_point;
+
+    // A new connection if one is ready at `now`, without waiting; empty otherwise.
+    virtual posix::UniqueFd poll(time_point now) noexcept = 0;
+    // When poll() next has something to do that waitFd() does not announce.
+    virtual time_point nextAttempt() const { return time_point::max(); }
     // Readable when poll() may have one (a listening socket), or -1.
     virtual int waitFd() const = 0;
     // The line's state while it has no connection.
@@ -45,13 +49,17 @@ class TcpDialer final : public TcpConnector {
     // Interrupted when a signal comes while it waits for the connection.
     TcpDialer(std::string scheme, const std::string& address);
 
-    posix::UniqueFd poll() noexcept override;
+    // While a call is being made, its answer is looked for this often.
+    static constexpr std::chrono::milliseconds kAnswerLook{50};
+
+    posix::UniqueFd poll(time_point now) noexcept override;
+    time_point nextAttempt() const override;
     int waitFd() const override { return -1; }
     LineState whileDown() const override { return LineState::Reconnecting; }
     std::string description() const override { return scheme_ + address_; }
 
   private:
-    void startAttempt() noexcept;
+    void startAttempt(time_point now) noexcept;
 
     std::string scheme_;
     std::string address_;
@@ -59,7 +67,8 @@ class TcpDialer final : public TcpConnector {
     std::string port_;
     posix::UniqueFd ready_;    // made, not yet taken
     posix::UniqueFd attempt_;  // connecting
-    std::chrono::steady_clock::time_point attemptEnds_{};
+    time_point attemptEnds_{};
+    time_point nextLook_{};
     RetryTimer retry_;
 };
 
@@ -70,7 +79,7 @@ class TcpListener final : public TcpConnector {
     // Throws Com1Error.
     explicit TcpListener(const std::string& address);
 
-    posix::UniqueFd poll() noexcept override;
+    posix::UniqueFd poll(time_point now) noexcept override;
     int waitFd() const override { return socket_.get(); }
     LineState whileDown() const override { return LineState::Down; }
     std::string description() const override { return "tcp-listen:" + address_; }

@@ -24,7 +24,9 @@ class TcpLine final : public HostLine {
     // How long a server may take to answer the COM-PORT-OPTION before it counts as refused.
     static constexpr std::chrono::seconds kOptionAnswer{3};
 
-    TcpLine(std::unique_ptr<TcpConnector> connector, Framing framing);
+    // Tries to connect at `now`.
+    TcpLine(std::unique_ptr<TcpConnector> connector, Framing framing,
+            std::chrono::steady_clock::time_point now);
 
     LineFormat initialFormat() const override { return {}; }
     std::optional<ModemLines> initialModemLines() const override { return std::nullopt; }
@@ -35,7 +37,8 @@ class TcpLine final : public HostLine {
     int inputFd() const override { return socket_ ? socket_.get() : connector_->waitFd(); }
     std::string description() const override { return connector_->description(); }
     LineState state() const override;
-    void keepUp() noexcept override;
+    void keepUp(std::chrono::steady_clock::time_point now) noexcept override;
+    std::chrono::steady_clock::time_point nextAttention() const override;
 
   private:
     void sendWire() noexcept;
@@ -43,7 +46,10 @@ class TcpLine final : public HostLine {
     std::unique_ptr<TcpConnector> connector_;
     std::optional<TelnetComPort> telnet_;
     posix::UniqueFd socket_;  // empty while there is no connection
-    std::chrono::steady_clock::time_point connectedAt_{};
+    // Until then a server that has not answered the COM-PORT-OPTION may still do so.
+    std::chrono::steady_clock::time_point answerDue_{};
+    bool unanswered_ = false;
+    bool readSinceKeepUp_ = false;
     std::vector<std::uint8_t> wire_;
 };
 

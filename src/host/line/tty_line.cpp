@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "host/line/com1.h"
 #include "host/line/open_failure.h"
@@ -185,7 +186,7 @@ void TtyLine::lose() noexcept {
     uucpLock_.reset();
     originalSerialFlags_.reset();
     lostForGood_ = !identity_->reopenable();
-    retry_.now();
+    retry_.soon();
 }
 
 LineState TtyLine::state() const {
@@ -195,12 +196,17 @@ LineState TtyLine::state() const {
     return lostForGood_ ? LineState::Lost : LineState::Reconnecting;
 }
 
-void TtyLine::keepUp() noexcept {
-    // A device that hangs up while nobody reads it (at a menu) is seen to go, too.
-    if (fd_ && hungUp(fd_.get(), FdKind::Device)) {
+std::chrono::steady_clock::time_point TtyLine::nextAttention() const {
+    return fd_ || lostForGood_ ? std::chrono::steady_clock::time_point::max() : retry_.next();
+}
+
+void TtyLine::keepUp(std::chrono::steady_clock::time_point now) noexcept {
+    // A device that hangs up while nobody reads it (at a menu) is seen to go, too; one that was
+    // read since is watched by the waiter's block, and its next read tells.
+    if (fd_ && !std::exchange(readSinceKeepUp_, false) && hungUp(fd_.get(), FdKind::Device)) {
         lose();
     }
-    if (fd_ || lostForGood_ || !retry_.due()) {
+    if (fd_ || lostForGood_ || !retry_.due(now)) {
         return;
     }
     try {
@@ -254,6 +260,7 @@ void TtyLine::receive(std::deque<RxByte>& into) {
     }
     std::array<std::uint8_t, kReceiveChunk> buffer;
     const auto result = readAvailable(fd_.get(), buffer);
+    readSinceKeepUp_ = result.outcome != ReadOutcome::Closed;
     switch (result.outcome) {
         case ReadOutcome::Data: {
             const auto first = into.size();

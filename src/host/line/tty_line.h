@@ -43,7 +43,8 @@ class TtyLine final : public HostLine {
     int inputFd() const override { return fd_.get(); }
     std::string description() const override { return path_; }
     LineState state() const override;
-    void keepUp() noexcept override;
+    void keepUp(std::chrono::steady_clock::time_point now) noexcept override;
+    std::chrono::steady_clock::time_point nextAttention() const override;
 
   private:
     // Takes the locks of the device the path leads to and opens it; throws OpenError when it
@@ -73,6 +74,7 @@ class TtyLine final : public HostLine {
     MarkDecoder decoder_;
     std::optional<long> overruns_;
     RetryTimer retry_;
+    bool readSinceKeepUp_ = false;
 };
 
 }  // namespace host

@@ -28,6 +28,7 @@ void Waiter::remove(std::uint64_t id) {
     for (auto* hooks : {&beforeBlock_, &beforeSleep_}) {
         std::erase_if(*hooks, [id](const Registered& hook) { return hook.id == id; });
     }
+    std::erase_if(deadlines_, [id](const Deadline& deadline) { return deadline.id == id; });
 }
 
 Waiter::Hook Waiter::addBeforeBlock(std::function<void()> hook) {
@@ -36,6 +37,12 @@ Waiter::Hook Waiter::addBeforeBlock(std::function<void()> hook) {
 
 Waiter::Hook Waiter::addBeforeSleep(std::function<void()> hook) {
     return add(beforeSleep_, std::move(hook));
+}
+
+Waiter::Hook Waiter::addDeadline(std::function<time_point()> next) {
+    const std::uint64_t id = nextId_++;
+    deadlines_.push_back({id, std::move(next)});
+    return Hook(*this, id);
 }
 
 void Waiter::runBeforeBlock() {
@@ -64,7 +71,13 @@ void Waiter::blockNow(int fd) {
     watch(fd);
     emptyRun_ = 0;
     runBeforeBlock();
-    block(static_cast<int>(kMaxBlock.count()));
+    block();
+}
+
+bool Waiter::wokeBy(int fd) const {
+    return std::any_of(fds_.begin(), fds_.end(), [fd](const pollfd& polled) {
+        return polled.fd == fd && polled.revents != 0;
+    });
 }
 
 void Waiter::watch(int fd) {
@@ -94,7 +107,23 @@ void Waiter::sleep(std::chrono::microseconds duration) {
     }
 }
 
-void Waiter::block(int timeoutMs) {
+Waiter::time_point Waiter::nextDeadline(time_point now) {
+    // A deadline that has passed holds no block back until the wait has had time to see it: a
+    // wait reads the clock at least every other run of empty polls.
+    if (wakeBy_ <= now) {
+        if (++blocksPastDeadline_ <= kBlocksToSeeADeadline) {
+            return now;
+        }
+        wakeBy_ = time_point::max();
+    }
+    time_point next = std::min(wakeBy_, now + kLongestBlock);
+    for (const auto& deadline : deadlines_) {
+        next = std::min(next, deadline.next());
+    }
+    return next;
+}
+
+void Waiter::block() {
     fds_.clear();
     for (int fd : polled_) {
         fds_.push_back({fd, POLLIN, 0});
@@ -103,7 +132,15 @@ void Waiter::block(int timeoutMs) {
     if (signalFd() >= 0) {
         fds_.push_back({signalFd(), POLLIN, 0});
     }
-    ::poll(fds_.data(), fds_.size(), timeoutMs);
+    const auto now = std::chrono::steady_clock::now();
+    const auto next = nextDeadline(now);
+    const auto left = next <= now ? std::chrono::steady_clock::duration::zero() : next - now;
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(left);
+    const timespec timeout{
+        .tv_sec = static_cast<time_t>(seconds.count()),
+        .tv_nsec = static_cast<long>(std::chrono::nanoseconds(left - seconds).count())};
+    ::ppoll(fds_.data(), fds_.size(), &timeout, nullptr);
+    ++blocks_;
     throwIfInterrupted();
 }
 

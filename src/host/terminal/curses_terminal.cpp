@@ -98,6 +98,7 @@ CursesTerminal::CursesTerminal(Waiter& waiter) : waiter_(waiter) {
             draw();
         }
     }));
+    deadline_.emplace(waiter_.addDeadline([this] { return nextDraw(); }));
     beforeSleep_.emplace(waiter_.addBeforeSleep([this] {
         refreshStatus();
         if (pending()) {
@@ -137,9 +138,23 @@ void CursesTerminal::refreshStatus() {
     }
     lastStatus_ = now;
     std::string status = statusSource_();
-    if (status != status_) {
+    // A status that changed may go on changing (a transfer's rate) and is asked again in
+    // time; one that stood still changes only with what wakes the program anyway.
+    statusMoving_ = status != status_;
+    if (statusMoving_) {
         setStatus(status);
     }
+}
+
+std::chrono::steady_clock::time_point CursesTerminal::nextDraw() const {
+    auto next = std::chrono::steady_clock::time_point::max();
+    if (statusSource_ && statusMoving_) {
+        next = lastStatus_ + kStatusInterval;
+    }
+    if (pending()) {
+        next = std::min(next, lastDraw_ + kDrawInterval);
+    }
+    return next;
 }
 
 void CursesTerminal::setTitle(const std::string& title) {
@@ -227,11 +242,13 @@ void CursesTerminal::ringNewBells() {
 
 std::optional<console::Key> CursesTerminal::pollKey() {
     const auto now = std::chrono::steady_clock::now();
-    if (now - lastLook_ < kLookInterval) {
+    const bool keyCame = waiter_.blocks() != lookedAfter_ && waiter_.wokeBy(STDIN_FILENO);
+    if (now - lastLook_ < kLookInterval && !keyCame) {
         waiter_.emptyPoll(STDIN_FILENO);
         return std::nullopt;
     }
     lastLook_ = now;
+    lookedAfter_ = waiter_.blocks();
     if (!mayHoldKeys_ && now - lastCursesLook_ < kCursesLookInterval) {
         pollfd keyboard{STDIN_FILENO, POLLIN, 0};
         if (::poll(&keyboard, 1, 0) == 0) {

@@ -45,14 +45,17 @@ class CursesTerminal : public console::Terminal {
     static constexpr std::chrono::milliseconds kDrawInterval{30};
     static constexpr std::chrono::milliseconds kBusyDrawInterval{250};
     // Each look at the keyboard is a system call; the waiter's spin between its blocking
-    // waits (which return at once on input) needs no more than one look in this time.
-    static constexpr std::chrono::microseconds kLookInterval{5000};
+    // waits needs no more than one look in this time, and one after a block that a key ended
+    // (a key that comes while the program spins ends its next block at once).
+    static constexpr std::chrono::microseconds kLookInterval{20'000};
     // Between looks through curses, which also notice a resized window, the keyboard is
     // looked at with one poll() only.
     static constexpr std::chrono::milliseconds kCursesLookInterval{200};
     static constexpr std::chrono::milliseconds kStatusInterval{250};
 
     void refreshStatus();
+    // When the screen or the status line is next to be drawn without any input.
+    std::chrono::steady_clock::time_point nextDraw() const;
     bool pending() const;
     void draw();
     void drawModel();
@@ -71,6 +74,7 @@ class CursesTerminal : public console::Terminal {
     std::uint64_t drawnGeneration_ = 0;
     int rungBells_ = 0;
     std::chrono::steady_clock::time_point lastLook_{};
+    std::uint64_t lookedAfter_ = 0;  // the waiter's blocks at the last look
     std::chrono::steady_clock::time_point lastCursesLook_{};
     bool mayHoldKeys_ = false;  // curses may have read ahead what its last getch() left
     bool stale_ = true;         // layout or status changed: draw even when the model did not
@@ -78,8 +82,10 @@ class CursesTerminal : public console::Terminal {
     std::string status_;
     std::function<std::string()> statusSource_;
     std::chrono::steady_clock::time_point lastStatus_{};
+    bool statusMoving_ = false;  // it changed when it was last asked
     // Last, so that they are taken off before anything they draw with goes.
     std::optional<Waiter::Hook> beforeBlock_;
+    std::optional<Waiter::Hook> deadline_;
     std::optional<Waiter::Hook> beforeSleep_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -52,7 +54,11 @@ class RecordingLine : public host::HostLine {
     }
     int inputFd() const override { return -1; }
     std::string description() const override { return "recording"; }
-    void keepUp() noexcept override { ++keepUps; }
+    void keepUp(std::chrono::steady_clock::time_point) noexcept override { ++keepUps; }
+    // Nothing to wait on: the waiter's blocks end at once.
+    std::chrono::steady_clock::time_point nextAttention() const override {
+        return std::chrono::steady_clock::time_point::min();
+    }
 };
 
 struct UartFixture : ::testing::Test {
@@ -161,6 +167,47 @@ TEST_F(UartFixture, LineErrorsShowInOneStatusReadAndTheByteStays) {
     EXPECT_EQ(uart->in(serial::kData), 0x42);
     EXPECT_EQ(uart->in(serial::kLsr), idle);
     EXPECT_EQ(uart->in(serial::kData), 0x42) << "an empty receive buffer keeps the last byte";
+}
+
+TEST_F(UartFixture, HeldBytesAreTakenInOneStepAsFarAsTheFirstWithAnError) {
+    line.incoming = {{0x41, 0}, {0x42, 0}, {0x43, serial::kLsrParity}, {0x44, 0}};
+    const std::uint8_t idle = serial::kLsrTransmitEmpty | serial::kLsrTransmitterIdle;
+    std::array<std::uint8_t, 8> into{};
+    EXPECT_EQ(uart->takeReceived(into), 0u) << "nothing held before the line was looked at";
+    ASSERT_EQ(uart->in(serial::kLsr), idle | serial::kLsrDataReady);
+    ASSERT_EQ(uart->takeReceived(into), 2u);
+    EXPECT_EQ(into[0], 0x41);
+    EXPECT_EQ(into[1], 0x42);
+    EXPECT_EQ(uart->in(serial::kLsr), idle | serial::kLsrDataReady | serial::kLsrParity);
+    EXPECT_EQ(uart->in(serial::kData), 0x43);
+    EXPECT_EQ(uart->takeReceived(std::span(into).first(1)), 1u);
+    EXPECT_EQ(into[0], 0x44);
+    EXPECT_EQ(uart->takeReceived(into), 0u);
+    EXPECT_EQ(uart->in(serial::kLsr), idle);
+    EXPECT_EQ(uart->in(serial::kData), 0x44) << "the last byte taken stays in the buffer";
+}
+
+TEST_F(UartFixture, BytesTakenInOneStepLeaveTheLineAsReadingThemOneByOne) {
+    serial::lineSetup(*uart, 1);  // 50 bit/s: a byte time of 200 ms
+    RecordingLine other;
+    host::EmulatedUart byRegisters(other, waiter, clock);
+    serial::lineSetup(byRegisters, 1);
+    line.incoming = {{0x01, 0}, {0x02, 0}, {0x03, 0}};
+    other.incoming = line.incoming;
+    ASSERT_NE(uart->in(serial::kLsr)&serial::kLsrDataReady, 0);
+    std::array<std::uint8_t, 3> into{};
+    ASSERT_EQ(uart->takeReceived(into), 3u);
+    while ((byRegisters.in(serial::kLsr)&serial::kLsrDataReady) != 0) {
+        byRegisters.in(serial::kData);
+    }
+    // Within a byte time of the last byte taken neither looks at the line again.
+    line.incoming = {{0x15, 0}};
+    other.incoming = line.incoming;
+    const int receives = line.receives;
+    const int otherReceives = other.receives;
+    EXPECT_EQ(uart->in(serial::kLsr), byRegisters.in(serial::kLsr));
+    EXPECT_EQ(line.receives - receives, other.receives - otherReceives);
+    EXPECT_EQ(uart->in(serial::kData), byRegisters.in(serial::kData));
 }
 
 TEST_F(UartFixture, AnIdleWaitLooksAtTheLineOncePerBlockOfTheWaiter) {

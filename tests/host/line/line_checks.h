@@ -14,18 +14,23 @@
 
 namespace host_tests {
 
-// Sends the bytes as the program does, then starts waiting for a reply, which hands them on.
-inline void transmit(serial::IoPort& port, std::span<const std::uint8_t> bytes) {
+// Sends the bytes as the program does, then starts waiting for a reply, which hands them on;
+// the wait gives up at once.
+inline void transmit(serial::IoPort& port, host::Waiter& waiter,
+                     std::span<const std::uint8_t> bytes) {
     for (const auto byte : bytes) {
         serial::sendDirect(port, byte);
     }
+    waiter.wakeBy(std::chrono::steady_clock::now());
     port.in(serial::kLsr);
     port.in(serial::kLsr);
 }
 
 // Polls the line status until a byte is ready or the limit has passed.
-inline bool dataArrives(serial::IoPort& port, std::chrono::milliseconds limit) {
+inline bool dataArrives(serial::IoPort& port, host::Waiter& waiter,
+                        std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
+    waiter.wakeBy(end);
     while (std::chrono::steady_clock::now() < end) {
         if ((port.in(serial::kLsr)&serial::kLsrDataReady) != 0) {
             return true;
@@ -42,21 +47,36 @@ inline std::vector<std::uint8_t> receiveAll(serial::IoPort& port) {
     return bytes;
 }
 
+// Reads the line status `count` times.
+inline bool pollSilently(serial::IoPort& port, int count) {
+    bool sawData = false;
+    for (int i = 0; i < count; ++i) {
+        sawData |= (port.in(serial::kLsr)&serial::kLsrDataReady) != 0;
+    }
+    return sawData;
+}
+
 struct SilentPolls {
     bool sawData = false;
-    std::chrono::milliseconds elapsed{};
+    std::uint64_t blocks = 0;  // the waiter's
 };
 
-// Reads the line status `count` times. On a quiet line the waiter blocks after every run of
-// empty polls, so this takes time; a line that spins on an error would take none.
-inline SilentPolls pollSilently(serial::IoPort& port, int count) {
+// A line that needs no attention sleeps through a wait of this span in a block or two; one
+// that spins on an error (a descriptor that is always readable) wakes at every run of polls.
+inline constexpr std::chrono::milliseconds kQuietSpan{200};
+inline constexpr std::uint64_t kMostQuietBlocks = 12;
+
+// Reads the line status for `span`, as a wait with that deadline does.
+inline SilentPolls pollAwhile(serial::IoPort& port, host::Waiter& waiter,
+                              std::chrono::milliseconds span = kQuietSpan) {
     SilentPolls result;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < count; ++i) {
+    const auto end = std::chrono::steady_clock::now() + span;
+    waiter.wakeBy(end);
+    const auto before = waiter.blocks();
+    while (std::chrono::steady_clock::now() < end) {
         result.sawData |= (port.in(serial::kLsr)&serial::kLsrDataReady) != 0;
     }
-    result.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - start);
+    result.blocks = waiter.blocks() - before;
     return result;
 }
 
@@ -76,7 +96,9 @@ bool stepUntil(Step step, Done done, std::chrono::milliseconds limit) {
 // Polls the line status as a waiting program does (so that the waiter blocks now and then and
 // the line may come back) until `done` holds or the limit has passed.
 template <typename Done>
-bool pollUntil(serial::IoPort& port, Done done, std::chrono::milliseconds limit) {
+bool pollUntil(serial::IoPort& port, host::Waiter& waiter, Done done,
+               std::chrono::milliseconds limit) {
+    waiter.wakeBy(std::chrono::steady_clock::now() + limit);
     return stepUntil([&] { port.in(serial::kLsr); }, done, limit);
 }
 

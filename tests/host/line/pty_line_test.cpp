@@ -72,16 +72,16 @@ TEST_F(PtyFixture, APartnerTalksBothWaysAndSeesTheLineSetUp) {
     EXPECT_EQ(t.c_iflag & PARMRK, 0u) << "marking would double the partner's FFh bytes";
 
     partner.write({0x15, 0xFF});
-    ASSERT_TRUE(host_tests::dataArrives(port, std::chrono::seconds(2)));
+    ASSERT_TRUE(host_tests::dataArrives(port, waiter, std::chrono::seconds(2)));
     EXPECT_EQ(host_tests::receiveAll(port), (Bytes{0x15, 0xFF}));
-    host_tests::transmit(port, Bytes{0x01, 0xFF, 0x0D, 0x0A});
+    host_tests::transmit(port, waiter, Bytes{0x01, 0xFF, 0x0D, 0x0A});
     EXPECT_EQ(partner.read(4), (Bytes{0x01, 0xFF, 0x0D, 0x0A}));
 }
 
 TEST_F(PtyFixture, WhatIsSentWithNobodyThereIsLost) {
-    host_tests::transmit(port, Bytes{0x15, 0x15});
+    host_tests::transmit(port, waiter, Bytes{0x15, 0x15});
     Partner partner(slave);
-    host_tests::transmit(port, Bytes{0x06});
+    host_tests::transmit(port, waiter, Bytes{0x06});
     EXPECT_EQ(partner.read(3), (Bytes{0x06}));
 }
 
@@ -91,28 +91,29 @@ TEST_F(PtyFixture, APartnerCanLeaveAndComeBack) {
     {
         Partner first(slave);
         EXPECT_TRUE(host_tests::pollUntil(
-            port, [&] { return state() == host::LineState::Open; }, std::chrono::seconds(2)));
+            port, waiter, [&] { return state() == host::LineState::Open; },
+            std::chrono::seconds(2)));
         first.write({0x41});
-        ASSERT_TRUE(host_tests::dataArrives(port, std::chrono::seconds(2)));
+        ASSERT_TRUE(host_tests::dataArrives(port, waiter, std::chrono::seconds(2)));
         EXPECT_EQ(port.in(serial::kData), 0x41);
     }
-    const auto polls = host_tests::pollSilently(port, 10 * host::Waiter::kSpinPolls);
+    const auto polls = host_tests::pollAwhile(port, waiter);
     EXPECT_FALSE(polls.sawData);
-    EXPECT_GE(polls.elapsed, 9 * host::Waiter::kMaxBlock) << "a pty without partner must not spin";
-    host_tests::transmit(port, Bytes{0x15});
+    EXPECT_LE(polls.blocks, host_tests::kMostQuietBlocks) << "a pty without partner must not spin";
+    host_tests::transmit(port, waiter, Bytes{0x15});
     EXPECT_EQ(state(), host::LineState::Down);
 
     Partner second(slave);
     second.write({0x42});
-    ASSERT_TRUE(host_tests::dataArrives(port, std::chrono::seconds(2)));
+    ASSERT_TRUE(host_tests::dataArrives(port, waiter, std::chrono::seconds(2)));
     EXPECT_EQ(port.in(serial::kData), 0x42);
-    host_tests::transmit(port, Bytes{0x06});
+    host_tests::transmit(port, waiter, Bytes{0x06});
     EXPECT_EQ(second.read(2), (Bytes{0x06}));
 }
 
 TEST_F(PtyFixture, APartnerThatWritesAndLeavesIsStillHeard) {
     Partner(slave).write({0x04, 0x18});
-    ASSERT_TRUE(host_tests::dataArrives(port, std::chrono::seconds(2)));
+    ASSERT_TRUE(host_tests::dataArrives(port, waiter, std::chrono::seconds(2)));
     EXPECT_EQ(host_tests::receiveAll(port), (Bytes{0x04, 0x18}));
 }
 

@@ -42,10 +42,10 @@ class Listener {
     std::string address(const std::string& scheme = "tcp:") const {
         return scheme + "127.0.0.1:" + std::to_string(port_);
     }
-    // A connection, or -1 when none comes within two seconds.
-    int accept() const {
+    // A connection, or -1 when none comes within the time.
+    int accept(int withinMs = 2000) const {
         pollfd in{fd_, POLLIN, 0};
-        return ::poll(&in, 1, 2000) > 0 ? ::accept(fd_, nullptr, nullptr) : -1;
+        return ::poll(&in, 1, withinMs) > 0 ? ::accept(fd_, nullptr, nullptr) : -1;
     }
     void close() {
         ::close(fd_);
@@ -79,11 +79,11 @@ TEST_F(TcpFixture, BytesTravelBothWaysAndSettingsStayInTheRegisters) {
 
     const Bytes nak{0x15};
     ASSERT_EQ(::send(peer, nak.data(), nak.size(), 0), 1);
-    ASSERT_TRUE(host_tests::dataArrives(port, std::chrono::seconds(2)));
+    ASSERT_TRUE(host_tests::dataArrives(port, waiter, std::chrono::seconds(2)));
     EXPECT_EQ(port.in(serial::kData), 0x15);
 
     Bytes frame(133, 0xA5);
-    host_tests::transmit(port, frame);
+    host_tests::transmit(port, waiter, frame);
     EXPECT_EQ(host_tests::readFrom(peer, frame.size()), frame);
 }
 
@@ -92,11 +92,11 @@ TEST_F(TcpFixture, APeerThatWentAwayLeavesASilentLine) {
     peer = -1;
     auto& port = com1->port();
     // Writing to a closed connection must neither raise SIGPIPE nor throw.
-    host_tests::transmit(port, Bytes{0x15});
-    host_tests::transmit(port, Bytes{0x15});
-    const auto polls = host_tests::pollSilently(port, 10 * host::Waiter::kSpinPolls);
+    host_tests::transmit(port, waiter, Bytes{0x15});
+    host_tests::transmit(port, waiter, Bytes{0x15});
+    const auto polls = host_tests::pollAwhile(port, waiter);
     EXPECT_FALSE(polls.sawData);
-    EXPECT_GE(polls.elapsed, 9 * host::Waiter::kMaxBlock);
+    EXPECT_LE(polls.blocks, host_tests::kMostQuietBlocks);
 }
 
 using host::LineState;
@@ -117,11 +117,31 @@ TEST_F(TcpFixture, ADroppedConnectionIsDialledAgainAboutOnceASecond) {
     // The first dial comes at once; with nobody answering for a while, one a second.
     server.close();
     ASSERT_TRUE(host_tests::pollUntil(
-        port, [&] { return com1->status().state == LineState::Reconnecting; },
+        port, waiter, [&] { return com1->status().state == LineState::Reconnecting; },
         std::chrono::seconds(2)));
-    const auto polls = host_tests::pollSilently(port, 10 * host::Waiter::kSpinPolls);
+    const auto polls = host_tests::pollAwhile(port, waiter);
     EXPECT_FALSE(polls.sawData);
+    EXPECT_LE(polls.blocks, host_tests::kMostQuietBlocks);
     EXPECT_EQ(com1->status().state, LineState::Reconnecting);
+}
+
+TEST_F(TcpFixture, AServerThatHangsUpOnEveryCallIsCalledAboutOnceASecond) {
+    ASSERT_GE(peer, 0);
+    auto& port = com1->port();
+    ::close(peer);
+    peer = -1;
+    int calls = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+    while (std::chrono::steady_clock::now() < end) {
+        host_tests::pollAwhile(port, waiter, std::chrono::milliseconds(20));
+        if (const int call = server.accept(0); call >= 0) {
+            ++calls;
+            ::close(call);
+        }
+    }
+    // The first call at once, then one a second.
+    EXPECT_GE(calls, 2);
+    EXPECT_LE(calls, 4);
 }
 
 TEST_F(TcpFixture, TheLineComesBackWhenTheServerTakesTheCallAgain) {
@@ -131,18 +151,19 @@ TEST_F(TcpFixture, TheLineComesBackWhenTheServerTakesTheCallAgain) {
     ASSERT_TRUE(host_tests::idleUntil(
         waiter, [&] { return com1->status().state == LineState::Reconnecting; },
         std::chrono::seconds(2)));
-    host_tests::transmit(port, Bytes{0x01});  // lost with the line
+    host_tests::transmit(port, waiter, Bytes{0x01});  // lost with the line
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(host_tests::pollUntil(
-        port, [&] { return com1->status().state == LineState::Open; }, std::chrono::seconds(3)));
+        port, waiter, [&] { return com1->status().state == LineState::Open; },
+        std::chrono::seconds(3)));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
     peer = server.accept();
     ASSERT_GE(peer, 0);
     const Bytes reply{0x06, 0x15};
-    host_tests::transmit(port, reply);
+    host_tests::transmit(port, waiter, reply);
     EXPECT_EQ(host_tests::readFrom(peer, reply.size()), reply);
     ASSERT_EQ(sendTo(peer, reply), reply.size());
-    ASSERT_TRUE(host_tests::dataArrives(port, std::chrono::seconds(2)));
+    ASSERT_TRUE(host_tests::dataArrives(port, waiter, std::chrono::seconds(2)));
     EXPECT_EQ(host_tests::receiveAll(port), reply);
 }
 
@@ -168,7 +189,7 @@ struct Rfc2217Fixture : ::testing::Test {
     Bytes fromClient() {
         Bytes bytes;
         for (int round = 0; round < 10; ++round) {
-            host_tests::pollSilently(com1->port(), host::Waiter::kSpinPolls);
+            host_tests::pollAwhile(com1->port(), waiter, std::chrono::milliseconds(10));
             pollfd in{peer, POLLIN, 0};
             while (::poll(&in, 1, 10) > 0) {
                 std::uint8_t buffer[512];
@@ -193,15 +214,16 @@ TEST_F(Rfc2217Fixture, TheLineSetUpReachesTheServerAgainOnEveryConnection) {
     serial::lineSetup(port, 1200);
     EXPECT_TRUE(contains(fromClient(), kRate1200));
     ASSERT_EQ(sendTo(peer, {IAC, SB, CPO, 101, 0, 0, 0x04, 0xB0, IAC, SE}), 10u);
-    host_tests::pollSilently(port, host::Waiter::kSpinPolls);
+    host_tests::pollAwhile(port, waiter, std::chrono::milliseconds(10));
     EXPECT_EQ(com1->status().state, LineState::Open);
 
     ::close(peer);
     ASSERT_TRUE(host_tests::pollUntil(
-        port, [&] { return com1->status().state == LineState::Reconnecting; },
+        port, waiter, [&] { return com1->status().state == LineState::Reconnecting; },
         std::chrono::seconds(2)));
     ASSERT_TRUE(host_tests::pollUntil(
-        port, [&] { return com1->status().state == LineState::Open; }, std::chrono::seconds(3)));
+        port, waiter, [&] { return com1->status().state == LineState::Open; },
+        std::chrono::seconds(3)));
     peer = server.accept();
     ASSERT_GE(peer, 0);
     EXPECT_EQ(host_tests::readFrom(peer, kStart.size()), kStart);
@@ -214,13 +236,13 @@ TEST_F(Rfc2217Fixture, AServerThatRefusesTheOptionStillCarriesEveryByte) {
     EXPECT_EQ(host_tests::readFrom(peer, kStart.size()), kStart);
     auto& port = com1->port();
     ASSERT_EQ(sendTo(peer, {IAC, DONT, CPO, 0x41, IAC, IAC, 0x42}), 7u);
-    ASSERT_TRUE(host_tests::dataArrives(port, std::chrono::seconds(2)));
-    host_tests::pollSilently(port, host::Waiter::kSpinPolls);
+    ASSERT_TRUE(host_tests::dataArrives(port, waiter, std::chrono::seconds(2)));
+    host_tests::pollAwhile(port, waiter, std::chrono::milliseconds(10));
     EXPECT_EQ(host_tests::receiveAll(port), (Bytes{0x41, 0xFF, 0x42}));
     EXPECT_EQ(com1->status().state, LineState::SpeedRefused);
     fromClient();  // the WONT that answers the refusal
     serial::lineSetup(port, 1200);
-    host_tests::transmit(port, Bytes{0xFF, 0x01});
+    host_tests::transmit(port, waiter, Bytes{0xFF, 0x01});
     EXPECT_EQ(fromClient(), (Bytes{0xFF, 0xFF, 0x01})) << "no set-up, FFh doubled";
 }
 
@@ -229,7 +251,7 @@ TEST_F(Rfc2217Fixture, AServerThatNeverAnswersTheOptionCountsAsRefused) {
     auto& port = com1->port();
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(host_tests::pollUntil(
-        port, [&] { return com1->status().state == LineState::SpeedRefused; },
+        port, waiter, [&] { return com1->status().state == LineState::SpeedRefused; },
         host::TcpLine::kOptionAnswer + std::chrono::seconds(2)));
     // The connection was made a moment before the fixture's accept.
     EXPECT_GE(std::chrono::steady_clock::now() - start,
@@ -252,18 +274,18 @@ TEST(TcpListen, WaitsForOneConnectionAtATimeAndTakesTheNextWhenItCloses) {
         address.sin_port = htons(static_cast<std::uint16_t>(portNumber));
         ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
         ASSERT_TRUE(host_tests::pollUntil(
-            port, [&] { return com1->status().state == LineState::Open; },
+            port, waiter, [&] { return com1->status().state == LineState::Open; },
             std::chrono::seconds(2)));
         const Bytes bytes{0x15, static_cast<std::uint8_t>(round)};
         ASSERT_EQ(sendTo(client, bytes), bytes.size());
-        ASSERT_TRUE(host_tests::dataArrives(port, std::chrono::seconds(2)));
-        host_tests::pollSilently(port, host::Waiter::kSpinPolls);
+        ASSERT_TRUE(host_tests::dataArrives(port, waiter, std::chrono::seconds(2)));
+        host_tests::pollAwhile(port, waiter, std::chrono::milliseconds(10));
         EXPECT_EQ(host_tests::receiveAll(port), bytes);
-        host_tests::transmit(port, bytes);
+        host_tests::transmit(port, waiter, bytes);
         EXPECT_EQ(host_tests::readFrom(client, bytes.size()), bytes);
         ::close(client);
         ASSERT_TRUE(host_tests::pollUntil(
-            port, [&] { return com1->status().state == LineState::Down; },
+            port, waiter, [&] { return com1->status().state == LineState::Down; },
             std::chrono::seconds(2)));
     }
 }

@@ -105,11 +105,11 @@ TEST_F(DeviceFixture, BytesTravelBothWaysWithARealFfKept) {
     auto& port = com1->port();
     serial::lineSetup(port, 9600);
     partnerWrites({0x01, 0xFF, 0x00, 0x15});
-    ASSERT_TRUE(host_tests::dataArrives(port, std::chrono::seconds(2)));
+    ASSERT_TRUE(host_tests::dataArrives(port, waiter, std::chrono::seconds(2)));
     EXPECT_EQ(host_tests::receiveAll(port), (Bytes{0x01, 0xFF, 0x00, 0x15}));
 
     const Bytes reply{0x06, 0xFF, 0x0A};
-    host_tests::transmit(port, reply);
+    host_tests::transmit(port, waiter, reply);
     EXPECT_EQ(host_tests::readFrom(master, reply.size()), reply);
 }
 
@@ -144,10 +144,10 @@ TEST_F(DeviceFixture, AClosedFarEndIsASilentLineThatDoesNotSpin) {
     auto& port = com1->port();
     ::close(master);
     master = -1;
-    const auto polls = host_tests::pollSilently(port, 10 * host::Waiter::kSpinPolls);
+    const auto polls = host_tests::pollAwhile(port, waiter);
     EXPECT_FALSE(polls.sawData);
-    EXPECT_GE(polls.elapsed, 9 * host::Waiter::kMaxBlock);
-    host_tests::transmit(port, Bytes{0x15, 0x15});
+    EXPECT_LE(polls.blocks, host_tests::kMostQuietBlocks);
+    host_tests::transmit(port, waiter, Bytes{0x15, 0x15});
     serial::lineSetup(port, 9600);
 }
 
@@ -172,9 +172,9 @@ TEST(DeviceReopen, AVanishedDeviceIsOpenedAgainAtItsPathWithTheSameSettings) {
     std::filesystem::remove(link);
     ASSERT_TRUE(host_tests::idleUntil(
         waiter, [&] { return state() == host::LineState::Reconnecting; }, std::chrono::seconds(2)));
-    const auto polls = host_tests::pollSilently(port, 10 * host::Waiter::kSpinPolls);
+    const auto polls = host_tests::pollAwhile(port, waiter);
     EXPECT_FALSE(polls.sawData);
-    EXPECT_GE(polls.elapsed, 9 * host::Waiter::kMaxBlock) << "a lost device must not spin";
+    EXPECT_LE(polls.blocks, host_tests::kMostQuietBlocks) << "a lost device must not spin";
     const auto lockFile =
         std::filesystem::path(host::TtyLine::kLockDirectory) / host::lockFileName(name);
     // Another process may by now hold a new device of the same number (tests run side by
@@ -183,7 +183,7 @@ TEST(DeviceReopen, AVanishedDeviceIsOpenedAgainAtItsPathWithTheSameSettings) {
     std::ifstream(lockFile) >> holder;
     EXPECT_NE(holder, static_cast<long>(::getpid()))
         << "the device's number may be given to another, which must not seem taken";
-    host_tests::transmit(port, Bytes{0x15});
+    host_tests::transmit(port, waiter, Bytes{0x15});
 
     // Plugged in again, as another device at the same path.
     ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
@@ -191,16 +191,16 @@ TEST(DeviceReopen, AVanishedDeviceIsOpenedAgainAtItsPathWithTheSameSettings) {
     std::filesystem::create_symlink(name, link);
     const auto back = std::chrono::steady_clock::now();
     ASSERT_TRUE(host_tests::pollUntil(
-        port, [&] { return state() == host::LineState::Open; }, std::chrono::seconds(3)));
+        port, waiter, [&] { return state() == host::LineState::Open; }, std::chrono::seconds(3)));
     EXPECT_LT(std::chrono::steady_clock::now() - back, std::chrono::milliseconds(1500));
     termios t{};
     ASSERT_EQ(::tcgetattr(master, &t), 0);
     EXPECT_EQ(cfgetospeed(&t), B1200) << "the rate set before the loss";
     EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u);
     ASSERT_EQ(::write(master, "\x06", 1), 1);
-    ASSERT_TRUE(host_tests::dataArrives(port, std::chrono::seconds(2)));
+    ASSERT_TRUE(host_tests::dataArrives(port, waiter, std::chrono::seconds(2)));
     EXPECT_EQ(port.in(serial::kData), 0x06);
-    host_tests::transmit(port, Bytes{0x15});
+    host_tests::transmit(port, waiter, Bytes{0x15});
     EXPECT_EQ(host_tests::readFrom(master, 1), Bytes{0x15});
     com1.reset();
     ::close(master);
@@ -226,14 +226,14 @@ struct NextPty {
 
 // Polls the port for a while longer than a reopen attempt takes, sending a byte now and then:
 // whether anything came from the pseudo-terminal's master, or reached it.
-bool anyTraffic(serial::IoPort& port, int master) {
+bool anyTraffic(serial::IoPort& port, host::Waiter& waiter, int master) {
     const Bytes probe{0x15};
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
     bool seen = false;
     while (std::chrono::steady_clock::now() < end) {
         [[maybe_unused]] auto written = ::write(master, "x", 1);
-        seen |= host_tests::dataArrives(port, std::chrono::milliseconds(200));
-        host_tests::transmit(port, probe);
+        seen |= host_tests::dataArrives(port, waiter, std::chrono::milliseconds(200));
+        host_tests::transmit(port, waiter, probe);
         // With nobody on the slave side a read fails (EIO); only bytes sent there are counted.
         std::uint8_t got[64];
         seen |= ::read(master, got, sizeof got) > 0;
@@ -253,12 +253,12 @@ TEST(DeviceReopen, ALostBarePseudoTerminalIsNeverOpenedAgain) {
     auto& port = com1->port();
     ::close(master);
     ASSERT_TRUE(host_tests::pollUntil(
-        port, [&] { return com1->status().state == host::LineState::Lost; },
+        port, waiter, [&] { return com1->status().state == host::LineState::Lost; },
         std::chrono::seconds(2)));
 
     const NextPty next;
     ASSERT_FALSE(next.path.empty());
-    EXPECT_FALSE(anyTraffic(port, next.master))
+    EXPECT_FALSE(anyTraffic(port, waiter, next.master))
         << "the station took " << next.path << " (the lost one was " << name << ")";
     EXPECT_EQ(com1->status().state, host::LineState::Lost);
 }
@@ -283,25 +283,25 @@ TEST(DeviceReopen, AStaleLinkIsNotFollowedUntilItsMakerMakesItAgain) {
         auto& port = com1->port();
         ::close(master);
         ASSERT_TRUE(host_tests::pollUntil(
-            port, [&] { return com1->status().state == host::LineState::Reconnecting; },
+            port, waiter, [&] { return com1->status().state == host::LineState::Reconnecting; },
             std::chrono::seconds(2)));
 
         const NextPty next;
         ASSERT_FALSE(next.path.empty());
-        EXPECT_FALSE(anyTraffic(port, next.master))
+        EXPECT_FALSE(anyTraffic(port, waiter, next.master))
             << "the station followed its old link to " << next.path;
         EXPECT_EQ(com1->status().state, host::LineState::Reconnecting);
 
         std::filesystem::remove(link);
         std::filesystem::create_symlink(next.path, link);
         ASSERT_TRUE(host_tests::pollUntil(
-            port, [&] { return com1->status().state == host::LineState::Open; },
+            port, waiter, [&] { return com1->status().state == host::LineState::Open; },
             std::chrono::seconds(3)));
         // What was sent to the new terminal meanwhile waited there: nobody read it.
         ASSERT_EQ(::write(next.master, "\x06", 1), 1);
         Bytes received;
         ASSERT_TRUE(host_tests::pollUntil(
-            port,
+            port, waiter,
             [&] {
                 const auto more = host_tests::receiveAll(port);
                 received.insert(received.end(), more.begin(), more.end());
@@ -332,7 +332,7 @@ TEST_F(DeviceFixture, TheLockIsTheDevicesEvenThroughALink) {
 bool keptUpUntil(host::TtyLine& line, host::LineState wanted, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
-        line.keepUp();
+        line.keepUp(std::chrono::steady_clock::now());
         if (line.state() == wanted) {
             return true;
         }

@@ -32,20 +32,75 @@ steady_clock::duration emptyPolls(host::Waiter& waiter, int fd, int count) {
     return steady_clock::now() - start;
 }
 
+using namespace std::chrono_literals;
+
+// One run of empty polls, long enough for one block.
+steady_clock::duration oneBlock(host::Waiter& waiter, int fd) {
+    return emptyPolls(waiter, fd, host::Waiter::kSpinPolls);
+}
+
 TEST(Waiter, InputThatWasNotPolledNeverWakesTheWait) {
     PendingByte line;
     host::Waiter waiter;
+    waiter.wakeBy(steady_clock::now() + 60ms);
     // The line was polled once, then the program turned to the keyboard only.
     waiter.emptyPoll(line.readEnd());
     for (int i = 1; i < host::Waiter::kSpinPolls; ++i) {
         waiter.emptyPoll(-1);
     }
+    const auto before = waiter.blocks();
     const auto elapsed = emptyPolls(waiter, -1, 3 * host::Waiter::kSpinPolls);
-    EXPECT_GE(elapsed, 3 * host::Waiter::kMaxBlock - std::chrono::milliseconds(2));
+    EXPECT_GE(elapsed, 55ms) << "woken by a byte nobody waits for";
+    EXPECT_LE(waiter.blocks() - before, 3u);
+}
+
+TEST(Waiter, ABlockLastsUntilTheFirstDeadlineAndNoLonger) {
+    struct Case {
+        const char* name;
+        steady_clock::duration wait;   // the wait's own deadline, from now
+        steady_clock::duration owner;  // a deadline hook's, from now
+        int runs;                      // of empty polls
+        steady_clock::duration expected;
+    };
+    // A deadline that has passed lets the next two blocks end at once, for the wait to see it.
+    const Case cases[] = {
+        {"the wait's deadline", 40ms, 10s, 1, 40ms},
+        {"an owner's deadline", 10s, 40ms, 1, 40ms},
+        {"a wait's deadline that has passed, seen", -1ms, 60ms, 3, 60ms},
+        {"nothing to wait for: the longest block", -1ms, steady_clock::duration::max(), 3,
+         host::Waiter::kLongestBlock},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host::Waiter waiter;
+        const auto start = steady_clock::now();
+        const auto ownerAt = c.owner == steady_clock::duration::max()
+                                 ? steady_clock::time_point::max()
+                                 : start + c.owner;
+        const auto hook = waiter.addDeadline([ownerAt] { return ownerAt; });
+        waiter.wakeBy(start + c.wait);
+        emptyPolls(waiter, -1, c.runs * host::Waiter::kSpinPolls);
+        const auto elapsed = steady_clock::now() - start;
+        EXPECT_GE(elapsed, c.expected);
+        EXPECT_LT(elapsed, c.expected + 30ms);
+    }
+}
+
+TEST(Waiter, InputThatWasPolledEndsTheBlockAtOnce) {
+    PendingByte line;
+    host::Waiter waiter;
+    waiter.wakeBy(steady_clock::now() + 10s);
+    EXPECT_LT(oneBlock(waiter, line.readEnd()), 100ms);
+    EXPECT_EQ(waiter.blocks(), 1u);
+    EXPECT_TRUE(waiter.wokeBy(line.readEnd()));
+    waiter.wakeBy(steady_clock::now());
+    oneBlock(waiter, -1);
+    EXPECT_FALSE(waiter.wokeBy(line.readEnd())) << "not polled for the last block";
 }
 
 TEST(Waiter, BeforeBlockHooksRunAtEachBlockAndSleepBeforeSleepHooksAtSleepsOnly) {
     host::Waiter waiter;
+    const auto atOnce = waiter.addDeadline([] { return steady_clock::time_point::min(); });
     int blocks = 0;
     int sleeps = 0;
     const auto blockHook = waiter.addBeforeBlock([&] { ++blocks; });
