@@ -4,7 +4,7 @@ BUILD := build
 JOBS ?= $(shell nproc)
 COM1 ?=
 
-.PHONY: deps configure build run test unit-san format format-check fuzz soak bench package
+.PHONY: deps configure build run test vmtest unit-san format format-check fuzz soak bench package
 
 deps:
 	@scripts/install-deps
@@ -31,6 +31,11 @@ endif
 # Every test on the normal build, then the unit tests again under AddressSanitizer and UBSan.
 test: format-check build unit-san
 	ctest --preset default -j $(JOBS)
+
+# The program on the kernel's 8250 and ftdi_sio drivers in a QEMU guest, alone (make test runs
+# it too, as the ctest vm_serial_drivers).
+vmtest: build
+	@scripts/vm/vmtest $(BUILD)
 
 unit-san: deps
 	@cmake --preset sanitizers

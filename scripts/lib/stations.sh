@@ -338,3 +338,14 @@ cpu_ms() {
 peak_kb() { awk '/^VmHWM/ { print $2 }' "/proc/$1/status"; }
 # The times a process went off the CPU so far (voluntary and not): each wake-up is one.
 switches() { awk '/ctxt_switches/ { n += $2 } END { print n + 0 }' "/proc/$1/status"; }
+
+# The payload rate between the first growth of the file past 10 % of its size and its last
+# growth before 90 %: the steady state, free of the start and the end. Bytes a second.
+steady_rate() {
+    awk -v total="$2" '
+        $2 >= total * 0.1 && $2 <= total * 0.9 {
+            if (!seen) { t1 = $1; s1 = $2; seen = 1 }
+            t2 = $1; s2 = $2
+        }
+        END { if (t2 > t1) printf "%.3f\n", (s2 - s1) / ((t2 - t1) / 1e9); else print 0 }' "$1"
+}

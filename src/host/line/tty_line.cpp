@@ -14,6 +14,7 @@
 
 #include "host/line/com1.h"
 #include "host/line/open_failure.h"
+#include "host/line/receive_trigger.h"
 #include "host/line/termios_format.h"
 #include "serial/io_port.h"
 
@@ -153,6 +154,10 @@ void TtyLine::openLocked() {
 
 void TtyLine::prepare() noexcept {
     originalSerialFlags_ = enableLowLatency(*serialFlags_, fd_.get());
+    SysfsReceiveTrigger trigger(receiveTriggerFile(path_));
+    if (const auto found = lowerReceiveTrigger(trigger)) {
+        originalTrigger_ = found;
+    }
     overruns_ = overrunCount(fd_.get());
     markedErrorBits_ = markedBitsFor(format_);
     decoder_ = MarkDecoder();
@@ -174,6 +179,10 @@ TtyLine::~TtyLine() {
     }
     if (originalSerialFlags_) {
         restoreSerialFlags(*serialFlags_, fd_.get(), *originalSerialFlags_);
+    }
+    if (originalTrigger_) {
+        SysfsReceiveTrigger trigger(receiveTriggerFile(path_));
+        restoreReceiveTrigger(trigger, *originalTrigger_);
     }
     ::ioctl(fd_.get(), TIOCNXCL);
 }

@@ -17,11 +17,13 @@
 namespace host {
 
 // A serial device, or the slave side of a pseudo-terminal, opened for this program alone (UUCP
-// lock file, flock, TIOCEXCL), kept raw, and with a USB adapter's low-latency mode asked for.
+// lock file, flock, TIOCEXCL), kept raw, and with a USB adapter's low-latency mode and a
+// UART's one-byte receive trigger asked for.
 // A device that hangs up or vanishes (an adapter unplugged) is opened again at the same path
 // about once a second, with the same settings, and locked again, but only when the path leads
 // to the same line again (LineIdentity); a bare pseudo-terminal is lost for good. Destroying it
-// restores the settings, modem lines and serial flags it found and releases the locks.
+// restores the settings, modem lines, serial flags and receive trigger it found and releases
+// the locks.
 class TtyLine final : public HostLine {
   public:
     static constexpr const char* kLockDirectory = "/var/lock";
@@ -67,6 +69,8 @@ class TtyLine final : public HostLine {
     std::unique_ptr<SerialFlags> serialFlags_;
     // The serial flags to put back, when low latency was switched on for this open.
     std::optional<int> originalSerialFlags_;
+    // The UART's receive trigger to put back, once lowered; a hang-up leaves it as set.
+    std::optional<int> originalTrigger_;
     LineFormat initial_;
     LineFormat format_;
     std::optional<ModemLines> modemLines_;  // as last set by the program
