@@ -53,9 +53,10 @@ format:
 format-check:
 	@clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 
-# Figures, not tests: the fault soak and the benchmarks print what they measured.
+# Figures, not tests: the fault soak, the ends sweep and the benchmarks print what they measured.
 soak: build
 	@bench/soak $(BUILD)
+	@bench/sweep $(BUILD)
 
 bench: build
 	@bench/bench $(BUILD)

@@ -8,6 +8,7 @@
 
 #include "app/command_status.h"
 #include "app/command_terminal.h"
+#include "app/oversized_files.h"
 #include "app/progress_line.h"
 #include "files/disk.h"
 #include "files/dos.h"
@@ -110,6 +111,12 @@ void receive(protocol::Station& station, const CommandOptions& options,
 }
 
 int runOnHost(const CommandOptions& options) {
+    if (options.command == Command::Send) {
+        if (const auto name = firstOversizedFile(options)) {
+            complain(*name + " has more than 32,767 blocks: too large to send (error 6)");
+            return kFileFailure;
+        }
+    }
     host::Waiter waiter;
     std::unique_ptr<host::Com1> com1;
     try {

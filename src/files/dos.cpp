@@ -17,7 +17,6 @@ namespace files {
 namespace {
 
 constexpr char kCurrentDrive = 'A';
-constexpr long kLastRecord = 32'767;
 constexpr int kNewFileMode = 0666;
 
 void checkRecordNumber(long n) {

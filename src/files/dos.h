@@ -18,6 +18,8 @@
 namespace files {
 
 inline constexpr int kRecordSize = 128;
+// The largest record number of a record file.
+inline constexpr long kLastRecord = 32'767;
 using RecordBytes = std::array<std::uint8_t, kRecordSize>;
 
 struct RecordRead {

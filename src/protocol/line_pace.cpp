@@ -1,5 +1,7 @@
 #include "protocol/line_pace.h"
 
+#include "protocol/control.h"
+
 namespace protocol {
 
 void LinePace::sent(time_point now, std::size_t bytes, std::chrono::microseconds byteTime) {
@@ -12,15 +14,18 @@ bool LinePace::mayAnswer(time_point now) const {
     return pacedReplies_ < kRepliesToTrust || now - sentAt_ >= earliest_;
 }
 
-void LinePace::answered(time_point now) {
+void LinePace::answered(time_point now, std::uint8_t reply) {
     const auto took = now - sentAt_;
     if (took < earliest_) {
         pacedReplies_ = 0;
         return;
     }
-    // A reply that took much longer (a partner that asked again after its wait ran out) says
-    // nothing of the line's rate.
-    if (took <= earliest_ + earliest_ / 2 + kPartnerLatency && pacedReplies_ < kRepliesToTrust) {
+    // Only an ACK goes out the moment the frame is in. Any other reply may come when the
+    // partner's own wait ran out (a frame cut short, a partner that asked again), however soon
+    // that is, and a reply that took much longer says nothing of the line's rate either: taken
+    // for the line's pace, a fast line's prompt ACKs would all be dropped as early.
+    if (reply == kAck && took <= earliest_ + earliest_ / 2 + kPartnerLatency &&
+        pacedReplies_ < kRepliesToTrust) {
         ++pacedReplies_;
     }
 }

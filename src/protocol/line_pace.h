@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 
 #include "console/clock.h"
 
@@ -21,8 +22,8 @@ class LinePace {
     void sent(time_point now, std::size_t bytes, std::chrono::microseconds byteTime);
     // Whether a byte seen at `now` may be the reply to the frame sent last.
     bool mayAnswer(time_point now) const;
-    // The byte seen at `now` was taken as the reply.
-    void answered(time_point now);
+    // The byte `reply` seen at `now` was taken as the reply.
+    void answered(time_point now, std::uint8_t reply);
 
   private:
     static constexpr int kRepliesToTrust = 3;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "serial/io_port.h"
-#include "serial/line_quiet.h"
 #include "settings/line_speeds.h"
 
 namespace protocol {
@@ -25,9 +24,17 @@ std::chrono::microseconds standAloneWindow(const Station& station) {
     return byteTimes(station, 4, kAdapterHold);
 }
 
-void settle(Station& station) {
-    serial::purge(station.port, station.console.clock(), byteTimes(station, 3, kAdapterHold),
-                  station.pollBudget);
+std::chrono::microseconds endResendAfter(const Station& station) {
+    constexpr std::chrono::microseconds kClosing{250'000};
+    return 2 * standAloneWindow(station) + byteTimes(station, 4, kAdapterHold) + kClosing;
+}
+
+std::chrono::microseconds endLinger(const Station& station) {
+    return 2 * endResendAfter(station) + standAloneWindow(station);
+}
+
+std::chrono::microseconds settleQuiet(const Station& station) {
+    return byteTimes(station, 3, kAdapterHold);
 }
 
 }  // namespace protocol

@@ -14,9 +14,16 @@ std::chrono::microseconds byteTimes(const Station& station, long long bytes,
 // long enough for a USB adapter that hands on what it received every 16 ms.
 std::chrono::microseconds standAloneWindow(const Station& station);
 
-// Drops what is waiting and whatever follows it closely: the rest of a damaged frame, of a
-// doubled reply or of a burst of noise. Never longer than one poll budget on a line that does
-// not stop.
-void settle(Station& station);
+// How long a sender waits in silence before it sends the frame that ends a file or a batch
+// again: the partner's look for quiet after it, its closing of the file, and room to spare.
+std::chrono::microseconds endResendAfter(const Station& station);
+
+// How long a receiving end stays after the ACK that ends a transfer to answer that frame sent
+// again: the line quiet for two of the sender's waits.
+std::chrono::microseconds endLinger(const Station& station);
+
+// How long the line must stay quiet for a settle (the drop of what a damaged frame, a doubled
+// reply or a burst of noise left) to end.
+std::chrono::microseconds settleQuiet(const Station& station);
 
 }  // namespace protocol

@@ -1,13 +1,16 @@
 #include "protocol/receiver.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include "console/title_line.h"
 #include "files/error.h"
 #include "protocol/abort.h"
 #include "protocol/block_judging.h"
+#include "protocol/cancel_watch.h"
 #include "protocol/control.h"
+#include "protocol/frames.h"
 #include "protocol/line_times.h"
 #include "protocol/name_judging.h"
 #include "protocol/receive_texts.h"
@@ -47,15 +50,18 @@ enum class FileEnd { EndOfFile, LocalAbort, RemoteAbort, SyncLost };
 // damaged frame left.
 enum class Next { Exchange, Ask, Drain, Purge };
 
-void clearLine(Station& station, Next next) {
+// Clears the line before the next exchange; false when a partner's cancel was among what the
+// purge dropped (a sender that left while the receiver purged).
+bool clearLine(Station& station, Next next) {
     if (next == Next::Drain) {
         serial::drain(station.port);
     } else if (next == Next::Purge) {
         // What a damaged frame leaves behind, such as the last byte of a frame that a doubled
         // byte made too long, goes before the NAK, however it trickles in: two NAKs for one
         // frame would make the sender send it twice and run a reply ahead of the receiver.
-        settle(station);
+        return !settleWatchingForCancel(station).cancel;
     }
+    return true;
 }
 
 // One file's block loop and its endings. Everything that allocates is done before the loop.
@@ -103,7 +109,9 @@ FileEnd FileReceiver::run() {
     Next next = Next::Drain;
     std::uint8_t reply = kNak;
     for (;;) {
-        clearLine(station_, next);
+        if (!clearLine(station_, next)) {
+            return FileEnd::RemoteAbort;
+        }
         if (next != Next::Exchange) {
             if (con_.escapePressed()) {
                 return FileEnd::LocalAbort;
@@ -150,6 +158,11 @@ FileEnd FileReceiver::run() {
         if (buffer_[0] != kSoh) {
             next = Next::Purge;
             continue;
+        }
+        // No whole block ends in CAN: a sender that left with a cancel one byte before the end
+        // of its frame, unless more bytes follow.
+        if (buffer_[kBlockFrameSize - 1] == kCan && lookAfterCan(station_).cancel) {
+            return FileEnd::RemoteAbort;
         }
         if (expected_ == 256) {
             expected_ = 0;
@@ -204,7 +217,6 @@ void FileReceiver::endOfFile() {
     station_.dos.close(file_);
     serial::sendDirect(station_.port, kAck);
     station_.endings.add(station_.progress, Outcome::Delivered);
-    con_.standardPause();
 }
 
 void FileReceiver::syncLoss() {
@@ -212,6 +224,8 @@ void FileReceiver::syncLoss() {
     con_.place(kMessageRow, 1);
     con_.write("Block synchronization lost - ABORTING");
     con_.bell();
+    // The sender would otherwise wait for ever for a reply to its frame.
+    serial::sendDirect(station_.port, kCan);
     station_.endings.add(station_.progress, Outcome::SyncLost);
     station_.dos.close(file_);
     try {
@@ -225,11 +239,40 @@ void FileReceiver::syncLoss() {
     commonEnding(station_);
 }
 
+// After the ACK that ends a transfer, which may not have reached the sender: the sender's last
+// frame sent again is answered with ACK again, until the line has been quiet for a while.
+void answerTheLastFrameAgain(Station& station, std::span<const std::uint8_t> last) {
+    auto& clock = station.console.clock();
+    const auto quiet = endLinger(station);
+    const auto end = clock.now() + 4 * quiet;  // a line that never stops
+    std::size_t matched = 0;
+    while (clock.now() < end) {
+        const auto byte = serial::nextByteWithin(station.port, clock, quiet);
+        if (!byte) {
+            return;
+        }
+        matched = *byte == last[matched] ? matched + 1 : (*byte == last[0] ? 1 : 0);
+        if (matched == last.size()) {
+            matched = 0;
+            if (serial::staysQuiet(station.port, clock, standAloneWindow(station))) {
+                serial::sendDirect(station.port, kAck);
+            }
+        }
+    }
+}
+
+enum class Kind { Single, Batch };
+
 // Ends the file as its block loop ended; true when a batch goes on with its next file.
-bool endFile(Station& station, FileReceiver& receiver, FileEnd end) {
+bool endFile(Station& station, FileReceiver& receiver, FileEnd end, Kind kind) {
     switch (end) {
         case FileEnd::EndOfFile:
             receiver.endOfFile();
+            if (kind == Kind::Single) {
+                const std::array<std::uint8_t, 1> eot{kEot};
+                answerTheLastFrameAgain(station, eot);
+            }
+            station.console.standardPause();
             return true;
         case FileEnd::LocalAbort:
             abortTransfer(station, AbortKind::Local, receiver.file());
@@ -254,7 +297,9 @@ ReceivedFile nameWait(Station& station, std::string_view drivePrefix, std::strin
     NameFrameJudge judge;
     Next next = Next::Drain;
     for (;;) {
-        clearLine(station, next);
+        if (!clearLine(station, next)) {
+            return ReceivedFile::without(NameWaitOutcome::RemoteAbort);
+        }
         if (con.escapePressed()) {
             return ReceivedFile::without(NameWaitOutcome::LocalAbort);
         }
@@ -292,6 +337,7 @@ ReceivedFile nameWait(Station& station, std::string_view drivePrefix, std::strin
                 continue;
             case NameVerdict::EndOfBatch:
                 serial::sendDirect(station.port, kAck);
+                answerTheLastFrameAgain(station, endOfBatchFrame());
                 return ReceivedFile::without(NameWaitOutcome::EndOfBatch);
             case NameVerdict::Name:
                 serial::sendDirect(station.port, kAck);
@@ -308,7 +354,7 @@ void receiveFile(Station& station, const std::string& fileName) {
     console::startScreen(station.console, singleFileHeading(station.machine));
     station.console.place(kMessageRow, 1);
     FileReceiver receiver(station, fileName, file);
-    endFile(station, receiver, receiver.run());
+    endFile(station, receiver, receiver.run(), Kind::Single);
 }
 
 BatchEnd receiveFiles(Station& station, std::string_view drivePrefix, std::string_view pattern,
@@ -331,7 +377,7 @@ BatchEnd receiveFiles(Station& station, std::string_view drivePrefix, std::strin
                 return BatchEnd::RestartNaming;
         }
         FileReceiver receiver(station, named.name, named.file);
-        if (!endFile(station, receiver, receiver.run())) {
+        if (!endFile(station, receiver, receiver.run(), Kind::Batch)) {
             return BatchEnd::MachineMenu;
         }
         console::startScreen(station.console, receiveHeading(station.machine));

@@ -25,10 +25,12 @@ enum class Stage { Done, Stopped };
 
 enum class FrameReply { Accepted, Cancelled, Repeat, OperatorLeft };
 
-// What a CAN in reply to a frame means: after EOT and the end-of-batch frame it is no cancel.
-enum class OnCan { Cancel, Repeat };
-
-FrameReply replyToFrame(Station& station, LinePace& pace, OnCan onCan) {
+// Sends the frame and reads its reply; a cancel that came before the frame went out is the
+// reply too.
+FrameReply sendForReply(Station& station, std::span<const std::uint8_t> frame, LinePace& pace) {
+    if (!sendFrame(station, frame, pace)) {
+        return FrameReply::Cancelled;
+    }
     const auto reply = waitForReply(station, pace);
     if (!reply) {
         return FrameReply::OperatorLeft;
@@ -36,7 +38,20 @@ FrameReply replyToFrame(Station& station, LinePace& pace, OnCan onCan) {
     if (*reply == kAck) {
         return FrameReply::Accepted;
     }
-    return *reply == kCan && onCan == OnCan::Cancel ? FrameReply::Cancelled : FrameReply::Repeat;
+    return *reply == kCan ? FrameReply::Cancelled : FrameReply::Repeat;
+}
+
+// After a reply that asks for the frame again: Repeat, or how what followed it ended the frame.
+FrameReply afterRefusal(Station& station) {
+    switch (settleAfterRefusal(station)) {
+        case Settled::Quiet:
+            return FrameReply::Repeat;
+        case Settled::Cancelled:
+            return FrameReply::Cancelled;
+        case Settled::Acknowledged:
+            return FrameReply::Accepted;
+    }
+    return FrameReply::Repeat;
 }
 
 void cancel(Station& station, AbortKind kind, std::optional<files::Handle> file,
@@ -67,12 +82,15 @@ Stage awaitNak(Station& station, files::Handle file, TransferFlags& flags) {
 template <typename BeforeSending>
 Stage sendUntilAccepted(Station& station, std::span<const std::uint8_t> frame,
                         std::optional<files::Handle> file, TransferFlags& flags, LinePace& pace,
-                        long& repeats, BeforeSending beforeSending, OnCan onCan = OnCan::Cancel) {
+                        long& repeats, BeforeSending beforeSending) {
     RefusalWatch refusals(station.console);
     for (;;) {
         beforeSending();
-        sendFrame(station, frame, pace);
-        switch (replyToFrame(station, pace, onCan)) {
+        FrameReply reply = sendForReply(station, frame, pace);
+        if (reply == FrameReply::Repeat) {
+            reply = afterRefusal(station);
+        }
+        switch (reply) {
             case FrameReply::Accepted:
                 refusals.accepted();
                 return Stage::Done;
@@ -84,7 +102,6 @@ Stage sendUntilAccepted(Station& station, std::span<const std::uint8_t> frame,
                 return Stage::Stopped;
             case FrameReply::Repeat:
                 ++repeats;
-                settle(station);
                 refusals.repeated();
                 break;
         }
@@ -95,12 +112,65 @@ Stage sendUntilAccepted(Station& station, std::span<const std::uint8_t> frame,
     }
 }
 
-// EOT and the end-of-batch frame: sent again for every reply but ACK.
+// EOT and the end-of-batch frame: sent again for every reply but ACK, CAN included, and a few
+// times after a wait in silence, since the ACK may have been lost on the way to a partner that
+// has ended. A partner whose last word was a cancel (a CAN that stands alone) and that then
+// stays silent has gone: a remote abort. Stopped too when the operator left a silent line or
+// pressed Escape between repeats.
 Stage sendUntilAnswered(Station& station, std::span<const std::uint8_t> frame, TransferFlags& flags,
                         LinePace& pace) {
-    long repeats = 0;
-    return sendUntilAccepted(
-        station, frame, std::nullopt, flags, pace, repeats, [] {}, OnCan::Repeat);
+    constexpr int kResends = 3;
+    RefusalWatch refusals(station.console);
+    auto& clock = station.console.clock();
+    int resends = 0;
+    bool cancelled = false;
+    std::optional<console::Clock::time_point> silentSince;
+    for (;;) {
+        if (!sendFrame(station, frame, pace)) {
+            cancelled = true;
+            continue;
+        }
+        std::optional<console::Clock::time_point> until;
+        if (resends < kResends || cancelled) {
+            until = clock.now() + endResendAfter(station);
+        }
+        const Heeded heeded = waitForReplyUntil(station, pace, silentSince, until);
+        switch (heeded.heard) {
+            case Heard::OperatorLeft:
+                cancel(station, AbortKind::Local, std::nullopt, flags);
+                return Stage::Stopped;
+            case Heard::Silent:
+                if (cancelled) {
+                    cancel(station, AbortKind::Remote, std::nullopt, flags);
+                    return Stage::Stopped;
+                }
+                ++resends;
+                continue;
+            case Heard::Reply:
+                break;
+        }
+        silentSince.reset();
+        cancelled = heeded.reply == kCan;
+        if (heeded.reply == kAck) {
+            refusals.accepted();
+            return Stage::Done;
+        }
+        switch (settleAfterRefusal(station)) {
+            case Settled::Acknowledged:
+                refusals.accepted();
+                return Stage::Done;
+            case Settled::Cancelled:
+                cancelled = true;
+                break;
+            case Settled::Quiet:
+                break;
+        }
+        refusals.repeated();
+        if (station.console.escapePressed()) {
+            cancel(station, AbortKind::Local, std::nullopt, flags);
+            return Stage::Stopped;
+        }
+    }
 }
 
 Stage nameStage(Station& station, const Outgoing& outgoing, TransferFlags& flags, LinePace& pace) {
@@ -123,6 +193,12 @@ Stage nameStage(Station& station, const Outgoing& outgoing, TransferFlags& flags
 // failed read.
 Stage sendBlocks(Station& station, const Outgoing& outgoing, TransferFlags& flags, LinePace& pace,
                  ReadFailureReport readFailure) {
+    // A file whose blocks cannot all be numbered fails now, not after hours on the line.
+    if (const auto size = station.dos.size(outgoing.file);
+        size && *size > static_cast<std::uint64_t>(files::kLastRecord) * files::kRecordSize) {
+        readFailure(station, outgoing.file, files::kOverflow);
+        return Stage::Stopped;
+    }
     long acknowledged = 0;
     long repeated = 0;
     std::uint8_t blockNumber = 1;
@@ -201,18 +277,31 @@ void sendFile(Station& station, const Outgoing& outgoing, TransferFlags& flags,
     }
 }
 
-// The end-of-batch exchange once the partner asks with NAK.
+// The end-of-batch exchange once the partner asks with NAK. A partner whose last word was a
+// cancel and that then asks no more within two poll budgets has gone: a remote abort.
 void endBatch(Station& station, TransferFlags& flags) {
     LinePace pace;
+    auto& clock = station.console.clock();
+    bool cancelled = false;
     for (;;) {
-        const auto reply = waitForReply(station, pace);
-        if (!reply) {
+        std::optional<console::Clock::time_point> silentSince;
+        std::optional<console::Clock::time_point> until;
+        if (cancelled) {
+            until = clock.now() + 2 * station.pollBudget;
+        }
+        const Heeded heeded = waitForReplyUntil(station, pace, silentSince, until);
+        if (heeded.heard == Heard::OperatorLeft) {
             cancel(station, AbortKind::Local, std::nullopt, flags);
             return;
         }
-        if (*reply == kNak) {
+        if (heeded.heard == Heard::Silent) {
+            cancel(station, AbortKind::Remote, std::nullopt, flags);
+            return;
+        }
+        if (heeded.reply == kNak) {
             break;
         }
+        cancelled = heeded.reply == kCan;
     }
     sendUntilAnswered(station, endOfBatchFrame(), flags, pace);
 }

@@ -1,5 +1,8 @@
 #include "protocol/sender_waits.h"
 
+#include <algorithm>
+
+#include "protocol/cancel_watch.h"
 #include "protocol/control.h"
 #include "protocol/line_times.h"
 #include "serial/io_port.h"
@@ -7,6 +10,20 @@
 #include "serial/uart.h"
 
 namespace protocol {
+
+namespace {
+
+// Reads every byte that is waiting; true as soon as one is a CAN that stands as a cancel.
+bool dropWaiting(Station& station) {
+    while ((station.port.in(serial::kLsr)&serial::kLsrDataReady) != 0) {
+        if (station.port.in(serial::kData) == kCan && lookAfterCan(station).cancel) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
 
 NakWait waitForNak(Station& station) {
     for (;;) {
@@ -28,21 +45,61 @@ NakWait waitForNak(Station& station) {
 }
 
 std::optional<std::uint8_t> waitForReply(Station& station, LinePace& pace) {
+    std::optional<console::Clock::time_point> start;
+    const Heeded heeded = waitForReplyUntil(station, pace, start, std::nullopt);
+    if (heeded.heard != Heard::Reply) {
+        return std::nullopt;
+    }
+    return heeded.reply;
+}
+
+Heeded waitForReplyUntil(Station& station, LinePace& pace,
+                         std::optional<console::Clock::time_point>& silentSince,
+                         std::optional<console::Clock::time_point> until) {
     // A reply that is on its way is taken before the clock is ever read; the silence is counted
     // from the first empty poll.
     auto& clock = station.console.clock();
-    std::optional<console::Clock::time_point> start;
-    const auto escaped = [&station] { return station.console.escapePressed(); };
-    for (;;) {
-        if (!serial::pollStatus(station.port, clock, serial::kLsrDataReady, start,
-                                station.silentReplyEscape, escaped)) {
-            return std::nullopt;
+    bool silent = false;
+    auto limit = std::chrono::duration_cast<std::chrono::microseconds>(station.silentReplyEscape);
+    if (until) {
+        const auto from = silentSince ? *silentSince : clock.now();
+        limit =
+            std::min(limit, std::chrono::duration_cast<std::chrono::microseconds>(*until - from));
+    }
+    const auto over = [&] {
+        const auto now = clock.now();
+        if (until && now >= *until) {
+            silent = true;
+            return true;
         }
-        const std::uint8_t byte = station.port.in(serial::kData);
-        const auto seen = clock.now();
+        return now - *silentSince >= station.silentReplyEscape && station.console.escapePressed();
+    };
+    const auto apart = quietBeforeCancel(station);
+    auto lastByteAt = clock.now();
+    for (;;) {
+        if (!serial::pollStatus(station.port, clock, serial::kLsrDataReady, silentSince, limit,
+                                over)) {
+            return {silent ? Heard::Silent : Heard::OperatorLeft};
+        }
+        std::uint8_t byte = station.port.in(serial::kData);
+        auto seen = clock.now();
+        const bool alone = seen - lastByteAt >= apart;
+        lastByteAt = seen;
+        // An early CAN, which came while the frame was still going out, is a cancel when it
+        // stands alone: after a pause (the last byte of a burst of noise may be 18h too), with
+        // only more CANs or backspaces behind it.
+        if (byte == kCan && !pace.mayAnswer(seen) && alone) {
+            const AfterCan after = lookAfterCan(station);
+            if (after.cancel) {
+                return {Heard::Reply, kCan};
+            }
+            byte = *after.other;
+            seen = clock.now();
+            lastByteAt = seen;
+        }
         if (pace.mayAnswer(seen)) {
-            pace.answered(seen);
-            return byte;
+            pace.answered(seen, byte);
+            return {Heard::Reply, byte};
         }
     }
 }
@@ -53,11 +110,22 @@ void sendBytes(Station& station, std::span<const std::uint8_t> bytes) {
     }
 }
 
-void sendFrame(Station& station, std::span<const std::uint8_t> frame, LinePace& pace) {
-    serial::drain(station.port);
+bool sendFrame(Station& station, std::span<const std::uint8_t> frame, LinePace& pace) {
+    if (dropWaiting(station)) {
+        return false;
+    }
     sendBytes(station, frame);
     pace.sent(station.console.clock().now(), frame.size(),
               byteTimes(station, 1, std::chrono::microseconds{0}));
+    return true;
+}
+
+Settled settleAfterRefusal(Station& station) {
+    const Dropped dropped = settleWatchingForCancel(station);
+    if (dropped.cancel) {
+        return Settled::Cancelled;
+    }
+    return dropped.any && dropped.onlyAcks ? Settled::Acknowledged : Settled::Quiet;
 }
 
 }  // namespace protocol

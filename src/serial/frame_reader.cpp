@@ -48,7 +48,8 @@ ByteResult readByte(IoPort& port, console::Clock& clock, std::chrono::millisecon
 }
 
 // The bytes of a frame after its first one or two, each within its own budget; what the port
-// already holds is taken in one step.
+// already holds is taken in one step. A frame that stops right after a CAN was cut short by a
+// sender that left in its middle and cancelled.
 FrameStatus readRest(IoPort& port, console::Clock& clock, std::chrono::milliseconds budget,
                      ReplyBuffer& buffer, std::size_t from, std::size_t count) {
     const std::size_t end = from + count;
@@ -62,7 +63,7 @@ FrameStatus readRest(IoPort& port, console::Clock& clock, std::chrono::milliseco
                 ++offset;
                 break;
             case ByteResult::TimedOut:
-                return FrameStatus::CutShort;
+                return buffer[offset - 1] == kCan ? FrameStatus::Cancelled : FrameStatus::CutShort;
             case ByteResult::LineError:
                 return FrameStatus::LineError;
         }

@@ -16,7 +16,7 @@ enum class FrameStatus : std::uint8_t {
     LineError = 2,
     CutShort = 3,
     EndOfFile = 4,
-    Cancelled = 24,
+    Cancelled = 24,  // the first byte was CAN, or the frame stopped right after one
     Unexpected = 255,
 };
 

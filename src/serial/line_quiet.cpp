@@ -1,7 +1,6 @@
 #include "serial/line_quiet.h"
 
 #include "serial/io_port.h"
-#include "serial/uart.h"
 
 namespace serial {
 
@@ -22,14 +21,6 @@ std::optional<std::uint8_t> nextByteWithin(IoPort& port, console::Clock& clock,
         return std::nullopt;
     }
     return port.in(kData);
-}
-
-void purge(IoPort& port, console::Clock& clock, std::chrono::microseconds quiet,
-           std::chrono::microseconds limit) {
-    const auto end = clock.now() + limit;
-    do {
-        drain(port);
-    } while (!staysQuiet(port, clock, quiet) && clock.now() < end);
 }
 
 }  // namespace serial

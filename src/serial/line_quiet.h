@@ -16,9 +16,4 @@ bool staysQuiet(IoPort& port, console::Clock& clock, std::chrono::microseconds w
 std::optional<std::uint8_t> nextByteWithin(IoPort& port, console::Clock& clock,
                                            std::chrono::microseconds window);
 
-// Drops what is waiting and whatever follows it closely, until the line has stayed quiet for
-// `quiet`, or at most for `limit` on a line that never stops.
-void purge(IoPort& port, console::Clock& clock, std::chrono::microseconds quiet,
-           std::chrono::microseconds limit);
-
 }  // namespace serial

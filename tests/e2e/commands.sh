@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # tavren send and tavren receive over the line simulator: against a menu station in tmux (a
 # single file and a batch each way, a refused overwrite, a remote abort, Ctrl-C, a faulty
-# line), command to command with a 1 MB file, and the statuses of a time-out, a line that
-# cannot be opened and bad usage. Files, exit statuses, standard output (--list) and the
-# messages on standard error are checked; the menu station's screens show the same transfer a
-# second menu station would have caused.
+# line), command to command with a 1 MB file, and the statuses of a time-out, a file too large
+# to send, a line that cannot be opened and bad usage. Files, exit statuses, standard output
+# (--list) and the messages on standard error are checked; the menu station's screens show the
+# same transfer a second menu station would have caused.
 set -euo pipefail
 
 build=${1:?usage: commands.sh BUILD_DIR}
@@ -311,6 +311,11 @@ expect_status missing 10 6
 expect_error_line missing "NOSUCH.BIN  file not found"
 command_start noline send --com1 "$work/no-such-line" --machine 3 ALPHA.TXT
 expect_status noline 10 7
+# A file of more blocks than a transfer can number is refused before the line is opened.
+truncate -s $((32767 * 128 + 1)) "$cmd_dir/HUGE.BIN"
+command_start huge send --com1 "$work/no-such-line" --machine 3 HUGE.BIN
+expect_status huge 10 6
+expect_error_line huge "HUGE.BIN has more than 32,767 blocks: too large to send (error 6)"
 command_start apple send --com1 "$line_a" --machine apple ALPHA.TXT
 expect_status apple 10 2
 expect_error_line apple "machine 4 (apple) only receives"

@@ -13,14 +13,17 @@ constexpr auto kByte = 1042us;  // 9600 bit/s
 constexpr std::size_t kBlock = 133;
 constexpr auto kBlockTime = kByte * (kBlock + 1);  // the frame and its reply byte
 
-// Sends `replies` blocks, each answered `latency` after it went out.
+constexpr std::uint8_t kAck = 0x06;
+constexpr std::uint8_t kNak = 0x15;
+
+// Sends `replies` blocks, each answered with `reply` `latency` after it went out.
 LinePace::time_point exchange(LinePace& pace, LinePace::time_point at, int replies,
-                              std::chrono::microseconds latency) {
+                              std::chrono::microseconds latency, std::uint8_t reply = kAck) {
     for (int i = 0; i < replies; ++i) {
         pace.sent(at, kBlock, kByte);
         at += latency;
         EXPECT_TRUE(pace.mayAnswer(at));
-        pace.answered(at);
+        pace.answered(at, reply);
     }
     return at;
 }
@@ -56,6 +59,16 @@ TEST(LinePace, RepliesAfterAPartnerGaveUpWaitingSayNothingOfTheRate) {
     EXPECT_TRUE(pace.mayAnswer(t + 1ms));
 }
 
+// A fast line whose frames keep arriving damaged: the partner asks again when its own wait for
+// the rest of a frame runs out, which may be about a frame's time at the set rate. Taken for
+// the pace, those NAKs would make every prompt ACK early, and the transfer would never move on.
+TEST(LinePace, NaksAfterThePartnersOwnWaitSayNothingOfTheRate) {
+    LinePace pace;
+    const auto t = exchange(pace, {}, 5, kBlockTime + 20ms, kNak);
+    pace.sent(t, kBlock, kByte);
+    EXPECT_TRUE(pace.mayAnswer(t + 50us));
+}
+
 // A line a little faster than its rate, and a partner slow to answer behind its adapter and a
 // network, still run at the rate: what comes while the frame goes out answers nothing there too.
 TEST(LinePace, AReplyUpToATenthEarlyOrATenthOfASecondLateIsStillAtTheRate) {
@@ -78,7 +91,7 @@ TEST(LinePace, TrustTakesThreeRepliesInTime) {
     auto t = exchange(pace, {}, 2, kBlockTime + 2ms);
     pace.sent(t, kBlock, kByte);
     EXPECT_TRUE(pace.mayAnswer(t + 1ms));
-    pace.answered(t + kBlockTime + 2ms);
+    pace.answered(t + kBlockTime + 2ms, kAck);
     pace.sent(t + kBlockTime + 3ms, kBlock, kByte);
     EXPECT_FALSE(pace.mayAnswer(t + kBlockTime + 4ms));
 }

@@ -194,6 +194,19 @@ TEST(BatchReceiver, AnEndOfFileRepeatedAfterItsAckWasLostIsAcknowledgedAgain) {
     EXPECT_TRUE(b.f.driveA.exists("MORE.TXT"));
 }
 
+// The ACK to the end-of-batch frame lost on the way: the sender sends the frame again a little
+// later and must not wait for ever for a receiver that has ended.
+TEST(BatchReceiver, TheEndOfBatchFrameSentAgainAfterItsAckIsAcknowledgedAgain) {
+    Batch b;
+    b.sender.namedFile("DATA    TXT", {7})
+        .on(kNak, ScriptedSender::endOfBatchFrame())
+        .on(kAck, ScriptedSender::endOfBatchFrame())
+        .on(kAck);
+    EXPECT_EQ(b.receive(), BatchEnd::MachineMenu);
+    EXPECT_TRUE(b.sender.done());
+    EXPECT_TRUE(b.sender.after.empty());
+}
+
 TEST(BatchReceiver, CanWhileWaitingForANameIsARemoteAbort) {
     Batch b;
     b.sender.on(kNak, {kCan});
@@ -239,7 +252,7 @@ TEST(BatchReceiver, SyncLossEndsTheWholeBatch) {
         .on(kNak, ScriptedSender::block(2, {}));
     EXPECT_EQ(b.receive(), BatchEnd::MachineMenu);
     EXPECT_TRUE(b.sender.done());
-    EXPECT_TRUE(b.sender.after.empty());
+    EXPECT_EQ(b.sender.after, Bytes{kCan});
     EXPECT_FALSE(b.f.driveA.exists("DATA.TXT"));
     EXPECT_EQ(b.row(4), "Receive file from IBM PC");
 }

@@ -286,7 +286,7 @@ TEST(FileReceiver, Block255SentAgainAfterItWasStoredIsARepeat) {
     EXPECT_EQ(r.counter(12), " 0 ");
 }
 
-TEST(FileReceiver, BlockFromAheadLosesSyncDeletesTheFileAndSendsNothing) {
+TEST(FileReceiver, BlockFromAheadLosesSyncDeletesTheFileAndCancels) {
     const Bytes contents = ScriptedSender::contents(600);
     struct Case {
         const char* what;
@@ -310,7 +310,8 @@ TEST(FileReceiver, BlockFromAheadLosesSyncDeletesTheFileAndSendsNothing) {
         const int bells = r.f.console.screen().bells();
         r.receive();
         EXPECT_TRUE(r.sender.done()) << c.what;
-        EXPECT_TRUE(r.sender.after.empty()) << c.what;
+        // The partner is told, or it would wait for ever for the reply to its frame.
+        EXPECT_EQ(r.sender.after, Bytes{kCan}) << c.what;
         EXPECT_FALSE(r.f.driveA.exists("DATA.TXT")) << c.what;
         EXPECT_EQ(r.f.console.screen().bells(), bells + 1) << c.what;
         ASSERT_FALSE(shown.empty());
@@ -375,6 +376,83 @@ TEST(FileReceiver, OneCanOrSeveralThenQuietCancel) {
         EXPECT_EQ(r.sender.after, Bytes{kCan}) << cancel.size();
         EXPECT_EQ(r.row(20), "Remote ABORT detected") << cancel.size();
     }
+}
+
+// A sender that leaves in the middle of a frame (a signal) sends CAN there: the frame stops
+// after it, or ends in it, or the CAN comes while the receiver drops what a damaged frame left.
+TEST(FileReceiver, ACancelInsideOrBehindAFrameEndsTheFile) {
+    const Bytes contents = ScriptedSender::contents(512);
+    const auto second = [&](const std::function<void(Bytes&)>& change) {
+        Bytes frame = blockFrame(contents, 2);
+        change(frame);
+        return frame;
+    };
+    struct Case {
+        const char* what;
+        Bytes arrives;
+        Bytes later = {};  // 5 ms after it
+    };
+    const std::vector<Case> cases = {
+        {"CAN after 40 bytes of the frame", second([](Bytes& f) {
+             f.resize(40);
+             f.push_back(kCan);
+         })},
+        {"CAN as the frame's last byte", second([](Bytes& f) { f.back() = kCan; })},
+        {"CAN behind a damaged frame", second([](Bytes& f) { f[60] ^= 0x01; }), {kCan}},
+        {"CAN right behind a damaged frame", second([](Bytes& f) {
+             f[60] ^= 0x01;
+             f.push_back(kCan);
+         })},
+    };
+    for (const auto& c : cases) {
+        Receiving r;
+        r.sender.on(kNak, blockFrame(contents, 1)).on(kAck, c.arrives);
+        long idle = 0;
+        r.f.port.onIdle = [&] {
+            if (r.sender.done() && ++idle == 50) {
+                r.f.port.receive(c.later);
+            }
+        };
+        r.receive();
+        EXPECT_TRUE(r.sender.done()) << c.what;
+        EXPECT_EQ(r.sender.after, Bytes{kCan}) << c.what;
+        EXPECT_EQ(r.stored(), Bytes(contents.begin(), contents.begin() + 128)) << c.what;
+        EXPECT_EQ(r.row(20), "Remote ABORT detected") << c.what;
+    }
+}
+
+// A burst of noise that ends in 18h right behind a damaged frame is no cancel either.
+TEST(FileReceiver, NoiseEndingIn18hBehindADamagedFrameIsNoCancel) {
+    const Bytes contents = ScriptedSender::contents(256);
+    Bytes damaged = blockFrame(contents, 2);
+    damaged[60] ^= 0x01;
+    damaged.insert(damaged.end(), {0x6B, 0xC4, 0xF9, kCan});
+    Receiving r;
+    r.sender.on(kNak, blockFrame(contents, 1))
+        .on(kAck, damaged)
+        .on(kNak, blockFrame(contents, 2))
+        .on(kAck, {kEot})
+        .on(kAck);
+    r.receive();
+    EXPECT_TRUE(r.sender.done());
+    EXPECT_TRUE(r.sender.after.empty());
+    EXPECT_EQ(r.stored(), contents);
+}
+
+// The ACK to the last EOT lost on the way: the sender sends EOT again a little later and must
+// not wait for ever for a receiver that has ended.
+TEST(FileReceiver, TheLastEotSentAgainAfterItsAckIsAcknowledgedAgain) {
+    Receiving r;
+    const Bytes contents = ScriptedSender::contents(200);
+    r.sender.on(kNak, blockFrame(contents, 1))
+        .on(kAck, blockFrame(contents, 2))
+        .on(kAck, {kEot})
+        .on(kAck, {kEot})
+        .on(kAck);
+    r.receive();
+    EXPECT_TRUE(r.sender.done());
+    EXPECT_TRUE(r.sender.after.empty());
+    EXPECT_EQ(r.stored(), wholeBlocks(contents));
 }
 
 TEST(FileReceiver, CanFromThePartnerKeepsTheBlocksStored) {

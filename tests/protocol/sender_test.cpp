@@ -435,12 +435,13 @@ TEST(SenderCases, EscapeLeavesASilentReplyWaitOnlyAfterTheSilence) {
     struct Case {
         const char* where;
         std::vector<Bytes> replies;
-        std::size_t frames;  // sent before the partner falls silent
+        std::size_t frames;   // sent before the partner falls silent
+        std::size_t resends;  // of the last frame in the silence: EOT, whose ACK may be lost
     };
     const std::vector<Case> cases = {
-        {"after a block frame", {{kAck, kNak}, {}}, 2},
-        {"after EOT", {{kAck, kNak}, {kAck}, {}}, 3},
-        {"in end the batch", {{kAck, kNak}, {kAck}, {kAck}}, 3},
+        {"after a block frame", {{kAck, kNak}, {}}, 2, 0},
+        {"after EOT", {{kAck, kNak}, {kAck}, {}, {}, {}, {}}, 3, 3},
+        {"in end the batch", {{kAck, kNak}, {kAck}, {kAck}}, 3, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.where);
@@ -455,7 +456,7 @@ TEST(SenderCases, EscapeLeavesASilentReplyWaitOnlyAfterTheSilence) {
                 silentSince = g.clock.now();
             }
         };
-        g.terminal.press(kEscapeKey, [&] { return receiver.frames.size() == c.frames; });
+        g.terminal.press(kEscapeKey, [&] { return receiver.frames.size() >= c.frames; });
         g.driveA.write("ONE.DAT", Bytes{0x41});
         protocol::TransferFlags batchFlags{true, false};
         protocol::sendOneFile(g.station, {"ONE     .DAT", g.dos.openRecords("ONE.DAT"), 1},
@@ -464,8 +465,12 @@ TEST(SenderCases, EscapeLeavesASilentReplyWaitOnlyAfterTheSilence) {
 
         const auto waited = g.clock.now() - silentSince;
         EXPECT_GE(waited, std::chrono::seconds(10));
-        EXPECT_LT(waited, std::chrono::milliseconds(10'010));
-        EXPECT_EQ(receiver.frames.size(), c.frames + 1);
+        // Within a few clock readings (one every 64 polls of 100 us here) of the 10 s.
+        EXPECT_LT(waited, std::chrono::milliseconds(10'020));
+        ASSERT_EQ(receiver.frames.size(), c.frames + c.resends + 1);
+        for (std::size_t k = c.frames; k < c.frames + c.resends; ++k) {
+            EXPECT_EQ(receiver.frames[k], receiver.frames[c.frames - 1]);
+        }
         EXPECT_EQ(receiver.frames.back(), Bytes{kCan});
         // The end message of the file, if there is one, is wiped first.
         EXPECT_EQ(g.row(20), "Local ABORT detected" + std::string(60, ' '));
@@ -473,6 +478,7 @@ TEST(SenderCases, EscapeLeavesASilentReplyWaitOnlyAfterTheSilence) {
     }
 }
 
+// One byte more fails before its first block, not after 32,767 of them.
 TEST(SenderCases, TheLargestFileEndsCleanlyAndOneByteMoreFailsWithCode6) {
     constexpr std::size_t kLargest = 32'767UL * 128;
     for (const std::size_t size : {kLargest, kLargest + 1}) {
@@ -487,13 +493,14 @@ TEST(SenderCases, TheLargestFileEndsCleanlyAndOneByteMoreFailsWithCode6) {
         protocol::sendOneFile(g.station, {"HUGE.DAT", g.dos.openRecords("HUGE.DAT"), 1}, single,
                               &recordReadFailure);
 
-        EXPECT_EQ(blocks, 32'767U) << size;
         EXPECT_FALSE(single.abort) << size;
         if (size == kLargest) {
+            EXPECT_EQ(blocks, 32'767U);
             EXPECT_EQ(lastReadFailure, 0);
             EXPECT_EQ(receiver.frames.back(), Bytes{kEot});
             EXPECT_THAT(g.row(20), StartsWith("File HUGE.DAT transmitted"));
         } else {
+            EXPECT_EQ(blocks, 0U);
             EXPECT_EQ(lastReadFailure, 6);
         }
     }

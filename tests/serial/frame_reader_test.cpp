@@ -165,6 +165,29 @@ TEST(FrameReader, FrameThatStopsShortKeepsWhatCame) {
     }
 }
 
+// A sender that leaves in the middle of a frame sends CAN there and nothing more; a CAN inside
+// a frame that goes on is data.
+TEST(FrameReader, FrameThatStopsRightAfterACanIsCancelled) {
+    Bytes block = blockFrame(3);
+    block[40] = 0x18;
+    struct Case {
+        Bytes onLine;
+        FrameStatus status;
+    };
+    const std::vector<Case> cases = {
+        {Bytes(block.begin(), block.begin() + 41), FrameStatus::Cancelled},
+        {Bytes(block.begin(), block.begin() + 42), FrameStatus::CutShort},
+        {{0x01, 0x18}, FrameStatus::Cancelled},
+        {{0x02, 0x24, 'D', 0x18}, FrameStatus::Cancelled},
+    };
+    for (const auto& c : cases) {
+        Line line;
+        line.answer(c.onLine);
+        EXPECT_EQ(line.exchange(), c.status) << c.onLine.size();
+        EXPECT_EQ(line.head(c.onLine.size()), c.onLine);
+    }
+}
+
 TEST(FrameReader, LineErrorStopsBeforeTheFaultyByteAndLeavesItInTheUart) {
     const Bytes block = blockFrame(9);
     for (std::uint8_t error : {std::uint8_t{0x02}, std::uint8_t{0x04}, std::uint8_t{0x08}}) {
