@@ -19,8 +19,13 @@ build: configure
 package: build
 	@cmake --build $(BUILD) --target package
 
-# Without COM1: two stations joined by the line simulator, in one tmux session.
-run: configure
+# Without COM1: two stations joined by the line simulator, in one tmux session. A terminal
+# too small for them is refused before anything is built.
+run:
+ifeq ($(COM1),)
+	@scripts/two-stations --check-terminal
+endif
+	@$(MAKE) --no-print-directory configure
 	@cmake --build $(BUILD) -j $(JOBS) --target tavren linesim
 ifeq ($(COM1),)
 	@scripts/two-stations $(BUILD)

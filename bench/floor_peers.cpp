@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <numeric>
 
-#include "serial/wire_format.h"
+#include "trace/wire_format.h"
 
 namespace bench {
 

@@ -147,8 +147,7 @@ std::optional<Command> commandNamed(std::string_view word) {
 CommandOptions parseCommandOptions(Command command, int argc, char** argv) {
     CommandOptions options;
     options.command = command;
-    // Nobody reads the screen of a command: its pauses would only hold the line up.
-    options.host.pauseStepUs = 0;
+    options.host.pauseStepUs = kCommandPauseStepUs;
     std::vector<option> table = hostOptionTable();
     table.push_back({"machine", required_argument, nullptr, kMachine});
     table.push_back({"speed", required_argument, nullptr, kSpeed});
@@ -240,7 +239,7 @@ std::string commandUsage(Command command) {
                   "                       (unsafe for a binary file that ends in 00h bytes)\n"
                 : "") +
            "  --list               write the name of each file moved to standard output\n" +
-           hostOptionsHelp() +
+           hostOptionsHelp(kCommandPauseStepUs) +
            "  --com1 -             the line is standard input and output, as a terminal program\n"
            "                       (picocom, minicom) hands it to a command it starts: no lock,\n"
            "                       the speed as that program set it unless --speed is given\n" +

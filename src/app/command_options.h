@@ -18,6 +18,9 @@ std::optional<Command> commandNamed(std::string_view word);
 // A name with "*" or "?": a pattern, not one file.
 bool hasWildcard(std::string_view name);
 
+// Nobody reads the screen of a command: its pauses would only hold the line up.
+inline constexpr long kCommandPauseStepUs = 0;
+
 // How `tavren send` and `tavren receive` were asked to run.
 struct CommandOptions {
     Command command = Command::Send;

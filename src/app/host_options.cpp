@@ -144,7 +144,8 @@ files::DriveMap driveMapOf(const HostOptions& options) {
     return drives;
 }
 
-std::string hostOptionsHelp() {
+std::string hostOptionsHelp(long pauseStepDefault) {
+    const std::string pauseDefault = std::to_string(pauseStepDefault);
     return "  --com1 DEVICE        the serial line (default /dev/ttyS0): a tty such as\n"
            "                       /dev/ttyUSB0 or /dev/serial/by-id/...; pty or pty:LINK for a\n"
            "                       new pseudo-terminal; tcp:HOST:PORT to dial a raw TCP serial\n"
@@ -154,8 +155,12 @@ std::string hostOptionsHelp() {
            "                       drops is opened or dialled again about once a second.\n"
            "  --drive L=DIR        drive letter L is the directory DIR (A: is the working\n"
            "                       directory unless given); may be repeated\n"
-           "  --pause-step-us N    length of one pause step in microseconds (default 20; 0 makes\n"
-           "                       pauses instant)\n"
+           "  --pause-step-us N    length of one pause step in microseconds (default " +
+           pauseDefault +
+           (pauseStepDefault == 0 ? ": pauses\n"
+                                    "                       instant)\n"
+                                  : "; 0 makes\n"
+                                    "                       pauses instant)\n") +
            "  --poll-budget-ms N   how long the receiving end waits for each byte of a frame\n"
            "                       (default 3000)\n"
            "  --trace FILE         writes every byte through COM1, both ways, to FILE: one row a\n"
@@ -167,7 +172,7 @@ std::string usageText() {
            "[--poll-budget-ms N] [--trace FILE]\n"
            "       tavren send|receive ... (see tavren send --help)\n"
            "\n" +
-           hostOptionsHelp() +
+           hostOptionsHelp(HostOptions{}.pauseStepUs) +
            "  -h, --help           this text\n"
            "  -V, --version        the program's version\n";
 }

@@ -40,8 +40,9 @@ std::string usageText();
 inline constexpr int kFirstHostOption = 256;
 std::vector<option> hostOptionTable();
 bool applyHostOption(HostOptions& options, int id, std::string_view value);
-// The host options' lines of a usage text, --help and --version left out.
-std::string hostOptionsHelp();
+// The host options' lines of a usage text, --help and --version left out, with the pause
+// step's default of the program that takes them.
+std::string hostOptionsHelp(long pauseStepDefault);
 // A whole number from low to high given to --NAME. Throws OptionError.
 long wholeNumber(std::string_view name, std::string_view text, long low, long high);
 // The drives of the options, A: on the working directory unless it was given.

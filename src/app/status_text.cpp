@@ -1,7 +1,9 @@
 #include "app/status_text.h"
 
-#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <optional>
+#include <string_view>
 
 namespace app {
 
@@ -9,14 +11,102 @@ namespace {
 
 using Role = protocol::TransferProgress::Role;
 
-// What is left of an address shortened to fit: the end of a path tells most.
-constexpr std::size_t kShortestAddress = 12;
-
 // The rate shows once the first block has been out this long.
 constexpr std::chrono::milliseconds kShortestMeasure{500};
 
-std::string lineText(const host::LineStatus& line, const std::string& address) {
-    std::string text = "COM1 " + address + " " + std::string(host::lineStateName(line.state));
+// A device's last name cut from the left keeps at least this much of its end after the "...".
+constexpr std::size_t kShortestNameEnd = 10;
+constexpr std::string_view kCut = "...";
+
+// How much of the row gives way, in the order it does: the address to its recognisable end
+// (a device's last name, a network address's host and port), a device's last name cut from the
+// left; then the file name, which the screen shows too; then the "COM1" before the address;
+// then the address; last the words around the figures. The figures never do.
+enum class AddressForm { Whole, End, EndCut, None };
+struct Shape {
+    AddressForm address;
+    bool name;
+    bool label;
+    bool terse;
+};
+constexpr std::array<Shape, 9> kShapes = {{
+    {AddressForm::Whole, true, true, false},
+    {AddressForm::End, true, true, false},
+    {AddressForm::EndCut, true, true, false},
+    {AddressForm::End, false, true, false},
+    {AddressForm::EndCut, false, true, false},
+    {AddressForm::End, false, false, false},
+    {AddressForm::EndCut, false, false, false},
+    {AddressForm::None, false, true, false},
+    {AddressForm::None, false, false, true},
+}};
+
+bool networkAddress(const std::string& address) {
+    return address.find("://") != std::string::npos || address.starts_with("tcp:") ||
+           address.starts_with("tcp-listen:");
+}
+
+// What a user still recognises of an address: the device's last name (with its folder when
+// the name is a bare number, as a pseudo-terminal's "pts/3"), or the host and port.
+std::string addressEnd(const std::string& address) {
+    if (networkAddress(address)) {
+        const std::size_t scheme = address.find("://");
+        return scheme != std::string::npos ? address.substr(scheme + 3)
+                                           : address.substr(address.find(':') + 1);
+    }
+    std::size_t slash = address.rfind('/');
+    if (slash != std::string::npos && slash > 0 &&
+        address.find_first_not_of("0123456789", slash + 1) == std::string::npos) {
+        slash = address.rfind('/', slash - 1);
+    }
+    return slash == std::string::npos ? address : address.substr(slash + 1);
+}
+
+// The address in the given form, with `room` columns for it; nothing when the form does not
+// apply: a host and port cut short, or a name's end too short to tell, is no longer recognised.
+std::optional<std::string> addressIn(AddressForm form, const std::string& address,
+                                     std::size_t room) {
+    switch (form) {
+        case AddressForm::Whole:
+            return address;
+        case AddressForm::End:
+            return addressEnd(address);
+        case AddressForm::EndCut: {
+            const std::string end = addressEnd(address);
+            if (networkAddress(address) || room < kCut.size() + kShortestNameEnd ||
+                room >= end.size()) {
+                return std::nullopt;
+            }
+            return std::string(kCut) + end.substr(end.size() - (room - kCut.size()));
+        }
+        case AddressForm::None:
+            return std::string();
+    }
+    return std::nullopt;
+}
+
+std::string_view stateWord(host::LineState state, bool terse) {
+    if (terse) {
+        switch (state) {
+            case host::LineState::Reconnecting:
+                return "retrying";
+            case host::LineState::SpeedRefused:
+                return "refused";
+            case host::LineState::Open:
+            case host::LineState::Down:
+            case host::LineState::Lost:
+                break;
+        }
+    }
+    return host::lineStateName(state);
+}
+
+std::string lineText(const host::LineStatus& line, const std::string& address, const Shape& shape) {
+    std::string text = shape.label ? "COM1 " : "";
+    if (!address.empty()) {
+        text += address + " ";
+    }
+    text += stateWord(line.state, shape.terse);
     if (line.bitRate > 0) {
         text += " " + std::to_string(line.bitRate) + " bps";
     }
@@ -24,12 +114,15 @@ std::string lineText(const host::LineStatus& line, const std::string& address) {
 }
 
 std::string transferText(const protocol::TransferProgress& progress,
-                         std::chrono::steady_clock::time_point now) {
+                         std::chrono::steady_clock::time_point now, bool withName) {
     if (progress.role == Role::None) {
         return {};
     }
     std::string text = progress.role == Role::Sending ? "send " : "receive ";
-    text += progress.name + " " + std::to_string(progress.bytes);
+    if (withName) {
+        text += progress.name + " ";
+    }
+    text += std::to_string(progress.bytes);
     if (progress.size) {
         text += "/" + std::to_string(*progress.size);
     }
@@ -79,21 +172,27 @@ TransferFigures transferFigures(const protocol::TransferProgress& progress,
 
 std::string statusText(const host::LineStatus& line, const protocol::TransferProgress& progress,
                        std::chrono::steady_clock::time_point now) {
-    std::string tail = transferText(progress, now);
-    if (!line.traceError.empty()) {
-        tail += std::string(tail.empty() ? "" : " | ") + "trace stopped";
-    }
-    const std::string separator = tail.empty() ? "" : " | ";
-    std::string address = line.address;
-    const std::size_t fixed = lineText(line, "").size() + separator.size() + tail.size();
-    if (fixed + address.size() > kStatusWidth && address.size() > kShortestAddress + 3) {
-        const std::size_t room =
-            std::max(kStatusWidth > fixed + 3 ? kStatusWidth - fixed - 3 : 0, kShortestAddress);
-        if (room < address.size()) {
-            address = "..." + address.substr(address.size() - room);
+    std::string row;
+    for (const Shape& shape : kShapes) {
+        std::string tail = transferText(progress, now, shape.name);
+        if (!line.traceError.empty()) {
+            tail += std::string(tail.empty() ? "" : " | ") +
+                    (shape.terse ? "no trace" : "trace stopped");
+        }
+        const std::string separator = tail.empty() ? "" : " | ";
+        const std::size_t fixed =
+            lineText(line, "", shape).size() + 1 + separator.size() + tail.size();
+        const auto address =
+            addressIn(shape.address, line.address, kStatusWidth > fixed ? kStatusWidth - fixed : 0);
+        if (!address) {
+            continue;
+        }
+        row = lineText(line, *address, shape) + separator + tail;
+        if (row.size() <= kStatusWidth) {
+            break;
         }
     }
-    return lineText(line, address) + separator + tail;
+    return row;
 }
 
 }  // namespace app

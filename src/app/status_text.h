@@ -15,8 +15,9 @@ inline constexpr std::size_t kStatusWidth = 80;
 
 // The host status line: COM1's address, state and rate, and while a file is on the line its
 // bytes, its rate and, at the sending end, the percentage and the time left. Kept to
-// kStatusWidth where it can be by shortening the address from the left, to no less than its
-// last 12 characters (pure); the terminal cuts the row at its width, the title shows it all.
+// kStatusWidth: the address gives way first, to what a user still recognises of it (the
+// device's last name, the host and port), then the file name, then the words around the
+// figures; the figures never do (pure).
 std::string statusText(const host::LineStatus& line, const protocol::TransferProgress& progress,
                        std::chrono::steady_clock::time_point now);
 

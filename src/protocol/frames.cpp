@@ -1,7 +1,6 @@
 #include "protocol/frames.h"
 
 #include <algorithm>
-#include <numeric>
 
 #include "protocol/control.h"
 
@@ -27,12 +26,6 @@ std::string listingFormWithoutDrive(std::string_view name) {
 }
 
 }  // namespace
-
-std::uint8_t checkByte(std::span<const std::uint8_t> bytes) {
-    return static_cast<std::uint8_t>(
-        std::accumulate(bytes.begin(), bytes.end(), 0U,
-                        [](unsigned sum, std::uint8_t byte) { return (sum + byte) & 0xFFU; }));
-}
 
 BlockFrame buildBlockFrame(std::uint8_t blockNumber, const files::RecordBytes& data) {
     BlockFrame frame{};

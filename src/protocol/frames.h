@@ -16,7 +16,7 @@ using BlockFrame = std::array<std::uint8_t, kBlockFrameSize>;
 using NameFrame = std::array<std::uint8_t, kNameFrameSize>;
 
 // Sum of the bytes modulo 256.
-std::uint8_t checkByte(std::span<const std::uint8_t> bytes);
+using wire::checkByte;
 BlockFrame buildBlockFrame(std::uint8_t blockNumber, const files::RecordBytes& data);
 // From a listing-form name, with or without a leading drive letter and colon.
 NameFrame buildNameFrame(std::string_view listingName);

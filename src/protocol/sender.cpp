@@ -80,10 +80,10 @@ Stage awaitNak(Station& station, files::Handle file, TransferFlags& flags) {
 // the operator left a silent line, or on Escape between repeats: a partner that refuses every
 // frame must not hold the operator. `beforeSending` runs before every sending.
 template <typename BeforeSending>
-Stage sendUntilAccepted(Station& station, std::span<const std::uint8_t> frame,
+Stage sendUntilAccepted(Station& station, std::span<const std::uint8_t> frame, RefusedFrame kind,
                         std::optional<files::Handle> file, TransferFlags& flags, LinePace& pace,
                         long& repeats, BeforeSending beforeSending) {
-    RefusalWatch refusals(station.console);
+    RefusalWatch refusals(station.console, kind);
     for (;;) {
         beforeSending();
         FrameReply reply = sendForReply(station, frame, pace);
@@ -117,10 +117,10 @@ Stage sendUntilAccepted(Station& station, std::span<const std::uint8_t> frame,
 // has ended. A partner whose last word was a cancel (a CAN that stands alone) and that then
 // stays silent has gone: a remote abort. Stopped too when the operator left a silent line or
 // pressed Escape between repeats.
-Stage sendUntilAnswered(Station& station, std::span<const std::uint8_t> frame, TransferFlags& flags,
-                        LinePace& pace) {
+Stage sendUntilAnswered(Station& station, std::span<const std::uint8_t> frame, RefusedFrame kind,
+                        TransferFlags& flags, LinePace& pace) {
     constexpr int kResends = 3;
-    RefusalWatch refusals(station.console);
+    RefusalWatch refusals(station.console, kind);
     auto& clock = station.console.clock();
     int resends = 0;
     bool cancelled = false;
@@ -185,8 +185,9 @@ Stage nameStage(Station& station, const Outgoing& outgoing, TransferFlags& flags
         return Stage::Stopped;
     }
     long repeats = 0;
-    return sendUntilAccepted(station, buildNameFrame(outgoing.name), outgoing.file, flags, pace,
-                             repeats, [] {});
+    const RefusedFrame kind = outgoing.position == 1 ? RefusedFrame::First : RefusedFrame::Name;
+    return sendUntilAccepted(station, buildNameFrame(outgoing.name), kind, outgoing.file, flags,
+                             pace, repeats, [] {});
 }
 
 // Sends every block of the file; Done at the end of the file, Stopped after an abort or a
@@ -219,7 +220,10 @@ Stage sendBlocks(Station& station, const Outgoing& outgoing, TransferFlags& flag
         }
         // Built once from the record buffer: a repeat sends exactly these bytes again.
         const BlockFrame frame = buildBlockFrame(blockNumber, read.bytes);
-        if (sendUntilAccepted(station, frame, outgoing.file, flags, pace, repeated, [&] {
+        // In a single-file transfer the first block is the first frame the receiver judges.
+        const RefusedFrame kind =
+            record == 1 && !flags.batch ? RefusedFrame::First : RefusedFrame::Block;
+        if (sendUntilAccepted(station, frame, kind, outgoing.file, flags, pace, repeated, [&] {
                 showCounters(station.console, acknowledged + 1, repeated);
                 station.progress.repeats = static_cast<std::uint64_t>(repeated);
             }) == Stage::Stopped) {
@@ -235,7 +239,7 @@ Stage sendBlocks(Station& station, const Outgoing& outgoing, TransferFlags& flag
 // pressed Escape between repeats.
 Stage endOfFile(Station& station, TransferFlags& flags, LinePace& pace) {
     const std::array<std::uint8_t, 1> eot{kEot};
-    return sendUntilAnswered(station, eot, flags, pace);
+    return sendUntilAnswered(station, eot, RefusedFrame::EndOfFile, flags, pace);
 }
 
 void sendFile(Station& station, const Outgoing& outgoing, TransferFlags& flags,
@@ -303,7 +307,7 @@ void endBatch(Station& station, TransferFlags& flags) {
         }
         cancelled = heeded.reply == kCan;
     }
-    sendUntilAnswered(station, endOfBatchFrame(), flags, pace);
+    sendUntilAnswered(station, endOfBatchFrame(), RefusedFrame::EndOfBatch, flags, pace);
 }
 
 }  // namespace

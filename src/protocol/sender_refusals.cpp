@@ -1,13 +1,8 @@
 #include "protocol/sender_refusals.h"
 
-#include <string_view>
-
 namespace protocol {
 
 namespace {
-
-constexpr std::string_view kNotice =
-    "Partner keeps refusing this frame - both ends must choose single file or batch";
 
 // Writes at the notice's row and puts the cursor back where the sender's screen has it.
 template <typename Write>
@@ -21,12 +16,29 @@ void atNoticeRow(console::Console& console, Write write) {
 
 }  // namespace
 
+std::string_view refusalNotice(RefusedFrame frame) {
+    switch (frame) {
+        case RefusedFrame::First:
+            return "First frame refused - both ends must choose single file or batch, and one "
+                   "speed";
+        case RefusedFrame::Name:
+            return "File name refused again and again - the line may be noisy";
+        case RefusedFrame::Block:
+            return "Block refused again and again - the line may be noisy";
+        case RefusedFrame::EndOfFile:
+            return "End of file refused - the partner may have finished or left: Escape ends it";
+        case RefusedFrame::EndOfBatch:
+            return "End of batch refused - the partner may have finished or left: Escape ends it";
+    }
+    return {};
+}
+
 void RefusalWatch::repeated() {
     if (++run_ < kRepeatsBeforeNotice || shown_) {
         return;
     }
     shown_ = true;
-    atNoticeRow(console_, [&] { console_.write(kNotice); });
+    atNoticeRow(console_, [&] { console_.write(refusalNotice(frame_)); });
 }
 
 void RefusalWatch::accepted() {

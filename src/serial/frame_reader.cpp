@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "serial/status_wait.h"
-#include "serial/wire_format.h"
+#include "trace/wire_format.h"
 
 namespace serial {
 

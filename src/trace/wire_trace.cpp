@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
+
+#include "trace/frame_names.h"
 
 namespace trace {
 
@@ -21,7 +24,52 @@ constexpr const char* kControlNames[] = {
 constexpr int kTimeWidth = 12;
 constexpr int kHexWidth = static_cast<int>(WireTrace::kBytesPerRow) * 3;
 
+struct MarkSign {
+    std::uint8_t bit;
+    char sign;
+    const char* name;
+};
+constexpr std::array<MarkSign, 6> kMarkSigns = {{
+    {mark::kFlipped, '~', "flipped bit"},
+    {mark::kDoubled, '+', "doubled"},
+    {mark::kGarbage, '?', "garbage"},
+    {mark::kDroppedBefore, '_', "dropped before it"},
+    {mark::kSilenceBefore, '-', "silence before it"},
+    {mark::kPulledBefore, '|', "cable pulled before it"},
+}};
+
+// The sign after a byte's hex: a blank, the mark's sign, or "*" for a byte with several.
+char signOf(std::uint8_t marks) {
+    char sign = ' ';
+    for (const MarkSign& m : kMarkSigns) {
+        if ((marks & m.bit) != 0) {
+            sign = sign == ' ' ? m.sign : '*';
+        }
+    }
+    return sign;
+}
+
+// A row in the hex column below a burst, its time and direction columns blank.
+std::string noteRow(std::string_view text) {
+    char head[32];
+    std::snprintf(head, sizeof head, "%*s %3s ", kTimeWidth, "", "");
+    return std::string(head) + std::string(text) + "\n";
+}
+
 }  // namespace
+
+std::string marksRow(std::span<const std::uint8_t> marks) {
+    std::string text;
+    for (const MarkSign& m : kMarkSigns) {
+        const auto count = std::count_if(marks.begin(), marks.end(),
+                                         [&](std::uint8_t b) { return (b & m.bit) != 0; });
+        if (count > 0) {
+            text += (text.empty() ? "! " : ", ") + std::string(1, m.sign) + " " + m.name + " x" +
+                    std::to_string(count);
+        }
+    }
+    return text;
+}
 
 std::string shownByte(std::uint8_t byte) {
     if (byte < 0x20) {
@@ -36,7 +84,8 @@ std::string shownByte(std::uint8_t byte) {
     return std::string(1, static_cast<char>(byte));
 }
 
-std::string traceRow(Micros at, std::string_view direction, std::span<const std::uint8_t> bytes) {
+std::string traceRow(Micros at, std::string_view direction, std::span<const std::uint8_t> bytes,
+                     std::span<const std::uint8_t> marks) {
     char head[32];
     if (direction.empty()) {
         std::snprintf(head, sizeof head, "%*s %3s ", kTimeWidth, "", "");
@@ -46,11 +95,12 @@ std::string traceRow(Micros at, std::string_view direction, std::span<const std:
     }
     std::string row = head;
     std::string text;
-    for (std::uint8_t byte : bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
         char hex[4];
-        std::snprintf(hex, sizeof hex, "%02X ", byte);
+        std::snprintf(hex, sizeof hex, "%02X%c", bytes[i],
+                      i < marks.size() ? signOf(marks[i]) : ' ');
         row += hex;
-        text += shownByte(byte);
+        text += shownByte(bytes[i]);
     }
     row.append(static_cast<std::size_t>(kHexWidth) - bytes.size() * 3, ' ');
     return row + " " + text + "\n";
@@ -127,7 +177,8 @@ void WireTrace::setByteTime(ByteTime byteTime) {
     gap_ = std::max(kShortestGap, std::chrono::round<Micros>(3 * byteTime));
 }
 
-void WireTrace::record(Micros at, std::string_view direction, std::span<const std::uint8_t> bytes) {
+void WireTrace::record(Micros at, std::string_view direction, std::span<const std::uint8_t> bytes,
+                       std::span<const std::uint8_t> marks) {
     if (bytes.empty()) {
         return;
     }
@@ -137,6 +188,13 @@ void WireTrace::record(Micros at, std::string_view direction, std::span<const st
     if (burst_.empty()) {
         direction_ = direction;
         burstAt_ = at;
+    }
+    const bool marked =
+        std::any_of(marks.begin(), marks.end(), [](std::uint8_t m) { return m != 0; });
+    if (marked || !marks_.empty()) {
+        marks_.resize(burst_.size());
+        marks_.insert(marks_.end(), marks.begin(), marks.end());
+        marks_.resize(burst_.size() + bytes.size());
     }
     burst_.insert(burst_.end(), bytes.begin(), bytes.end());
     lastAt_ = at;
@@ -158,12 +216,20 @@ void WireTrace::writeBurst() {
     }
     std::string rows;
     const std::span<const std::uint8_t> all(burst_);
+    const std::span<const std::uint8_t> marks(marks_);
     for (std::size_t at = 0; at < all.size(); at += kBytesPerRow) {
         const std::size_t count = std::min(kBytesPerRow, all.size() - at);
         rows += traceRow(burstAt_, at == 0 ? std::string_view(direction_) : std::string_view(),
-                         all.subspan(at, count));
+                         all.subspan(at, count), marks.empty() ? marks : marks.subspan(at, count));
+    }
+    if (const std::string names = frameNames(all); !names.empty()) {
+        rows += noteRow("= " + names);
+    }
+    if (const std::string faults = marksRow(marks); !faults.empty()) {
+        rows += noteRow(faults);
     }
     burst_.clear();
+    marks_.clear();
     put(rows);
 }
 

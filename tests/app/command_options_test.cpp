@@ -90,6 +90,25 @@ TEST(CommandOptions, StandardInputAndOutputAsTheLine) {
     EXPECT_EQ(parse(Command::Send, {"--com1=-", "--machine", "3", "A.TXT"}).host.com1, "-");
 }
 
+// Each help text gives the pause step's default its own program takes.
+TEST(CommandOptions, HelpGivesThePauseStepDefaultThatApplies) {
+    const std::string line =
+        "  --pause-step-us N    length of one pause step in microseconds (default ";
+    const std::vector<std::pair<std::string, long>> cases = {
+        {app::commandUsage(Command::Send),
+         parse(Command::Send, {"--machine", "1", "X"}).host.pauseStepUs},
+        {app::commandUsage(Command::Receive),
+         parse(Command::Receive, {"--machine", "1"}).host.pauseStepUs},
+        {app::usageText(), app::HostOptions{}.pauseStepUs},
+    };
+    for (const auto& [usage, pauseStep] : cases) {
+        const std::size_t at = usage.find(line);
+        ASSERT_NE(at, std::string::npos) << usage;
+        const std::string given = usage.substr(at + line.size(), 3);
+        EXPECT_EQ(std::stol(given), pauseStep) << usage.substr(at, 120);
+    }
+}
+
 TEST(CommandOptions, BadUsageIsRefused) {
     struct Case {
         Command command;

@@ -79,6 +79,8 @@ start small xterm
 wait_bells small 1
 tm resize-window -t small -x 60 -y 20
 wait_for small "tavren needs a terminal of 80 columns and 25 rows."
+[[ $(row small 2) == "This one has 60 x 20: please enlarge it." ]] || fail "small row 2: '$(row small 2)'"
+[[ $(row small 3) == "Ctrl-C leaves the program." ]] || fail "the notice does not say how to leave"
 tm send-keys -t small 1 x
 sleep 0.3
 tm resize-window -t small -x 80 -y 25
@@ -86,6 +88,16 @@ wait_for small "Enter Selection _"
 sleep 0.3
 at_main_menu small || { fail "a key typed under the too-small notice took effect"; screen small >&2; }
 [[ $(bells small) == 1 ]] || fail "a key typed under the too-small notice rang: $(bells small) bells"
+# And Ctrl-C leaves from under it, as it says.
+tm resize-window -t small -x 60 -y 20
+wait_for small "Ctrl-C leaves the program."
+tm send-keys -t small C-c
+for _ in $(seq 100); do
+    [[ -s $work/small/status ]] && break
+    sleep 0.05
+done
+[[ $(cat "$work/small/status" 2>/dev/null) == 130 ]] ||
+    fail "Ctrl-C under the too-small notice: status '$(cat "$work/small/status" 2>/dev/null)'"
 
 # No alternate screen: what stands after the exit is the cleared screen.
 start plain vt100

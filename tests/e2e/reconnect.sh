@@ -57,13 +57,13 @@ start_line "${cable[@]}"
 bare=$(readlink -f "$line_b")
 start_station C "$work/C/a" "$bare" "${options[@]}"
 machine_menu C 3
-wait_title C " open "
+wait_title C " open"  # no rate before the program sets one
 pull_line b
-wait_title C " lost "
+wait_title C " lost"
 for _ in $(seq 40); do grep -q "cable restored at end b" "$line_log" && break; sleep 0.05; done
 grep -q "cable restored at end b" "$line_log" || fail "the simulator's end never came back"
 sleep 2  # two reopen attempts' time
-[[ $(title C) == *" lost "* ]] ||
+[[ $(title C) == *" lost" ]] ||
     fail "C: '$(title C)' after its pseudo-terminal's number was given out again ($(readlink -f "$line_b"))"
 exit_station C
 

@@ -13,7 +13,7 @@ source "$(dirname "$0")/../../scripts/lib/stations.sh"
 source "$(dirname "$0")/../../scripts/lib/checks.sh"
 e2e_init "$build" refusals
 
-notice="Partner keeps refusing this frame - both ends must choose single file or batch"
+notice="First frame refused - both ends must choose single file or batch, and one speed"
 
 start_line --bps 9600
 start_station A "$work/A/a" "$line_a" --pause-step-us 10 --poll-budget-ms 300

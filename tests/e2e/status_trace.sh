@@ -16,8 +16,9 @@ e2e_init "$build" status_trace
 start_line --bps 9600
 STATION_ROWS=26 start_station A "$work/A/a" "$line_a" --pause-step-us 10 --trace "$work/A.trace"
 STATION_ROWS=26 start_station B "$work/B/a" "$line_b" --pause-step-us 10
-# The link's long path is shortened from the left to fit the row; its end stays.
-status_a="^COM1 (\\.\\.\\.)?.*-a open 9600 bps"
+# The link's long path gives way to its last name to fit the row; no rate is shown before the
+# program sets one.
+status_a="^COM1 .*-a open"
 [[ $(row A 26) =~ $status_a$ ]] || fail "A row 26 at the menu: '$(row A 26)'"
 [[ $(title A) =~ ^tavren\ -\ ${status_a:1}$ ]] || fail "A title at the menu: '$(title A)'"
 
@@ -36,11 +37,12 @@ wait_for A "Blocks transmitted : " 15 || fail "the transfer did not start"
 sleep 4
 a26=$(row A 26)
 b26=$(row B 26)
-[[ $a26 =~ ^COM1\ .*-a\ open\ 9600\ bps\ \|\ send\ DATA\.BIN\ [0-9]+/12800\ B\ [0-9]+%\ [0-9]+\ B/s\ [0-9]+:[0-9]{2} ]] ||
+((${#a26} <= 80 && ${#b26} <= 80)) || fail "row 26 wider than 80 columns: '$a26' '$b26'"
+[[ $a26 =~ ^COM1\ .*-a\ open\ 9600\ bps\ \|\ send\ (DATA\.BIN\ )?[0-9]+/12800\ B\ [0-9]+%\ [0-9]+\ B/s\ [0-9]+:[0-9]{2}\ left$ ]] ||
     fail "A row 26 while sending: '$a26'"
-[[ $b26 =~ ^COM1\ .*\ open\ 9600\ bps\ \|\ receive\ DATA\.BIN\ [0-9]+\ B\ [0-9]+\ B/s$ ]] ||
+[[ $b26 =~ ^COM1\ .*\ open\ 9600\ bps\ \|\ receive\ (DATA\.BIN\ )?[0-9]+\ B\ [0-9]+\ B/s$ ]] ||
     fail "B row 26 while receiving: '$b26'"
-[[ $(title A) =~ ^tavren\ -\ COM1\ .*-a\ open\ 9600\ bps\ \|\ send\ DATA\.BIN\ .*\ left$ ]] ||
+[[ $(title A) =~ ^tavren\ -\ COM1\ .*-a\ open\ 9600\ bps\ \|\ send\ .*\ left$ ]] ||
     fail "A title while sending: '$(title A)'"
 expect_row A 6 "Transmitting file DATA.BIN to IBM PC"
 [[ $(screen A | sed -n 10p) == *"Blocks transmitted : "* ]] || fail "A row 10: '$(row A 10)'"
@@ -68,6 +70,11 @@ grep -qE '^ *[0-9]+ TX  04 +<EOT>$' <<<"$bursts" || fail "no EOT in the trace"
 awk '/^ *[0-9]+ (TX|RX) / { if ($1 < last) bad = 1; if (blocks && $2 == dir) bad = 2
                              if ($2 == "TX" && $3 == "01") blocks = 1; last = $1; dir = $2 }
      END { exit bad }' "$trace" || fail "trace times go back or the bursts do not alternate"
+# Below its hex, each burst's frames in words: the 100 blocks sound, EOT and the replies.
+[[ $(grep -cE '^ {17}= block [0-9]+: complement right, check right, trailer right$' "$trace") -eq 100 ]] ||
+    fail "named sound blocks: $(grep -c '= block' "$trace"), expected 100"
+grep -qE '^ {17}= EOT$' "$trace" || fail "no EOT named in the trace"
+[[ $(grep -cE '^ {17}= ACK$' "$trace") -ge 101 ]] || fail "fewer ACKs named than blocks and EOT"
 continuation=$(sed -n '/TX  01 01 FE/{n;p;}' "$trace" | head -1)
 [[ $continuation =~ ^\ {17}([0-9A-F]{2}\ ){16}\  ]] || fail "continuation row: '$continuation'"
 

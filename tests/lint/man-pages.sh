@@ -11,6 +11,11 @@ for page in "$build"/man/*.1; do
         failed=1
     fi
     text=$(MANWIDTH=80 man -l "$page" 2>/dev/null)
+    # A break that groff hyphenates right after an opening bracket leaves a stray hyphen.
+    if stray=$(grep -nE '[(\[]‐$' <<<"$text"); then
+        printf '%s: a stray hyphen at a line break:\n%s\n' "$page" "$stray" >&2
+        failed=1
+    fi
     for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" SIGNALS EXAMPLES "SEE ALSO"; do
         grep -qx "$section" <<<"$text" || { echo "$page: no $section section" >&2; failed=1; }
     done

@@ -287,25 +287,74 @@ TEST_F(SenderTest, EscapeDuringRepeatsIsSeenBeforeTheNextRepeat) {
     EXPECT_TRUE(flags.abort);
 }
 
-const std::string kRefusalNotice =
-    "Partner keeps refusing this frame - both ends must choose single file or batch";
+const std::string kFirstFrameNotice =
+    "First frame refused - both ends must choose single file or batch, and one speed";
 
-// A partner that refuses every frame (the other kind of transfer chosen at its end, or a
-// receiver that rejects everything): the notice comes after ten repeats, and Escape between
-// repeats leaves with CAN.
-TEST(SenderCases, EscapeLeavesAPartnerThatRefusesEveryFrame) {
+// A partner that refuses one frame again and again: after ten repeats row 16 names the likely
+// cause of what is refused, and Escape between repeats leaves with CAN.
+TEST(SenderCases, EscapeLeavesAPartnerThatKeepsRefusingAFrameNamedByTheNotice) {
     struct Case {
         const char* where;
         bool batch;
+        int position;                // in the batch
+        std::size_t size;            // of the file
         std::vector<Bytes> replies;  // before the refusals start
         std::uint8_t refusal;
         std::uint8_t refusedFrameStart;
+        std::string notice;
     };
+    const std::string noisy = " - the line may be noisy";
+    const std::string gone = " refused - the partner may have finished or left: Escape ends it";
     const std::vector<Case> cases = {
-        {"a block frame to a batch receiver", false, {}, kNak, protocol::kSoh},
-        {"a name frame to a single-file receiver", true, {}, kNak, protocol::kStx},
-        {"a block frame answered with garbage", false, {}, 0x58, protocol::kSoh},
-        {"EOT", false, {{kAck}}, kNak, kEot},
+        {"the first block to a batch receiver",
+         false,
+         1,
+         1,
+         {},
+         kNak,
+         protocol::kSoh,
+         kFirstFrameNotice},
+        {"the first name frame to a single-file receiver",
+         true,
+         1,
+         1,
+         {},
+         kNak,
+         protocol::kStx,
+         kFirstFrameNotice},
+        {"the first block answered with garbage",
+         false,
+         1,
+         1,
+         {},
+         0x58,
+         protocol::kSoh,
+         kFirstFrameNotice},
+        {"a later block",
+         false,
+         1,
+         200,
+         {{kAck}},
+         kNak,
+         protocol::kSoh,
+         "Block refused again and again" + noisy},
+        {"the first block of a later file in a batch",
+         true,
+         2,
+         1,
+         {{kAck, kNak}},
+         kNak,
+         protocol::kSoh,
+         "Block refused again and again" + noisy},
+        {"a later name frame",
+         true,
+         2,
+         1,
+         {},
+         kNak,
+         protocol::kStx,
+         "File name refused again and again" + noisy},
+        {"EOT", false, 1, 1, {{kAck}}, kNak, kEot, "End of file" + gone},
     };
     constexpr std::size_t kRefused = 12;
     for (const auto& c : cases) {
@@ -319,9 +368,9 @@ TEST(SenderCases, EscapeLeavesAPartnerThatRefusesEveryFrame) {
         receiver.onFrame = [&](const Bytes&) { noticeRow.push_back(g.row(16)); };
         g.terminal.press(kEscapeKey,
                          [&] { return receiver.frames.size() == c.replies.size() + kRefused; });
-        g.driveA.write("ONE.DAT", Bytes{0x41});
+        g.driveA.write("ONE.DAT", Bytes(c.size, 0x41));
         protocol::TransferFlags caseFlags{c.batch, false};
-        protocol::sendOneFile(g.station, {"ONE     .DAT", g.dos.openRecords("ONE.DAT"), 1},
+        protocol::sendOneFile(g.station, {"ONE     .DAT", g.dos.openRecords("ONE.DAT"), c.position},
                               caseFlags, &noReadFailure);
 
         ASSERT_EQ(receiver.frames.size(), c.replies.size() + kRefused + 1);
@@ -334,12 +383,29 @@ TEST(SenderCases, EscapeLeavesAPartnerThatRefusesEveryFrame) {
         // The refused frame goes out the k-th time after k - 1 repeats; the notice stands from
         // the tenth repeat on.
         const std::size_t first = c.replies.size();
+        const std::string shown = c.notice + std::string(80 - c.notice.size(), ' ');
         EXPECT_EQ(noticeRow[first + 9], std::string(80, ' '));
-        EXPECT_EQ(noticeRow[first + 10], kRefusalNotice + std::string(2, ' '));
-        EXPECT_EQ(g.row(16), kRefusalNotice + std::string(2, ' '));
+        EXPECT_EQ(noticeRow[first + 10], shown);
+        EXPECT_EQ(g.row(16), shown);
         EXPECT_THAT(g.row(20), StartsWith("Local ABORT detected "));
         EXPECT_TRUE(caseFlags.abort);
     }
+}
+
+// The end of a batch refused again and again: the partner may be gone, Escape leaves.
+TEST_F(SenderTest, AnEndOfBatchKeptRefusedSaysThePartnerMayHaveLeft) {
+    ScriptedReceiver receiver{f.port};
+    receiver.script(std::vector<Bytes>(100, Bytes{kNak}));
+    f.terminal.press(kEscapeKey, [&] { return receiver.frames.size() == 12; });
+    protocol::TransferFlags batchFlags{true, false};
+    protocol::endTheBatch(f.station, batchFlags);
+
+    ASSERT_GE(receiver.frames.size(), 12U);
+    EXPECT_EQ(receiver.frames.back(), Bytes{kCan});
+    const std::string notice =
+        "End of batch refused - the partner may have finished or left: Escape ends it";
+    EXPECT_EQ(f.row(16), notice + std::string(80 - notice.size(), ' '));
+    EXPECT_TRUE(batchFlags.abort);
 }
 
 TEST_F(SenderTest, RefusalNoticeGoesWhenTheFrameIsAccepted) {
@@ -351,7 +417,7 @@ TEST_F(SenderTest, RefusalNoticeGoesWhenTheFrameIsAccepted) {
 
     ASSERT_EQ(receiver.frames.size(), 13U);  // block 1 eleven times, block 2, EOT
     EXPECT_EQ(noticeRow[9], std::string(80, ' '));
-    EXPECT_EQ(noticeRow[10], kRefusalNotice + std::string(2, ' '));
+    EXPECT_EQ(noticeRow[10], kFirstFrameNotice + std::string(1, ' '));
     EXPECT_EQ(noticeRow[11], std::string(80, ' '));  // block 2: the first was accepted
     EXPECT_EQ(f.row(16), std::string(80, ' '));
     EXPECT_EQ(counterText(f.row(12)), "10");

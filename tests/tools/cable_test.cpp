@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
+
+#include "trace/wire_trace.h"
 
 namespace linesim {
 namespace {
@@ -201,6 +204,65 @@ TEST(Cable, CountsAccountForEveryByte) {
     EXPECT_GT(stats[Direction::AtoB].duplicated, 0u);
     EXPECT_GT(stats[Direction::BtoA].lost, 0u);
     EXPECT_GT(stats.silences, 0u);
+}
+
+// Each fault the line makes is marked on the byte it struck, or on the next byte after bytes
+// it lost, for the trace to show beside it.
+TEST(Cable, FaultsAreMarkedOnTheBytesTheyStruck) {
+    namespace mark = trace::mark;
+    struct Case {
+        const char* name;
+        Faults faults;
+        Bytes sent;
+        Bytes marks;  // of what arrives
+    };
+    Faults flip;
+    flip.flip = 1;
+    Faults duplicate;
+    duplicate.duplicate = 1;
+    Faults none;
+    const std::vector<Case> cases = {
+        {"clean", none, {0x01, 0x02}, {0, 0}},
+        {"every bit flipped", flip, {0x01, 0x02}, {mark::kFlipped, mark::kFlipped}},
+        {"every byte doubled", duplicate, {0x06}, {0, mark::kDoubled}},
+    };
+    for (const Case& c : cases) {
+        CableConfig config = paced(0, 0);
+        config.faults = c.faults;
+        Cable cable(config);
+        cable.send(Direction::AtoB, milliseconds(1), c.sent);
+        const auto marks = cable.arrivedMarks(Direction::AtoB, milliseconds(1));
+        EXPECT_EQ(Bytes(marks.begin(), marks.end()), c.marks) << c.name;
+    }
+
+    // Bytes lost to a pulled cable mark the first byte after it is back.
+    Cable cable(paced(0, 0));
+    cable.pull(End::A);
+    cable.send(Direction::AtoB, milliseconds(1), Bytes{0x01});
+    cable.restore(End::A);
+    cable.send(Direction::AtoB, milliseconds(2), Bytes{0x15, 0x15});
+    const auto marks = cable.arrivedMarks(Direction::AtoB, milliseconds(2));
+    EXPECT_EQ(Bytes(marks.begin(), marks.end()), (Bytes{mark::kPulledBefore, 0}));
+}
+
+TEST(Cable, ADroppedByteMarksTheNextOne) {
+    CableConfig config = paced(0, 0);
+    config.faults.drop = 0.5;
+    Cable cable(config);
+    Bytes sent(200, 0x41);
+    cable.send(Direction::AtoB, milliseconds(1), sent);
+    const auto arrived = cable.arrived(Direction::AtoB, milliseconds(1));
+    const auto marks = cable.arrivedMarks(Direction::AtoB, milliseconds(1));
+    ASSERT_EQ(marks.size(), arrived.size());
+    const auto dropped = cable.stats()[Direction::AtoB].dropped;
+    ASSERT_GT(dropped, 0u);
+    // Each run of drops followed by a byte marks that byte once.
+    const auto markedBytes =
+        static_cast<std::size_t>(std::count_if(marks.begin(), marks.end(), [](std::uint8_t m) {
+            return (m & trace::mark::kDroppedBefore) != 0;
+        }));
+    EXPECT_GT(markedBytes, 0u);
+    EXPECT_LE(markedBytes, dropped);
 }
 
 TEST(Cable, SameSeedSameLine) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -128,6 +129,12 @@ Bytes pattern(std::size_t count, unsigned seed) {
     return bytes;
 }
 
+std::string hexPair(std::uint8_t byte) {
+    char text[3];
+    std::snprintf(text, sizeof text, "%02X", byte);
+    return text;
+}
+
 class LinesimProcess : public testing::Test {
   protected:
     ~LinesimProcess() override {
@@ -189,6 +196,30 @@ class LinesimProcess : public testing::Test {
     pid_t pid_ = 0;
     std::map<std::string, std::string> ends_;
 };
+
+// The program's own answers, without ends: its version, and an unknown option named as such.
+TEST(LinesimProgram, AnswersVersionAndNamesAnUnknownOption) {
+    const struct {
+        const char* args;
+        std::string output;
+        int status;
+    } cases[] = {
+        {"--version 2>&1", "linesim VB", 0},
+        {"--foo 2>&1", "linesim: unknown option --foo\n", 2},
+    };
+    for (const auto& c : cases) {
+        FILE* program = ::popen((std::string(TAVREN_LINESIM_PATH) + " " + c.args).c_str(), "r");
+        ASSERT_NE(program, nullptr);
+        std::string output;
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, program) != nullptr) {
+            output += buffer;
+        }
+        const int status = ::pclose(program);
+        EXPECT_EQ(output.substr(0, c.output.size()), c.output) << c.args;
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << c.args;
+    }
+}
 
 TEST_F(LinesimProcess, BytesPassBothWaysBetweenTwoPtys) {
     start({"--a", "pty:" + (dir_ / "com-a").string(), "--b", "pty"});
@@ -256,7 +287,8 @@ TEST_F(LinesimProcess, PacedLineDeliversNoEarlierThanTheWireAllows) {
 }
 
 TEST_F(LinesimProcess, FaultsFromTheCommandLineReachTheBytes) {
-    start({"--a", "pty", "--b", "pty", "--flip", "1", "--dup", "1"});
+    const std::string trace = (dir_ / "trace").string();
+    start({"--a", "pty", "--b", "pty", "--flip", "1", "--dup", "1", "--trace", trace});
     Station a(ends_["a"]);
     Station b(ends_["b"]);
     std::this_thread::sleep_for(100ms);
@@ -272,6 +304,11 @@ TEST_F(LinesimProcess, FaultsFromTheCommandLineReachTheBytes) {
     EXPECT_EQ(stats.at("ab_flipped"), "100");
     EXPECT_EQ(stats.at("ab_duplicated"), "100");
     EXPECT_EQ(stats.at("ab_out"), "200");
+    // Each fault beside its byte in the trace: a flipped byte, then its flipped second copy.
+    const std::string text = readText(trace);
+    EXPECT_NE(text.find(" A>B " + hexPair(got[0]) + "~" + hexPair(got[1]) + "*"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("! ~ flipped bit x"), std::string::npos) << text;
 }
 
 TEST_F(LinesimProcess, PulledCableHangsUpThatEndAndLeavesTheOtherSilent) {

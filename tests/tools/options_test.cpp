@@ -125,6 +125,34 @@ INSTANTIATE_TEST_SUITE_P(Options, BadOptionsTest,
                                          "--a tcp:host:0 --b pty", "--a tcp-listen:70000 --b pty",
                                          "--a serial --b pty", "--a /dev/ttyS0@fast --b pty"));
 
+// A refusal names what is wrong: an option that does not exist is called unknown, whether or
+// not a value follows it, and not one that lacks its value.
+TEST(Options, ARefusalNamesTheFault) {
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"--foo", "unknown option --foo"},
+        {"--a pty --b pty --colour red", "unknown option --colour"},
+        {"--a pty --b pty --colour=red", "unknown option --colour"},
+        {"--a pty --b pty --bps", "--bps needs a value"},
+        {"--a pty --b pty --live maybe", "--live: on or off"},
+        {"--a pty", "both ends are needed: --a END --b END"},
+        {"--a pty --b pty stray", "unexpected argument 'stray'"},
+    };
+    for (const auto& [args, message] : cases) {
+        try {
+            parseOptions(words(args));
+            ADD_FAILURE() << args << " was taken";
+        } catch (const UsageError& error) {
+            EXPECT_EQ(error.message, message) << args;
+        }
+    }
+}
+
+TEST(Options, VersionNeedsNothingElse) {
+    const Options options = parseOptions({"--version"});
+    EXPECT_TRUE(options.version);
+    EXPECT_FALSE(options.help);
+}
+
 TEST(Options, HelpNeedsNothingElseAndNamesEveryOption) {
     EXPECT_TRUE(parseOptions({"--help"}).help);
     const std::string help = helpText();
@@ -147,6 +175,7 @@ TEST(Options, HelpNeedsNothingElseAndNamesEveryOption) {
                                "--duration-ms",
                                "--ready-file",
                                "--stats",
+                               "--version",
                                "SIGUSR1",
                                "tcp-listen:"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;

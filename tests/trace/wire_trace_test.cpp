@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "trace/frame_names.h"
 
 namespace trace {
 namespace {
@@ -94,18 +95,130 @@ TEST(WireTrace, BurstsEndAtAGapOrATurnAndLongOnesGoOnInRowsOf16) {
     }
     const std::string text = readAll(path);
     EXPECT_EQ(text.substr(0, text.find('\n')), "# test trace");
+    const std::string named(17, ' ');
     const std::vector<std::string> expected = {
         traceRow(microseconds{100}, "RX", bytes({0x15})),
+        named + "= NAK\n",
         traceRow(microseconds{200}, "TX", std::vector<std::uint8_t>(16, 'x')),
         traceRow(microseconds{200}, "", std::vector<std::uint8_t>(4, 'x')),
         traceRow(microseconds{6200}, "TX", bytes({0x04})),
+        named + "= EOT\n",
         traceRow(microseconds{9500}, "RX", bytes({0x06})),
+        named + "= ACK\n",
     };
     const std::vector<std::string> rows = rowsOf(text);
     ASSERT_EQ(rows.size(), expected.size()) << text;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i] + "\n", expected[i]) << i;
     }
+}
+
+// A block frame: SOH, number, complement, 128 data bytes, check, 15h.
+std::vector<std::uint8_t> blockFrame(std::uint8_t number, std::uint8_t fill) {
+    std::vector<std::uint8_t> frame{0x01, number, static_cast<std::uint8_t>(0xFF - number)};
+    frame.insert(frame.end(), 128, fill);
+    frame.push_back(static_cast<std::uint8_t>(128 * fill));
+    frame.push_back(0x15);
+    return frame;
+}
+
+std::vector<std::uint8_t> nameFrame(const std::string& name11) {
+    std::vector<std::uint8_t> frame{0x02, '$'};
+    unsigned sum = 0;
+    for (char c : name11) {
+        frame.push_back(static_cast<std::uint8_t>(c));
+        sum += static_cast<unsigned char>(c);
+    }
+    frame.push_back(static_cast<std::uint8_t>(sum));
+    frame.push_back(0x04);
+    return frame;
+}
+
+TEST(FrameNames, WhatABurstHoldsInWords) {
+    auto damaged = blockFrame(7, 0x41);
+    damaged[2] = 0xF9;    // complement of 6
+    damaged[131] ^= 1;    // check 81h for 80h
+    damaged[132] = 0x00;  // trailer lost
+    auto badName = nameFrame("ONE     DAT");
+    badName[13] = 0x00;
+    auto withGarbage = blockFrame(2, 0x00);
+    withGarbage.insert(withGarbage.begin(), {0x58, 0xC3});
+    auto cut = blockFrame(3, 1);
+    cut.resize(60);
+    const std::vector<std::pair<std::vector<std::uint8_t>, std::string>> cases = {
+        {blockFrame(1, 0x41), "block 1: complement right, check right, trailer right"},
+        {damaged,
+         "block 7: complement F9h wrong, expected F8h, check 81h wrong, expected 80h, "
+         "trailer 00h wrong, expected 15h"},
+        {nameFrame("ONE     DAT"), "name frame ONE.DAT: check right, end right"},
+        {nameFrame("README     "), "name frame README: check right, end right"},
+        {badName, "name frame ONE.DAT: check 00h wrong, expected 5Bh, end right"},
+        {bytes({0x02, 0x25, 0x04}), "end of batch"},
+        {bytes({0x04}), "EOT"},
+        {bytes({0x06}), "ACK"},
+        {bytes({0x15, 0x15}), "NAK; NAK"},
+        {bytes({0x18, 0x18}), "CAN; CAN"},
+        {withGarbage, "block 2: complement right, check right, trailer right"},
+        {cut, "block frame cut short: 60 of 133 bytes"},
+        {bytes({0x58, 0xC3, 0x41}), ""},
+    };
+    for (const auto& [burst, names] : cases) {
+        EXPECT_EQ(frameNames(burst), names);
+    }
+}
+
+// Below a burst, its frames named; the hex rows stay as they were.
+TEST(WireTrace, AGoodADamagedAndANameFrameAreNamedBelowTheirHex) {
+    testing_support::TempDir dir;
+    const auto path = dir.path() / "trace.txt";
+    auto damaged = blockFrame(5, 0x20);
+    damaged[40] ^= 0x10;
+    const auto good = blockFrame(4, 0x20);
+    const auto name = nameFrame("GAME    BIN");
+    {
+        WireTrace trace(path.string(), "test trace");
+        trace.setByteTime(WireTrace::ByteTime{10.0 / 9600});
+        trace.record(microseconds{1000}, "TX", good);
+        trace.record(microseconds{200000}, "TX", damaged);
+        trace.record(microseconds{400000}, "TX", name);
+    }
+    const std::vector<std::string> rows = rowsOf(readAll(path));
+    ASSERT_EQ(rows.size(), 9u + 1 + 9 + 1 + 1 + 1);
+    EXPECT_EQ(rows[0] + "\n", traceRow(microseconds{1000}, "TX", std::span(good).first(16)));
+    EXPECT_EQ(rows[8] + "\n", traceRow(microseconds{1000}, "", std::span(good).subspan(128)));
+    EXPECT_EQ(rows[9],
+              std::string(17, ' ') + "= block 4: complement right, check right, trailer right");
+    EXPECT_EQ(rows[19],
+              std::string(17, ' ') +
+                  "= block 5: complement right, check 00h wrong, expected 10h, trailer right");
+    EXPECT_EQ(rows[20] + "\n", traceRow(microseconds{400000}, "TX", std::span(name).first(15)));
+    EXPECT_EQ(rows[21], std::string(17, ' ') + "= name frame GAME.BIN: check right, end right");
+}
+
+// The line simulator's faults stand beside the bytes they struck, and are named below.
+TEST(WireTrace, FaultsAreMarkedBesideTheirBytes) {
+    EXPECT_EQ(traceRow(microseconds{7}, "A>B", bytes({0x01, 'H', 0xFE}),
+                       bytes({0, mark::kFlipped, mark::kDroppedBefore | mark::kDoubled})),
+              "           7 A>B 01 48~FE*                                        <SOH>H.\n");
+    EXPECT_EQ(
+        marksRow(bytes({0, mark::kFlipped, mark::kFlipped, mark::kGarbage,
+                        mark::kSilenceBefore | mark::kPulledBefore})),
+        "! ~ flipped bit x2, ? garbage x1, - silence before it x1, | cable pulled before it x1");
+    EXPECT_EQ(marksRow(bytes({0, 0})), "");
+
+    testing_support::TempDir dir;
+    const auto path = dir.path() / "trace.txt";
+    {
+        WireTrace trace(path.string(), "test trace");
+        trace.record(microseconds{10}, "B>A", bytes({0x15}));
+        trace.record(microseconds{11}, "B>A", bytes({0x15}), bytes({mark::kDoubled}));
+    }
+    const std::vector<std::string> rows = rowsOf(readAll(path));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0] + "\n",
+              traceRow(microseconds{10}, "B>A", bytes({0x15, 0x15}), bytes({0, mark::kDoubled})));
+    EXPECT_EQ(rows[1], std::string(17, ' ') + "= NAK; NAK");
+    EXPECT_EQ(rows[2], std::string(17, ' ') + "! + doubled x1");
 }
 
 // A frame paced out byte by byte lasts far longer than the gap: it is still one burst.

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "linesim/misread.h"
+#include "trace/wire_trace.h"
 
 namespace linesim {
 
@@ -13,9 +14,10 @@ constexpr std::array<Direction, 2> kDirections = {Direction::AtoB, Direction::Bt
 
 }  // namespace
 
-void Cable::Wire::push(Time at, std::uint8_t byte) {
+void Cable::Wire::push(Time at, std::uint8_t byte, std::uint8_t mark) {
     bytes.push_back(byte);
     arrivals.push_back(at);
+    marks.push_back(mark);
 }
 
 void Cable::Wire::pop(std::size_t count) {
@@ -26,6 +28,7 @@ void Cable::Wire::pop(std::size_t count) {
         // Compacts now and then rather than on every write.
         bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(head));
         arrivals.erase(arrivals.begin(), arrivals.begin() + static_cast<std::ptrdiff_t>(head));
+        marks.erase(marks.begin(), marks.begin() + static_cast<std::ptrdiff_t>(head));
         head = 0;
     }
 }
@@ -33,6 +36,7 @@ void Cable::Wire::pop(std::size_t count) {
 void Cable::Wire::clear() {
     bytes.clear();
     arrivals.clear();
+    marks.clear();
     head = 0;
 }
 
@@ -55,12 +59,14 @@ void Cable::setEndRates(std::array<std::uint32_t, 2> rates) {
 }
 
 // A byte leaves the wire as the far end's receiver reads it.
-void Cable::put(Direction d, Time arrival, std::uint8_t byte) {
+void Cable::put(Direction d, Time arrival, std::uint8_t byte, std::uint8_t mark) {
     Wire& wire = wires_[index(d)];
+    mark |= lostBefore_[index(d)];
+    lostBefore_[index(d)] = 0;
     const std::uint32_t sendRate = endRates_[index(d == Direction::AtoB ? End::A : End::B)];
     const std::uint32_t receiveRate = endRates_[index(d == Direction::AtoB ? End::B : End::A)];
     if (!followRates_ || sendRate == receiveRate || sendRate == 0 || receiveRate == 0) {
-        wire.push(arrival, byte);
+        wire.push(arrival, byte, mark);
         return;
     }
     const std::vector<std::uint8_t> read = misread(byte, sendRate, receiveRate);
@@ -68,7 +74,7 @@ void Cable::put(Direction d, Time arrival, std::uint8_t byte) {
         ++stats_[d].misread;
     }
     for (std::uint8_t value : read) {
-        wire.push(arrival, value);
+        wire.push(arrival, value, mark);
     }
 }
 
@@ -77,6 +83,7 @@ void Cable::send(Direction d, Time now, std::span<const std::uint8_t> bytes) {
     counts.in += bytes.size();
     if (cut()) {
         counts.lost += bytes.size();
+        lostBefore_[index(d)] |= trace::mark::kPulledBefore;
         return;
     }
     Pacer& pacer = pacers_[index(d)];
@@ -84,11 +91,16 @@ void Cable::send(Direction d, Time now, std::span<const std::uint8_t> bytes) {
         // A byte lost on the way has still taken its time on the wire.
         const Time arrival = pacer.schedule(now);
         const Passed passed = faults_.pass(d, now, byte);
+        if (passed.count == 0) {
+            lostBefore_[index(d)] |=
+                passed.silenced ? trace::mark::kSilenceBefore : trace::mark::kDroppedBefore;
+        }
         if (passed.count >= 1) {
-            put(d, arrival, passed.bytes[0]);
+            put(d, arrival, passed.bytes[0], passed.flipped ? trace::mark::kFlipped : 0);
         }
         if (passed.count == 2) {
-            put(d, pacer.schedule(now), passed.bytes[1]);
+            put(d, pacer.schedule(now), passed.bytes[1],
+                trace::mark::kDoubled | (passed.flipped ? trace::mark::kFlipped : 0));
         }
     }
 }
@@ -105,7 +117,7 @@ void Cable::advance(Time now) {
             if (faults_.silentAt(now)) {
                 ++stats_[d].silenced;
             } else {
-                wires_[index(d)].push(arrival, byte);
+                wires_[index(d)].push(arrival, byte, trace::mark::kGarbage);
             }
         }
     }
@@ -116,6 +128,11 @@ std::span<const std::uint8_t> Cable::arrived(Direction d, Time now) const {
     const auto first = wire.arrivals.begin() + static_cast<std::ptrdiff_t>(wire.head);
     const auto end = std::upper_bound(first, wire.arrivals.end(), now);
     return {wire.bytes.data() + wire.head, static_cast<std::size_t>(end - first)};
+}
+
+std::span<const std::uint8_t> Cable::arrivedMarks(Direction d, Time now) const {
+    const Wire& wire = wires_[index(d)];
+    return {wire.marks.data() + wire.head, arrived(d, now).size()};
 }
 
 void Cable::take(Direction d, std::size_t count) {
@@ -158,6 +175,9 @@ void Cable::pull(End e) {
     pulled_[index(e)] = true;
     ++stats_.pulls;
     for (Direction d : kDirections) {
+        if (wires_[index(d)].size() > 0) {
+            lostBefore_[index(d)] |= trace::mark::kPulledBefore;
+        }
         stats_[d].lost += wires_[index(d)].size();
         wires_[index(d)].clear();
     }

@@ -44,6 +44,8 @@ class Cable {
     // The bytes that have reached the far end by `now`, oldest first. Take them off with
     // delivered() once written, or with lost() when nobody is there to take them.
     std::span<const std::uint8_t> arrived(Direction d, Time now) const;
+    // What the line did to each of those bytes, or just before it (trace::mark bits).
+    std::span<const std::uint8_t> arrivedMarks(Direction d, Time now) const;
     void delivered(Direction d, std::size_t count);
     void lost(Direction d, std::size_t count);
 
@@ -69,22 +71,25 @@ class Cable {
     struct Wire {
         std::vector<std::uint8_t> bytes;
         std::vector<Time> arrivals;
+        std::vector<std::uint8_t> marks;
         std::size_t head = 0;
 
         std::size_t size() const { return bytes.size() - head; }
-        void push(Time at, std::uint8_t byte);
+        void push(Time at, std::uint8_t byte, std::uint8_t mark);
         void pop(std::size_t count);
         void clear();
     };
 
     void take(Direction d, std::size_t count);
-    void put(Direction d, Time arrival, std::uint8_t byte);
+    void put(Direction d, Time arrival, std::uint8_t byte, std::uint8_t mark);
 
     Stats stats_;
     FaultInjector faults_;
     std::array<Pacer, 2> pacers_;
     std::array<Wire, 2> wires_;
     std::array<bool, 2> pulled_{};
+    // By Direction: what was lost since the last byte put on, marked on the next one.
+    std::array<std::uint8_t, 2> lostBefore_{};
     bool followRates_;
     std::array<std::uint32_t, 2> endRates_{};  // by End, for a cable that follows them
 };

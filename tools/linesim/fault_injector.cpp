@@ -31,6 +31,7 @@ Passed FaultInjector::pass(Direction d, Time now, std::uint8_t byte) {
     Passed passed;
     if (silentAt(now)) {
         ++counts.silenced;
+        passed.silenced = true;
         return passed;
     }
     if (drop) {
@@ -40,6 +41,7 @@ Passed FaultInjector::pass(Direction d, Time now, std::uint8_t byte) {
     if (flip) {
         byte = static_cast<std::uint8_t>(byte ^ (1u << bit));
         ++counts.flipped;
+        passed.flipped = true;
     }
     passed.bytes = {byte, byte};
     passed.count = 1;

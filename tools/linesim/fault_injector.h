@@ -25,6 +25,8 @@ struct Faults {
 struct Passed {
     std::array<std::uint8_t, 2> bytes{};
     std::size_t count = 0;  // 0 (dropped or silenced), 1, or 2 (duplicated)
+    bool silenced = false;  // lost in a silent spell rather than dropped
+    bool flipped = false;
 };
 
 // Decides every fault from a seed. Per-byte faults draw from a stream of their direction, in

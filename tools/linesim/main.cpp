@@ -5,6 +5,7 @@
 
 #include "linesim/options.h"
 #include "linesim/simulator.h"
+#include "version.h"
 
 int main(int argc, char** argv) {
     using namespace linesim;
@@ -17,6 +18,10 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         std::cout << helpText();
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "linesim " << kTavrenVersion << "\n";
         return 0;
     }
     try {

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <optional>
+#include <string_view>
 
 namespace linesim {
 
@@ -110,9 +112,129 @@ EndAddress parseEnd(const std::string& text) {
     return address;
 }
 
+namespace {
+
+// What the options set as they are read; the directions' rates are settled once all are in.
+struct Parsed {
+    Options& options;
+    std::optional<std::uint32_t> bps;
+    std::optional<std::uint32_t> bpsAb;
+    std::optional<std::uint32_t> bpsBa;
+};
+
+using Apply = void (*)(Parsed& parsed, const std::string& name, const std::string& value);
+
+struct OptionRow {
+    std::string_view name;
+    Apply apply;
+};
+
+void oneOf(const std::string& name, const std::string& value, const char* first,
+           const char* second) {
+    if (value != first && value != second) {
+        throw UsageError{name + ": " + first + " or " + second};
+    }
+}
+
+void garbage(Faults& faults, const std::string& name, const std::string& value) {
+    const auto [perSecond, maxLength] = split(value, ':');
+    const bool lengthGiven = value.find(':') != std::string::npos;
+    faults.garbagePerSecond = rate(name, lengthGiven ? perSecond : value);
+    if (lengthGiven) {
+        faults.garbageMaxLength = number<std::size_t>(name, maxLength);
+    }
+    if (faults.garbageMaxLength < 1 || faults.garbageMaxLength > 4096) {
+        throw UsageError{name + ": the longest burst is 1 to 4096 bytes"};
+    }
+}
+
+void silence(Faults& faults, const std::string& name, const std::string& value) {
+    if (value.find(':') == std::string::npos) {
+        throw UsageError{name + ": RATE:MS expected"};
+    }
+    const auto [perSecond, length] = split(value, ':');
+    faults.silencesPerSecond = rate(name, perSecond);
+    faults.silenceLength = milliseconds(name, length);
+}
+
+// Every option that takes a value, and what it sets.
+constexpr OptionRow kOptions[] = {
+    {"--a",
+     [](Parsed& p, const std::string&, const std::string& v) { p.options.ends[0] = parseEnd(v); }},
+    {"--b",
+     [](Parsed& p, const std::string&, const std::string& v) { p.options.ends[1] = parseEnd(v); }},
+    {"--bps",
+     [](Parsed& p, const std::string& n, const std::string& v) {
+         if (v == "follow") {
+             p.options.cable.followRates = true;
+         } else {
+             p.bps = number<std::uint32_t>(n, v);
+         }
+     }},
+    {"--bps-ab", [](Parsed& p, const std::string& n,
+                    const std::string& v) { p.bpsAb = number<std::uint32_t>(n, v); }},
+    {"--bps-ba", [](Parsed& p, const std::string& n,
+                    const std::string& v) { p.bpsBa = number<std::uint32_t>(n, v); }},
+    {"--latency-ms", [](Parsed& p, const std::string& n,
+                        const std::string& v) { p.options.cable.latency = milliseconds(n, v); }},
+    {"--drop", [](Parsed& p, const std::string& n,
+                  const std::string& v) { p.options.cable.faults.drop = probability(n, v); }},
+    {"--flip", [](Parsed& p, const std::string& n,
+                  const std::string& v) { p.options.cable.faults.flip = probability(n, v); }},
+    {"--dup", [](Parsed& p, const std::string& n,
+                 const std::string& v) { p.options.cable.faults.duplicate = probability(n, v); }},
+    {"--garbage", [](Parsed& p, const std::string& n,
+                     const std::string& v) { garbage(p.options.cable.faults, n, v); }},
+    {"--silence", [](Parsed& p, const std::string& n,
+                     const std::string& v) { silence(p.options.cable.faults, n, v); }},
+    {"--seed", [](Parsed& p, const std::string& n,
+                  const std::string& v) { p.options.cable.seed = number<std::uint64_t>(n, v); }},
+    {"--pull-after-ms", [](Parsed& p, const std::string& n,
+                           const std::string& v) { p.options.pullAfter = milliseconds(n, v); }},
+    {"--pull-end",
+     [](Parsed& p, const std::string& n, const std::string& v) {
+         oneOf(n, v, "a", "b");
+         p.options.pullEnd = v == "a" ? End::A : End::B;
+     }},
+    {"--restore-after-ms",
+     [](Parsed& p, const std::string& n, const std::string& v) {
+         p.options.restoreAfter = milliseconds(n, v);
+     }},
+    {"--pull-mode",
+     [](Parsed& p, const std::string& n, const std::string& v) {
+         oneOf(n, v, "close", "cut");
+         p.options.pullMode = v == "close" ? PullMode::Close : PullMode::Cut;
+     }},
+    {"--duration-ms", [](Parsed& p, const std::string& n,
+                         const std::string& v) { p.options.duration = milliseconds(n, v); }},
+    {"--stats",
+     [](Parsed& p, const std::string&, const std::string& v) { p.options.statsFile = v; }},
+    {"--ready-file",
+     [](Parsed& p, const std::string&, const std::string& v) { p.options.readyFile = v; }},
+    {"--trace",
+     [](Parsed& p, const std::string&, const std::string& v) { p.options.traceFile = v; }},
+    {"--live",
+     [](Parsed& p, const std::string& n, const std::string& v) {
+         oneOf(n, v, "on", "off");
+         p.options.live = v == "on";
+     }},
+};
+
+const OptionRow* optionNamed(const std::string& name) {
+    for (const OptionRow& row : kOptions) {
+        if (row.name == name) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 Options parseOptions(const std::vector<std::string>& args) {
     Options options;
-    std::map<std::string, std::string> given;
+    // The last value given for an option counts.
+    std::map<const OptionRow*, std::string> given;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
         std::string value;
@@ -125,8 +247,16 @@ Options parseOptions(const std::vector<std::string>& args) {
             options.help = true;
             return options;
         }
+        if (name == "--version") {
+            options.version = true;
+            return options;
+        }
         if (!startsWith(name, "--")) {
             throw UsageError{"unexpected argument '" + args[i] + "'"};
+        }
+        const OptionRow* row = optionNamed(name);
+        if (row == nullptr) {
+            throw UsageError{"unknown option " + name};
         }
         if (equals == std::string::npos) {
             if (i + 1 == args.size()) {
@@ -134,88 +264,24 @@ Options parseOptions(const std::vector<std::string>& args) {
             }
             value = args[++i];
         }
-        given[name] = value;
+        given[row] = value;
     }
 
-    CableConfig& cable = options.cable;
-    Faults& faults = cable.faults;
-    std::optional<std::uint32_t> bps, bpsAb, bpsBa;
-    for (const auto& [name, value] : given) {
-        if (name == "--a" || name == "--b") {
-            options.ends[name == "--a" ? 0 : 1] = parseEnd(value);
-        } else if (name == "--bps" && value == "follow") {
-            cable.followRates = true;
-        } else if (name == "--bps") {
-            bps = number<std::uint32_t>(name, value);
-        } else if (name == "--bps-ab") {
-            bpsAb = number<std::uint32_t>(name, value);
-        } else if (name == "--bps-ba") {
-            bpsBa = number<std::uint32_t>(name, value);
-        } else if (name == "--latency-ms") {
-            cable.latency = milliseconds(name, value);
-        } else if (name == "--drop") {
-            faults.drop = probability(name, value);
-        } else if (name == "--flip") {
-            faults.flip = probability(name, value);
-        } else if (name == "--dup") {
-            faults.duplicate = probability(name, value);
-        } else if (name == "--garbage") {
-            const auto [perSecond, maxLength] = split(value, ':');
-            faults.garbagePerSecond =
-                rate(name, value.find(':') == std::string::npos ? value : perSecond);
-            if (value.find(':') != std::string::npos) {
-                faults.garbageMaxLength = number<std::size_t>(name, maxLength);
-            }
-            if (faults.garbageMaxLength < 1 || faults.garbageMaxLength > 4096) {
-                throw UsageError{name + ": the longest burst is 1 to 4096 bytes"};
-            }
-        } else if (name == "--silence") {
-            if (value.find(':') == std::string::npos) {
-                throw UsageError{name + ": RATE:MS expected"};
-            }
-            const auto [perSecond, length] = split(value, ':');
-            faults.silencesPerSecond = rate(name, perSecond);
-            faults.silenceLength = milliseconds(name, length);
-        } else if (name == "--seed") {
-            cable.seed = number<std::uint64_t>(name, value);
-        } else if (name == "--pull-after-ms") {
-            options.pullAfter = milliseconds(name, value);
-        } else if (name == "--pull-end") {
-            if (value != "a" && value != "b") {
-                throw UsageError{name + ": a or b"};
-            }
-            options.pullEnd = value == "a" ? End::A : End::B;
-        } else if (name == "--restore-after-ms") {
-            options.restoreAfter = milliseconds(name, value);
-        } else if (name == "--pull-mode") {
-            if (value != "close" && value != "cut") {
-                throw UsageError{name + ": close or cut"};
-            }
-            options.pullMode = value == "close" ? PullMode::Close : PullMode::Cut;
-        } else if (name == "--duration-ms") {
-            options.duration = milliseconds(name, value);
-        } else if (name == "--stats") {
-            options.statsFile = value;
-        } else if (name == "--ready-file") {
-            options.readyFile = value;
-        } else if (name == "--trace") {
-            options.traceFile = value;
-        } else if (name == "--live") {
-            if (value != "on" && value != "off") {
-                throw UsageError{name + ": on or off"};
-            }
-            options.live = value == "on";
-        } else {
-            throw UsageError{"unknown option " + name};
+    Parsed parsed{options, {}, {}, {}};
+    for (const OptionRow& row : kOptions) {
+        if (const auto found = given.find(&row); found != given.end()) {
+            row.apply(parsed, std::string(row.name), found->second);
         }
     }
-    if (!given.contains("--a") || !given.contains("--b")) {
+    if (!given.contains(optionNamed("--a")) || !given.contains(optionNamed("--b"))) {
         throw UsageError{"both ends are needed: --a END --b END"};
     }
-    if (cable.followRates && (bpsAb || bpsBa)) {
+    CableConfig& cable = options.cable;
+    if (cable.followRates && (parsed.bpsAb || parsed.bpsBa)) {
         throw UsageError{"--bps follow sets both directions: no --bps-ab or --bps-ba with it"};
     }
-    cable.bitsPerSecond = {bpsAb.value_or(bps.value_or(0)), bpsBa.value_or(bps.value_or(0))};
+    const std::uint32_t both = parsed.bps.value_or(0);
+    cable.bitsPerSecond = {parsed.bpsAb.value_or(both), parsed.bpsBa.value_or(both)};
     return options;
 }
 
@@ -260,6 +326,7 @@ Faults (decided from --seed: the same seed and the same traffic give the same fa
                           tcp port listened on or dialled)
 
 Run:
+  --help, -h              this text; --version: the version
   --duration-ms MS        ends after MS; otherwise at SIGINT or SIGTERM, or when an end that
                           cannot come back closes (a device, a tcp: connection)
   --ready-file FILE       written once both ends are up: a=ADDRESS and b=ADDRESS lines

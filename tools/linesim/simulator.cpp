@@ -140,9 +140,10 @@ void Simulator::followRates() {
     }
 }
 
-void Simulator::traced(Direction d, Time t, std::span<const std::uint8_t> bytes) {
+void Simulator::traced(Direction d, Time t, std::span<const std::uint8_t> bytes,
+                       std::span<const std::uint8_t> marks) {
     if (trace_) {
-        trace_->record(micros(t), d == Direction::AtoB ? "A>B" : "B>A", bytes);
+        trace_->record(micros(t), d == Direction::AtoB ? "A>B" : "B>A", bytes, marks);
     }
 }
 
@@ -195,7 +196,8 @@ void Simulator::deliver(Direction d, Time t) {
         }
         const ssize_t written = ::write(fd, arrived.data(), arrived.size());
         if (written > 0) {
-            traced(d, t, arrived.first(static_cast<std::size_t>(written)));
+            const auto count = static_cast<std::size_t>(written);
+            traced(d, t, arrived.first(count), cable_.arrivedMarks(d, t).first(count));
             cable_.delivered(d, static_cast<std::size_t>(written));
         } else if (written == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
             writeBlocked_[index(to)] = true;

@@ -46,7 +46,8 @@ class Simulator {
     void waitForEvents(Time now);
     Time nextDeadline(Time now) const;
     void followRates();
-    void traced(Direction d, Time now, std::span<const std::uint8_t> bytes);
+    void traced(Direction d, Time now, std::span<const std::uint8_t> bytes,
+                std::span<const std::uint8_t> marks);
     void showLive(Time now);
 
     Options options_;

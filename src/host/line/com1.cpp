@@ -29,7 +29,12 @@ class LineCom1 final : public Com1 {
 
     serial::IoPort& port() override { return uart_; }
     std::string description() const override { return "COM1: " + line_->description(); }
-    LineStatus status() const override { return line_->status(); }
+    // The rate is the one the program set, not the one the line was found at.
+    LineStatus status() const override {
+        LineStatus status = line_->status();
+        status.bitRate = uart_.programmedRate();
+        return status;
+    }
 
   private:
     HostClock clock_;

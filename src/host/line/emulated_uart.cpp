@@ -79,6 +79,7 @@ void EmulatedUart::out(std::uint16_t port, std::uint8_t value) {
         case serial::kData:
             if (dlab()) {
                 divisorLow_ = value;
+                divisorWritten_ = true;
                 return;
             }
             last_ = LastAccess::Transmit;
@@ -90,6 +91,7 @@ void EmulatedUart::out(std::uint16_t port, std::uint8_t value) {
         case serial::kIer:
             if (dlab()) {
                 divisorHigh_ = value;
+                divisorWritten_ = true;
             } else {
                 ier_ = value & kIerMask;
             }
@@ -221,6 +223,10 @@ void EmulatedUart::fetch() {
 
 void EmulatedUart::applyFormat() {
     const LineFormat format = formatOfRegisters(lcr_, divisor());
+    if (divisorWritten_) {
+        programmedRate_ = format.bitRate;
+        divisorWritten_ = false;
+    }
     if (format == applied_) {
         return;
     }

@@ -33,6 +33,9 @@ class EmulatedUart final : public serial::IoPort {
     std::size_t takeReceived(std::span<std::uint8_t> into) override;
     // Sends what the transmit register collected; true when there was something.
     bool flush() noexcept;
+    // The rate of the divisor the program last wrote, once the divisor latch was closed; 0
+    // until the program sets one (a snapshot only reads it).
+    unsigned programmedRate() const { return programmedRate_; }
 
   private:
     // What the program did last to the registers: the UART tells from it whether the program
@@ -64,6 +67,8 @@ class EmulatedUart final : public serial::IoPort {
     std::uint8_t ier_ = 0;
     std::uint8_t mcr_;
     LineFormat applied_;
+    bool divisorWritten_ = false;
+    unsigned programmedRate_ = 0;
     ModemLines modemLines_;
     std::deque<RxByte> received_;
     std::uint8_t lastReceived_ = 0;

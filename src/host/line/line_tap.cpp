@@ -15,13 +15,10 @@ trace::WireTrace::ByteTime byteTime(unsigned bitRate) {
 
 LineTap::LineTap(std::unique_ptr<HostLine> line, std::unique_ptr<trace::WireTrace> wireTrace,
                  console::Clock& clock)
-    : line_(std::move(line)),
-      trace_(std::move(wireTrace)),
-      clock_(clock),
-      start_(clock.now()),
-      bitRate_(line_->initialFormat().bitRate) {
+    : line_(std::move(line)), trace_(std::move(wireTrace)), clock_(clock), start_(clock.now()) {
+    // The trace's bursts are measured at the rate the line runs at.
     if (trace_) {
-        trace_->setByteTime(byteTime(bitRate_));
+        trace_->setByteTime(byteTime(line_->initialFormat().bitRate));
     }
 }
 
@@ -30,7 +27,6 @@ trace::Micros LineTap::sinceStart() {
 }
 
 void LineTap::setFormat(const LineFormat& format) noexcept {
-    bitRate_ = format.bitRate;
     if (trace_) {
         trace_->setByteTime(byteTime(format.bitRate));
     }
@@ -70,7 +66,6 @@ LineStatus LineTap::status() const {
     LineStatus status;
     status.address = line_->description();
     status.state = line_->state();
-    status.bitRate = bitRate_;
     status.bytesIn = bytesIn_;
     status.bytesOut = bytesOut_;
     if (trace_ && trace_->failed()) {

@@ -9,8 +9,8 @@
 
 namespace host {
 
-// A host line with a tap on it: counts the bytes each way and keeps the rate set, for the
-// status line, and writes every byte to the wire trace when there is one ("TX " sent, "RX "
+// A host line with a tap on it: counts the bytes each way, for the status line, and writes
+// every byte to the wire trace when there is one ("TX " sent, "RX "
 // received).
 class LineTap final : public HostLine {
   public:
@@ -44,7 +44,6 @@ class LineTap final : public HostLine {
     std::unique_ptr<trace::WireTrace> trace_;
     console::Clock& clock_;
     console::Clock::time_point start_;
-    unsigned bitRate_;
     std::uint64_t bytesIn_ = 0;
     std::uint64_t bytesOut_ = 0;
     std::vector<std::uint8_t> received_;  // the bytes of one receive(), for the trace

@@ -1,6 +1,7 @@
 #include "host/line/open_failure.h"
 
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,22 +44,61 @@ bool inGroup(gid_t group) {
            groups.begin() + std::max(found, 0);
 }
 
+// The mode as ls shows it, e.g. "crw-rw----".
+std::string modeText(unsigned mode) {
+    std::string text = S_ISCHR(mode) ? "c" : S_ISREG(mode) ? "-" : "?";
+    const char* letters = "rwxrwxrwx";
+    for (int bit = 8; bit >= 0; --bit) {
+        text += (mode & (1u << bit)) != 0 ? letters[8 - bit] : '-';
+    }
+    return text;
+}
+
 std::string permissionHint(const std::string& device) {
     struct stat info {};
     if (::stat(device.c_str(), &info) != 0) {
         return "";
     }
-    const group* owner = ::getgrgid(info.st_gid);
-    if (owner == nullptr || inGroup(info.st_gid)) {
-        return "";
-    }
-    const std::string name = owner->gr_name;
-    return "; the device belongs to the group " + name +
-           ", which this user is not in: sudo usermod -aG " + name +
-           " \"$USER\", then log in again";
+    DeviceAccess access;
+    const passwd* owner = ::getpwuid(info.st_uid);
+    access.owner = owner != nullptr ? owner->pw_name : std::to_string(info.st_uid);
+    const group* group = ::getgrgid(info.st_gid);
+    access.group = group != nullptr ? group->gr_name : std::to_string(info.st_gid);
+    access.rootsGroup = info.st_gid == 0;
+    access.mode = info.st_mode;
+    access.userInGroup = inGroup(info.st_gid);
+    return permissionAdvice(access);
 }
 
 }  // namespace
+
+std::string permissionAdvice(const DeviceAccess& access) {
+    constexpr unsigned kReadWrite = S_IRUSR | S_IWUSR;
+    const bool ownerMay = (access.mode & kReadWrite) == kReadWrite;
+    const bool groupMay = (access.mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
+    if (groupMay && access.userInGroup) {
+        return "";  // joined already: something else stands in the way
+    }
+    if (groupMay && !access.rootsGroup) {
+        return "; the group " + access.group +
+               " may read and write it, and this user is not in it: "
+               "sudo usermod -aG " +
+               access.group + " \"$USER\", then log in again";
+    }
+    std::string who;
+    if (ownerMay && groupMay) {
+        who = access.owner + " and the group " + access.group;
+    } else if (ownerMay) {
+        who = access.owner;
+    } else if (groupMay) {
+        who = "the group " + access.group;
+    } else {
+        who = "root";
+    }
+    return "; only " + who + " may read and write it (" + modeText(access.mode) +
+           "): access to a serial port is usually given by a udev rule or by the "
+           "distribution's dialout group";
+}
 
 std::string cannotOpenMessage(const std::string& device, int error,
                               const std::filesystem::path& byIdDirectory) {

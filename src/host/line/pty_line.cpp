@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "host/line/com1.h"
 #include "host/line/termios_format.h"
@@ -46,6 +47,7 @@ PtyLine::PtyLine(std::optional<std::filesystem::path> link) : link_(std::move(li
         throw ptyFailure("tcgetattr");
     }
     initial_ = formatOf(settings);
+    bitRate_ = initial_.bitRate;
     const termios raw = rawTermios(settings, initial_, false);
     ::tcsetattr(master_.get(), TCSANOW, &raw);
     // Opening and closing the slave once puts the master into its "no partner" state, so that
@@ -61,6 +63,8 @@ PtyLine::PtyLine(std::optional<std::filesystem::path> link) : link_(std::move(li
 }
 
 PtyLine::~PtyLine() {
+    // Closing the master would take from the partner what it has not read yet.
+    letSentBytesGo();
     if (!link_) {
         return;
     }
@@ -95,7 +99,13 @@ void PtyLine::setFormat(const LineFormat& format) noexcept {
         return;
     }
     const termios raw = rawTermios(settings, format, false);
+    letSentBytesGo();
     ::tcsetattr(master_.get(), TCSADRAIN, &raw);
+    bitRate_ = format.bitRate;
+}
+
+void PtyLine::letSentBytesGo() const noexcept {
+    std::this_thread::sleep_until(drain_.goneAt());
 }
 
 short PtyLine::masterEvents() const {
@@ -132,7 +142,11 @@ void PtyLine::send(std::span<const std::uint8_t> bytes) noexcept {
     // The master would keep the bytes for whoever opens the slave next; a line with nobody at
     // its end loses them.
     partner_ = (masterEvents() & POLLHUP) == 0;
-    if (partner_ && writeAll(master_.get(), bytes, FdKind::Device) == WriteOutcome::Failed) {
+    if (!partner_) {
+        return;
+    }
+    drain_.sent(bytes.size(), bitRate_, std::chrono::steady_clock::now());
+    if (writeAll(master_.get(), bytes, FdKind::Device) == WriteOutcome::Failed) {
         partner_ = false;
     }
 }

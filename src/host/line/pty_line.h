@@ -7,6 +7,7 @@
 
 #include "host/line/fd_io.h"
 #include "host/line/host_line.h"
+#include "host/line/line_drain.h"
 
 namespace host {
 
@@ -48,11 +49,16 @@ class PtyLine final : public HostLine {
     // Whether a partner has come since the last look, looked at no more often than the check.
     void lookForPartner(std::chrono::steady_clock::time_point now) noexcept;
     void makeLink();
+    // Returns once the partner has had time to take what was written, at the rate it was
+    // written at.
+    void letSentBytesGo() const noexcept;
 
     posix::UniqueFd master_;
     std::string slavePath_;
     std::optional<std::filesystem::path> link_;
     LineFormat initial_;
+    unsigned bitRate_ = 0;
+    LineDrain drain_;
     bool partner_ = false;
     std::chrono::steady_clock::time_point nextCheck_{};
 };

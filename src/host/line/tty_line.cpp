@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 #include <utility>
 
 #include "host/line/com1.h"
@@ -173,6 +174,7 @@ TtyLine::~TtyLine() {
     }
     // Let what is queued go out first, and flush nothing: the partner may not have read the
     // last reply yet.
+    letSentBytesGo();
     setTermios(fd_.get(), TCSADRAIN, original_);
     if (originalModemBits_) {
         ::ioctl(fd_.get(), TIOCMSET, &*originalModemBits_);
@@ -242,8 +244,14 @@ void TtyLine::setFormat(const LineFormat& format) noexcept {
     format_ = format;
     markedErrorBits_ = markedBitsFor(format);
     if (fd_) {
+        letSentBytesGo();
         setTermios(fd_.get(), TCSADRAIN, rawTermios(original_, format, true));
     }
+}
+
+void TtyLine::letSentBytesGo() noexcept {
+    ::tcdrain(fd_.get());
+    std::this_thread::sleep_until(drain_.goneAt());
 }
 
 void TtyLine::setModemLines(ModemLines lines) noexcept {
@@ -289,7 +297,11 @@ void TtyLine::receive(std::deque<RxByte>& into) {
 }
 
 void TtyLine::send(std::span<const std::uint8_t> bytes) noexcept {
-    if (fd_ && writeAll(fd_.get(), bytes, FdKind::Device) == WriteOutcome::Failed) {
+    if (!fd_) {
+        return;
+    }
+    drain_.sent(bytes.size(), format_.bitRate, std::chrono::steady_clock::now());
+    if (writeAll(fd_.get(), bytes, FdKind::Device) == WriteOutcome::Failed) {
         lose();
     }
 }

@@ -8,6 +8,7 @@
 
 #include "host/line/fd_io.h"
 #include "host/line/host_line.h"
+#include "host/line/line_drain.h"
 #include "host/line/line_identity.h"
 #include "host/line/low_latency.h"
 #include "host/line/parity_marks.h"
@@ -56,6 +57,8 @@ class TtyLine final : public HostLine {
     // Raw at the format and modem lines set, low latency asked for.
     void prepare() noexcept;
     void lose() noexcept;
+    // Returns once what was written has crossed the line at the rate it was written at.
+    void letSentBytesGo() noexcept;
     // Bits for the next delivered byte when the driver counted an overrun since the last read.
     std::uint8_t overrunSinceLastRead();
 
@@ -78,6 +81,7 @@ class TtyLine final : public HostLine {
     MarkDecoder decoder_;
     std::optional<long> overruns_;
     RetryTimer retry_;
+    LineDrain drain_;
     bool readSinceKeepUp_ = false;
 };
 

@@ -224,8 +224,9 @@ void CursesTerminal::drawTooSmall() {
         "tavren needs a terminal of 80 columns and 25 rows.",
         "This one has " + std::to_string(COLS) + " x " + std::to_string(LINES) +
             ": please enlarge it.",
+        "Ctrl-C leaves the program.",
     };
-    for (int i = 0; i < 2 && i < LINES; ++i) {
+    for (int i = 0; i < 3 && i < LINES; ++i) {
         ::mvaddnstr(i, 0, lines[i].c_str(), COLS);
     }
     ::refresh();

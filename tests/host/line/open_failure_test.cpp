@@ -1,12 +1,14 @@
 #include "host/line/open_failure.h"
 
 #include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -41,6 +43,7 @@ TEST_F(OpenFailureText, AMissingDeviceNamesTheAdaptersThatArePluggedIn) {
 
 TEST_F(OpenFailureText, APermissionRefusedNamesTheGroupToJoin) {
     dir.write("ttyUSB9", std::string());
+    std::filesystem::permissions(device, std::filesystem::perms(0660));
     EXPECT_EQ(message(EACCES), "cannot open " + device + ": Permission denied")
         << "the user is in the device's own group: no hint";
     const group* other = ::getgrnam("nogroup");
@@ -48,9 +51,46 @@ TEST_F(OpenFailureText, APermissionRefusedNamesTheGroupToJoin) {
         GTEST_SKIP() << "cannot give a file to a group this user is not in";
     }
     EXPECT_EQ(message(EACCES), "cannot open " + device +
-                                   ": Permission denied; the device belongs to the group "
-                                   "nogroup, which this user is not in: sudo usermod -aG nogroup "
+                                   ": Permission denied; the group nogroup may read and write "
+                                   "it, and this user is not in it: sudo usermod -aG nogroup "
                                    "\"$USER\", then log in again");
+}
+
+// A group is named only when it may read and write the device and is not root's; otherwise
+// the advice says who may, and how such access is usually given.
+TEST(PermissionAdvice, NamesAGroupOnlyWhereJoiningItWouldHelp) {
+    struct Case {
+        const char* name;
+        const char* owner;
+        const char* group;
+        unsigned mode;
+        bool userInGroup;
+        std::string advice;
+    };
+    const std::string usual =
+        "): access to a serial port is usually given by a udev rule or by the distribution's "
+        "dialout group";
+    const std::vector<Case> cases = {
+        {"root's own device", "root", "root", S_IFCHR | 0600, false,
+         "; only root may read and write it (crw-------" + usual},
+        {"root's group may", "root", "root", S_IFCHR | 0660, false,
+         "; only root and the group root may read and write it (crw-rw----" + usual},
+        {"the group may only read", "root", "dialout", S_IFCHR | 0640, false,
+         "; only root may read and write it (crw-r-----" + usual},
+        {"the dialout group", "root", "dialout", S_IFCHR | 0660, false,
+         "; the group dialout may read and write it, and this user is not in it: sudo usermod "
+         "-aG dialout \"$USER\", then log in again"},
+        {"a group the user is in already", "root", "dialout", S_IFCHR | 0660, true, ""},
+        {"a user's device", "ann", "ann", S_IFCHR | 0620, false,
+         "; only ann may read and write it (crw--w----" + usual},
+        {"nobody may", "root", "uucp", S_IFCHR | 0000, false,
+         "; only root may read and write it (c---------" + usual},
+    };
+    for (const auto& c : cases) {
+        const host::DeviceAccess access{c.owner, c.group, std::string(c.group) == "root", c.mode,
+                                        c.userInGroup};
+        EXPECT_EQ(host::permissionAdvice(access), c.advice) << c.name;
+    }
 }
 
 TEST_F(OpenFailureText, OtherReasonsAreNamedPlainly) {

@@ -79,6 +79,28 @@ TEST_F(DeviceFixture, LineSetupGivesTheDeviceItsRateAndARaw8N1Line) {
     }
 }
 
+// The status line shows no rate until the program sets one (a snapshot reads the rate found
+// and sets none), and then the one it set, even where the device already ran at it.
+TEST_F(DeviceFixture, TheStatusShowsOnlyARateTheProgramSet) {
+    struct Case {
+        speed_t found;
+        unsigned rate;
+    };
+    for (const Case& c : {Case{B38400, 2400}, Case{B2400, 2400}, Case{B9600, 300}}) {
+        const auto [found, rate] = c;
+        termios settingsFound = settings();
+        cfsetspeed(&settingsFound, found);
+        ASSERT_EQ(::tcsetattr(slave, TCSANOW, &settingsFound), 0);
+        auto com1 = host::openCom1(path, waiter);
+        EXPECT_EQ(com1->status().bitRate, 0u);
+        const auto snapshot = serial::takeSnapshot(com1->port());
+        EXPECT_EQ(com1->status().bitRate, 0u) << "after the snapshot";
+        serial::lineSetup(com1->port(), static_cast<int>(rate));
+        EXPECT_EQ(com1->status().bitRate, rate);
+        serial::restoreSnapshot(com1->port(), snapshot);
+    }
+}
+
 TEST_F(DeviceFixture, SnapshotShowsTheSettingsFoundAndTheEndRestoresThemExactly) {
     // A pseudo-terminal keeps 8 data bits without parity, but takes a rate and 2 stop bits.
     termios found = settings();
@@ -111,6 +133,33 @@ TEST_F(DeviceFixture, BytesTravelBothWaysWithARealFfKept) {
     const Bytes reply{0x06, 0xFF, 0x0A};
     host_tests::transmit(port, waiter, reply);
     EXPECT_EQ(host_tests::readFrom(master, reply.size()), reply);
+}
+
+// The program's last reply and then its end, as a receiver that has answered the end of a
+// file: a partner that reads in its own time, a few milliseconds after the byte came, still
+// finds it sent at the rate it was written at, not at the old rate the end gave back.
+TEST_F(DeviceFixture, TheLastReplyCrossesAtItsRateBeforeTheEndRestoresTheOldOne) {
+    for (const auto& [rate, speed] : {std::pair{300, B300}, std::pair{2400, B2400}}) {
+        speed_t rateSeen = B0;
+        {
+            auto com1 = host::openCom1(path, waiter);
+            const auto snapshot = serial::takeSnapshot(com1->port());
+            serial::lineSetup(com1->port(), rate);
+            std::thread partner([&] {
+                pollfd in{master, POLLIN, 0};
+                ::poll(&in, 1, 2000);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                const termios t = settings();
+                rateSeen = cfgetospeed(&t);
+            });
+            serial::sendDirect(com1->port(), 0x06);
+            serial::restoreSnapshot(com1->port(), snapshot);
+            com1.reset();
+            partner.join();
+        }
+        EXPECT_EQ(rateSeen, speed) << "at " << rate << " bit/s";
+        EXPECT_EQ(host_tests::readFrom(master, 1), Bytes{0x06});
+    }
 }
 
 TEST_F(DeviceFixture, BytesTheDriverMarksShowTheirErrorsInTheLineStatus) {

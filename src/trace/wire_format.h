@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
-// The bytes of the line, the one definition that the frame reader and the protocol share.
+// The bytes of the line, the one definition that the frame reader, the protocol and the wire
+// trace's naming of frames share.
 namespace wire {
 
 // Control characters.
@@ -34,5 +36,14 @@ inline constexpr std::size_t kNameEndAt = 14;
 
 // End-of-batch frame: STX, "%", 04h.
 inline constexpr std::size_t kEndBatchFrameSize = 3;
+
+// The check byte of a frame: the sum of the bytes it covers, modulo 256.
+inline std::uint8_t checkByte(std::span<const std::uint8_t> bytes) {
+    unsigned sum = 0;
+    for (const std::uint8_t byte : bytes) {
+        sum = (sum + byte) & 0xFFU;
+    }
+    return static_cast<std::uint8_t>(sum);
+}
 
 }  // namespace wire
