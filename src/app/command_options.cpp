@@ -24,7 +24,8 @@ enum CommandOption {
     kTimeout,
     kOverwrite,
     kList,
-    kInto
+    kInto,
+    kStripPadding
 };
 
 constexpr long kMaxTimeoutSeconds = 86'400;
@@ -129,6 +130,9 @@ void checkSendNames(const CommandOptions& options) {
     if (!options.into.empty()) {
         throw OptionError{"--into is for receive"};
     }
+    if (options.stripPadding) {
+        throw OptionError{"--strip-padding is for receive"};
+    }
     if (names.size() == 1) {
         const std::string& name = names.front();
         if (name == "?" || name == "@") {
@@ -229,12 +233,13 @@ CommandOptions parseCommandOptions(Command command, int argc, char** argv) {
     table.push_back({"overwrite", no_argument, nullptr, kOverwrite});
     table.push_back({"list", no_argument, nullptr, kList});
     table.push_back({"into", required_argument, nullptr, kInto});
+    table.push_back({"strip-padding", no_argument, nullptr, kStripPadding});
     table.push_back({nullptr, 0, nullptr, 0});
     optind = 0;
     opterr = 0;
     for (;;) {
         const int current = optind == 0 ? 1 : optind;
-        const int id = ::getopt_long(argc, argv, ":", table.data(), nullptr);
+        const int id = ::getopt_long(argc, argv, ":hV", table.data(), nullptr);
         if (id == -1) {
             break;
         }
@@ -262,6 +267,9 @@ CommandOptions parseCommandOptions(Command command, int argc, char** argv) {
                 }
                 options.into = value;
                 break;
+            case kStripPadding:
+                options.stripPadding = true;
+                break;
             case ':':
                 throw OptionError{"option '" + std::string(argv[current]) + "' wants a value"};
             default:
@@ -274,6 +282,9 @@ CommandOptions parseCommandOptions(Command command, int argc, char** argv) {
     options.names.assign(argv + optind, argv + argc);
     if (options.host.request != HostOptions::Request::Run) {
         return options;
+    }
+    if (options.list && options.host.com1 == "-") {
+        throw OptionError{"--list writes to standard output, which --com1 - makes the line"};
     }
     if (options.machine == 0) {
         throw OptionError{"--machine is needed: " + machineChoices()};
@@ -298,7 +309,8 @@ std::string commandUsage(Command command) {
               "with a drive prefix (B:DATA.TXT), any name without a / once --drive A= is given,\n"
               "and a PATTERN are 8 + 3 names on the drives.\n"
             : "usage: tavren receive [HOST OPTIONS] --machine N [--speed BPS] [--timeout SECONDS]\n"
-              "                      [--overwrite] [--list] [--into DIR] [NAME | PATTERN]\n"
+              "                      [--overwrite] [--strip-padding] [--list] [--into DIR]\n"
+              "                      [NAME | PATTERN]\n"
               "\n"
               "Receives one file under NAME (a single-file transfer: a host path, whose directory\n"
               "must exist), or a batch whose names the PATTERN shapes (default *.*), into DIR.\n"
@@ -315,10 +327,16 @@ std::string commandUsage(Command command) {
                 ? "  --overwrite          replace an existing file of an arriving name\n"
                   "  --into DIR           where a batch's files go (default: the working\n"
                   "                       directory, or drive A: when --drive A= is given)\n"
+                  "  --strip-padding      remove the 00h bytes that complete a file's last block\n"
+                  "                       (unsafe for a binary file that ends in 00h bytes)\n"
                 : "") +
            "  --list               write the name of each file moved to standard output\n" +
            hostOptionsHelp(kCommandPauseStepUs) +
-           "  --help               this text\n"
+           "  --com1 -             the line is standard input and output, as a terminal program\n"
+           "                       (picocom, minicom) hands it to a command it starts: no lock,\n"
+           "                       the speed as that program set it unless --speed is given\n" +
+           "  -h, --help           this text\n"
+           "  -V, --version        the program's version\n"
            "\n" +
            exitStatusHelp(FrontEnd::Commands);
 }

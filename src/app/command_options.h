@@ -28,7 +28,8 @@ struct CommandOptions {
     int machine = 0;                // 1..4
     std::optional<int> speedIndex;  // --speed, as a line-speed index
     std::optional<std::chrono::seconds> timeout;
-    bool overwrite = false;  // receive only
+    bool overwrite = false;     // receive only
+    bool stripPadding = false;  // receive only
     bool list = false;
     std::string
         into;  // receive, a batch: the directory the files go into; empty: as the drives say

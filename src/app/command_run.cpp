@@ -86,7 +86,11 @@ int runCommand(const CommandOptions& options) {
                                        : std::nullopt);
     HostSession session(
         sessionOptions(options), [](host::Waiter&) { return std::make_unique<KeylessTerminal>(); },
-        &op, files::HostPaths::Taken);
+        &op, files::HostPaths::Taken,
+        options.speedIndex ? host::StdioRate::AsSet : host::StdioRate::AsFound);
+    if (options.stripPadding) {
+        session.dos.setRecordPadding(files::RecordPadding::Strip);
+    }
     if (options.host.com1.starts_with("pty")) {
         complain(session.com1->description());
     }

@@ -98,9 +98,11 @@ bool applyHostOption(HostOptions& options, int id, std::string_view value) {
             options.tracePath = value;
             return true;
         case kHelp:
+        case 'h':
             options.request = HostOptions::Request::Help;
             return true;
         case kVersion:
+        case 'V':
             options.request = HostOptions::Request::Version;
             return true;
         default:
@@ -114,7 +116,7 @@ HostOptions parseHostOptions(int argc, char** argv) {
     opterr = 0;
     for (;;) {
         const int current = optind == 0 ? 1 : optind;
-        const int option = ::getopt_long(argc, argv, "+:", kOptions, nullptr);
+        const int option = ::getopt_long(argc, argv, "+:hV", kOptions, nullptr);
         if (option == -1) {
             break;
         }
@@ -129,6 +131,10 @@ HostOptions parseHostOptions(int argc, char** argv) {
     }
     if (optind < argc) {
         throw OptionError{"unexpected argument '" + std::string(argv[optind]) + "' (try --help)"};
+    }
+    if (options.com1 == "-") {
+        // Standard input and output are the menus' terminal.
+        throw OptionError{"--com1 - is for tavren send and tavren receive"};
     }
     return options;
 }
@@ -168,8 +174,8 @@ std::string usageText() {
            "       tavren send|receive ... (see tavren send --help)\n"
            "\n" +
            hostOptionsHelp(HostOptions{}.pauseStepUs) +
-           "  --help               this text\n"
-           "  --version            the program's version\n"
+           "  -h, --help           this text\n"
+           "  -V, --version        the program's version\n"
            "\n" +
            exitStatusHelp(FrontEnd::Menus);
 }

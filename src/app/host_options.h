@@ -34,8 +34,9 @@ HostOptions parseHostOptions(int argc, char** argv);
 std::string usageText();
 
 // For a command that takes the host options beside its own: their getopt entries (ids from
-// kFirstHostOption on, --help and --version among them), and one of them applied; false when
-// `id` is none of them. Throws OptionError for a bad value.
+// kFirstHostOption on, --help and --version among them; their short forms -h and -V come as
+// 'h' and 'V'), and one of them applied; false when `id` is none of them. Throws OptionError
+// for a bad value.
 inline constexpr int kFirstHostOption = 256;
 std::vector<option> hostOptionTable();
 bool applyHostOption(HostOptions& options, int id, std::string_view value);

@@ -21,7 +21,8 @@ namespace app {
 // Everything a front end needs of the host, set up in order and given back in reverse: the
 // waiter, COM1, the terminal, the clock, the console, the disk and its drives, and the station
 // over them. Its questions go to `op`, or to the console when none is given; its drives take
-// host paths as `hostPaths` says. Throws host::Com1Error, trace::TraceError and the terminal
+// host paths as `hostPaths` says; a line on standard input and output keeps its speed as
+// `stdioRate` says. Throws host::Com1Error, trace::TraceError and the terminal
 // maker's errors.
 class HostSession {
   public:
@@ -29,7 +30,8 @@ class HostSession {
 
     HostSession(const HostOptions& options, const TerminalMaker& makeTerminal,
                 protocol::Operator* op = nullptr,
-                files::HostPaths hostPaths = files::HostPaths::Refused);
+                files::HostPaths hostPaths = files::HostPaths::Refused,
+                host::StdioRate stdioRate = host::StdioRate::AsFound);
     HostSession(const HostSession&) = delete;
     HostSession& operator=(const HostSession&) = delete;
 

@@ -303,6 +303,15 @@ bool Dos::endsBefore(OpenFile& open, long offset) {
     return read == 0;
 }
 
+std::size_t storedLength(const RecordBytes& bytes, RecordPadding padding) {
+    if (padding == RecordPadding::Keep) {
+        return bytes.size();
+    }
+    const auto last =
+        std::find_if(bytes.rbegin(), bytes.rend() - 1, [](std::uint8_t byte) { return byte != 0; });
+    return static_cast<std::size_t>(bytes.rend() - last);
+}
+
 void Dos::writeRecord(Handle handle, long n, const RecordBytes& bytes) {
     checkRecordNumber(n);
     OpenFile& open = file(handle, Mode::Records);
@@ -311,7 +320,9 @@ void Dos::writeRecord(Handle handle, long n, const RecordBytes& bytes) {
     }
     open.ahead.clear();
     try {
-        writeAll(open, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+        writeAll(open,
+                 std::string_view(reinterpret_cast<const char*>(bytes.data()),
+                                  storedLength(bytes, padding_)),
                  (n - 1) * kRecordSize);
     } catch (const FileError& error) {
         if (error.code == kDiskFull) {

@@ -28,6 +28,14 @@ struct RecordRead {
     bool end = false;  // record n holds no byte of the file at all
 };
 
+// How a written record is stored: whole, or without the 00h bytes at its end (at least its
+// first byte kept), so that a file ends where its last record's data ends. A record written
+// further on fills what was left out of the records before it with 00h again.
+enum class RecordPadding { Keep, Strip };
+
+// The bytes of `bytes` that a record is stored with.
+std::size_t storedLength(const RecordBytes& bytes, RecordPadding padding);
+
 // Drive letter (upper case) to host directory. The current drive is A:.
 using DriveMap = std::map<char, std::string>;
 
@@ -70,6 +78,7 @@ class Dos {
     Handle openNewRecords(std::string_view name);
     RecordRead readRecord(Handle file, long n);
     void writeRecord(Handle file, long n, const RecordBytes& bytes);
+    void setRecordPadding(RecordPadding padding) { padding_ = padding; }
     // Writes the file through to the disk (flush and sync).
     void sync(Handle file);
     // The length of a record file in bytes, for showing progress; empty when the host cannot
@@ -127,6 +136,7 @@ class Dos {
     DriveMap drives_;
     std::map<Handle, std::unique_ptr<OpenFile>> open_;
     Handle next_ = 1;
+    RecordPadding padding_ = RecordPadding::Keep;
 };
 
 }  // namespace files

@@ -70,8 +70,24 @@ TEST(CommandOptions, EverySpeedOfTheTable) {
     }
 }
 
-TEST(CommandOptions, HelpNeedsNothingElse) {
-    EXPECT_EQ(parse(Command::Send, {"--help"}).host.request, app::HostOptions::Request::Help);
+TEST(CommandOptions, HelpAndVersionNeedNothingElse) {
+    using Request = app::HostOptions::Request;
+    const std::vector<std::pair<std::string, Request>> cases{{"--help", Request::Help},
+                                                             {"-h", Request::Help},
+                                                             {"--version", Request::Version},
+                                                             {"-V", Request::Version}};
+    for (const auto& [given, request] : cases) {
+        EXPECT_EQ(parse(Command::Send, {given}).host.request, request) << given;
+        EXPECT_EQ(parse(Command::Receive, {given}).host.request, request) << given;
+    }
+}
+
+TEST(CommandOptions, StandardInputAndOutputAsTheLine) {
+    const CommandOptions options =
+        parse(Command::Receive, {"--com1", "-", "--machine", "3", "--strip-padding"});
+    EXPECT_EQ(options.host.com1, "-");
+    EXPECT_TRUE(options.stripPadding);
+    EXPECT_EQ(parse(Command::Send, {"--com1=-", "--machine", "3", "A.TXT"}).host.com1, "-");
 }
 
 // Each help text gives the pause step's default its own program takes.
@@ -154,6 +170,9 @@ TEST(CommandOptions, BadUsageIsRefused) {
         {Command::Receive, {"--machine", "1", "--into", ".", "NAME.TXT"}, "--into is for a batch"},
         {Command::Send, {"--machine", "1", "--into", ".", "NAME.TXT"}, "--into is for receive"},
         {Command::Receive, {"--machine", "1", "/no/such/dir/file"}, "is not a directory"},
+        {Command::Send, {"--machine", "1", "--strip-padding", "A.TXT"}, "is for receive"},
+        {Command::Receive, {"--com1", "-", "--machine", "1", "--list"}, "makes the line"},
+        {Command::Send, {"--machine", "1", "-x", "A.TXT"}, "unknown option '-x'"},
     };
     for (const auto& c : cases) {
         try {

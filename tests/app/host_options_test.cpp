@@ -47,6 +47,8 @@ TEST(HostOptions, TakesEveryOption) {
 TEST(HostOptions, HelpAndVersionAreRequests) {
     EXPECT_EQ(parse({"--help"}).request, HostOptions::Request::Help);
     EXPECT_EQ(parse({"--version"}).request, HostOptions::Request::Version);
+    EXPECT_EQ(parse({"-h"}).request, HostOptions::Request::Help);
+    EXPECT_EQ(parse({"-V"}).request, HostOptions::Request::Version);
 }
 
 struct BadLine {
@@ -73,6 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"Unknown", {"--colour"}, "--colour"}, BadLine{"UnknownShort", {"-x"}, "-x"},
         BadLine{"Argument", {"extra"}, "extra"}, BadLine{"MissingValue", {"--com1"}, "--com1"},
         BadLine{"EmptyDevice", {"--com1="}, "--com1"},
+        BadLine{"StandardInputIsTheTerminal", {"--com1", "-"}, "is for tavren send"},
         BadLine{"PortBeyond16Bits", {"--com1", "tcp:localhost:99999"}, "1 to 65535"},
         BadLine{"ListenPortBeyond16Bits", {"--com1", "tcp-listen:99999"}, "0 to 65535"},
         BadLine{"TcpWithoutPort", {"--com1", "tcp:localhost"}, "tcp:HOST:PORT"},

@@ -183,3 +183,52 @@ TEST_F(DosRecords, AFileThatMayNotBeWrittenCanStillBeSent) {
 
 }  // namespace
 }  // namespace files_test
+
+namespace files_test {
+namespace {
+
+// Records as a receiver writes them, ending in 00h bytes in different places.
+TEST_F(DosRecords, StrippedPaddingEndsTheFileAtTheLastRecordsData) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> last;  // the last record's leading bytes, 00h after them
+        std::size_t length;              // of the stored file
+    };
+    const std::vector<Case> cases{
+        {"ONE.BIN", {0x41}, 2 * files::kRecordSize + 1},
+        {"INNER.BIN", {0x41, 0x00, 0x00, 0x42}, 2 * files::kRecordSize + 4},
+        {"FULL.BIN", std::vector<std::uint8_t>(files::kRecordSize, 0x7F), 3 * files::kRecordSize},
+        // No block comes without a byte of the file: the first byte of the last one stays.
+        {"ZEROS.BIN", {}, 2 * files::kRecordSize + 1},
+    };
+    dos.setRecordPadding(files::RecordPadding::Strip);
+    for (const auto& c : cases) {
+        const files::Handle f = dos.openNewRecords(c.name);
+        files::RecordBytes first = filled(0x11);
+        std::fill(first.begin() + 100, first.end(), 0);  // 00h at a record's end, not the file's
+        dos.writeRecord(f, 1, first);
+        dos.writeRecord(f, 2, filled(0x22));
+        files::RecordBytes last = filled(0);
+        std::copy(c.last.begin(), c.last.end(), last.begin());
+        dos.writeRecord(f, 3, last);
+        dos.close(f);
+
+        std::vector<std::uint8_t> expected(first.begin(), first.end());
+        expected.insert(expected.end(), files::kRecordSize, 0x22);
+        expected.insert(expected.end(), last.begin(), last.end());
+        expected.resize(c.length);
+        EXPECT_EQ(a.read(c.name), expected) << c.name;
+    }
+}
+
+TEST_F(DosRecords, PaddingIsKeptUnlessStripped) {
+    const files::Handle f = dos.openNewRecords("KEPT.BIN");
+    files::RecordBytes record = filled(0);
+    record[0] = 0x41;
+    dos.writeRecord(f, 1, record);
+    dos.close(f);
+    EXPECT_EQ(a.read("KEPT.BIN").size(), files::kRecordSize);
+}
+
+}  // namespace
+}  // namespace files_test

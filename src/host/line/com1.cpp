@@ -1,5 +1,7 @@
 #include "host/line/com1.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -8,6 +10,7 @@
 #include "host/line/emulated_uart.h"
 #include "host/line/line_tap.h"
 #include "host/line/pty_line.h"
+#include "host/line/stdio_line.h"
 #include "host/line/tcp_line.h"
 #include "host/line/tty_line.h"
 #include "host/services/host_clock.h"
@@ -42,8 +45,13 @@ class LineCom1 final : public Com1 {
 
 constexpr std::string_view kRfc2217 = "rfc2217://";
 
-std::unique_ptr<HostLine> openLine(const std::string& address) {
+std::unique_ptr<HostLine> openLine(const std::string& address, StdioRate stdioRate) {
     checkLineAddress(address);
+    if (address == "-") {
+        return std::make_unique<StdioLine>(
+            STDIN_FILENO, STDOUT_FILENO,
+            stdioRate == StdioRate::AsSet ? StdioLine::Rate::AsSet : StdioLine::Rate::AsFound);
+    }
     if (address == "pty") {
         return std::make_unique<PtyLine>();
     }
@@ -85,8 +93,8 @@ void checkLineAddress(const std::string& address) {
 }
 
 std::unique_ptr<Com1> openCom1(const std::string& address, Waiter& waiter,
-                               const std::string& tracePath) {
-    std::unique_ptr<HostLine> line = openLine(address);
+                               const std::string& tracePath, StdioRate stdioRate) {
+    std::unique_ptr<HostLine> line = openLine(address, stdioRate);
     std::unique_ptr<trace::WireTrace> wireTrace;
     if (!tracePath.empty()) {
         wireTrace = std::make_unique<trace::WireTrace>(

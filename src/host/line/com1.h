@@ -26,15 +26,21 @@ class Com1 {
     virtual LineStatus status() const = 0;
 };
 
+// For "-": whether the rate the program sets reaches the line, or the rate the terminal program
+// set is kept.
+enum class StdioRate { AsFound, AsSet };
+
 // The form of an address for openCom1: a TCP address's HOST:PORT and its port's range, a pty
 // link given. Devices are not looked at. Throws Com1Error.
 void checkLineAddress(const std::string& address);
 
-// address: a tty device path, "pty", "pty:LINK" (LINK becomes a symbolic link to the new
+// address: "-" for standard input and output (the line a terminal program hands over), a tty
+// device path, "pty", "pty:LINK" (LINK becomes a symbolic link to the new
 // pseudo-terminal), "tcp:HOST:PORT", "tcp-listen:[HOST:]PORT" (HOST 127.0.0.1 unless given)
 // or "rfc2217://HOST:PORT". With a `tracePath`, every byte through the line goes to that wire
 // trace. Throws Com1Error, and trace::TraceError for a trace file that cannot be made.
 std::unique_ptr<Com1> openCom1(const std::string& address, Waiter& waiter,
-                               const std::string& tracePath = {});
+                               const std::string& tracePath = {},
+                               StdioRate stdioRate = StdioRate::AsFound);
 
 }  // namespace host

@@ -1,0 +1,202 @@
+#!/usr/bin/env bash
+# tavren send and tavren receive started from inside the terminal programs people talk to the
+# partner with: picocom (--send-cmd, --receive-cmd) and minicom (a protocol entry of its own
+# minirc), each in a tmux pane on a pseudo-terminal whose other end is a tavren command, both
+# directions. The files arrive identical (the receiving side strips the last block's padding),
+# the terminal program's tty settings are as it set them when the command ends, and a command
+# killed by a signal gives the line back as it found it.
+set -euo pipefail
+
+build=${1:?usage: terminal_programs.sh BUILD_DIR}
+# shellcheck source=../../scripts/lib/stations.sh
+source "$(dirname "$0")/../../scripts/lib/stations.sh"
+# shellcheck source=../../scripts/lib/checks.sh
+source "$(dirname "$0")/../../scripts/lib/checks.sh"
+e2e_init "$build" terminal_programs
+
+for tool in picocom minicom; do
+    command -v "$tool" >/dev/null || { echo "$tool is needed (scripts/install-deps)" >&2; exit 1; }
+done
+
+here=$work/H  # the terminal program's working directory
+there=$work/T # the partner's
+mkdir -p "$here" "$there"
+settings_file "$here"
+settings_file "$there"
+partner_pids=()
+# A partner still running at the end is stopped before the cable goes.
+programs_cleanup() {
+    local pid
+    for pid in "${partner_pids[@]}"; do
+        pkill -KILL -P "$pid" 2>/dev/null || true
+        kill -KILL "$pid" 2>/dev/null || true
+    done
+    e2e_cleanup
+}
+trap programs_cleanup EXIT
+
+# The command a terminal program runs, through a wrapper that keeps the line's tty settings
+# before and after it, and its status.
+wrap=$work/wrap
+cat >"$wrap" <<EOF
+#!/bin/sh
+stty -g >"$work/stty.before" 2>/dev/null
+"\$@"
+status=\$?
+stty -g >"$work/stty.after" 2>/dev/null
+echo \$status >"$work/cmd.status"
+exit \$status
+EOF
+chmod +x "$wrap"
+send_cmd="$wrap $binary send --com1 - --machine 3"
+receive_cmd="$wrap $binary receive --com1 - --machine 3 --strip-padding"
+
+# partner NAME TAVREN-COMMAND-ARGS...: a fresh cable, the partner command at its end b, in
+# $there; its standard error in $work/NAME.err, its status in $work/NAME.status. The terminal
+# program takes end a: the cable stays when the partner has ended, as a machine that stays on.
+partner() {
+    local name=$1
+    shift
+    rm -f "$work/$name.status" "$work/cmd.status" "$work/stty.before" "$work/stty.after"
+    start_line --bps 0
+    (
+        cd "$there"
+        set +e
+        "$binary" "$@" --com1 "$line_b" --machine 3 --timeout 60 >/dev/null 2>"$work/$name.err" \
+            </dev/null
+        echo $? >"$work/$name.status"
+    ) &
+    partner_pids+=($!)
+}
+
+# wait_file FILE SECONDS: until FILE has something in it.
+wait_file() {
+    local deadline=$(($(now_ms) + $2 * 1000))
+    while [[ ! -s $1 ]] && (($(now_ms) < deadline)); do sleep 0.05; done
+    [[ -s $1 ]]
+}
+
+# ended NAME: the partner and the command the terminal program ran both ended with 0, the file
+# SOURCE arrived as COPY byte for byte, and the terminal program's settings were given back.
+ended() {
+    local name=$1 source=$2 copy=$3
+    wait_file "$work/$name.status" 60 || fail "$name: the partner did not end: $(cat "$work/$name.err")"
+    wait_file "$work/cmd.status" 20 || fail_showing "$name" "$name: the command did not end"
+    [[ $(cat "$work/$name.status" 2>/dev/null) == 0 ]] ||
+        fail "$name: partner status $(cat "$work/$name.status" 2>/dev/null): $(cat "$work/$name.err")"
+    [[ $(cat "$work/cmd.status" 2>/dev/null) == 0 ]] ||
+        fail_showing "$name" "$name: command status $(cat "$work/cmd.status" 2>/dev/null)"
+    cmp -s "$source" "$copy" || fail "$name: $copy is not $source"
+    [[ -s $work/stty.before && $(cat "$work/stty.before") == "$(cat "$work/stty.after" 2>/dev/null)" ]] ||
+        fail "$name: the line's settings were not given back to the terminal program:" \
+            "$(cat "$work/stty.before" 2>/dev/null) before, $(cat "$work/stty.after" 2>/dev/null) after"
+    tm kill-session -t "$name" 2>/dev/null || true
+}
+
+# ---- picocom: C-a C-s and C-a C-r, the file name at its prompt
+make_file "$here/OUT1.TXT" 3000
+partner pico_send receive --strip-padding IN1.TXT
+tm new-session -d -x 80 -y 25 -s pico_send -c "$here" \
+    "picocom -b 9600 --send-cmd '$send_cmd' --receive-cmd '$receive_cmd' '$line_a'"
+wait_for pico_send "Terminal ready" 10
+key pico_send C-a
+key pico_send C-s
+wait_for pico_send "*** file:" 10
+type_line pico_send OUT1.TXT
+ended pico_send "$here/OUT1.TXT" "$there/IN1.TXT"
+
+make_file "$there/OUT2.TXT" 1000
+partner pico_receive send OUT2.TXT
+tm new-session -d -x 80 -y 25 -s pico_receive -c "$here" \
+    "picocom -b 9600 --send-cmd '$send_cmd' --receive-cmd '$receive_cmd' '$line_a'"
+wait_for pico_receive "Terminal ready" 10
+key pico_receive C-a
+key pico_receive C-r
+wait_for pico_receive "*** file:" 10
+type_line pico_receive IN2.TXT
+ended pico_receive "$there/OUT2.TXT" "$here/IN2.TXT"
+
+# ---- minicom: its upload and download menus lead with tavren's entries (name prompt, upload
+# or download, not full screen, standard input and output on the port)
+mkdir -p "$work/home"
+minirc() {
+    cat >"$work/home/.minirc.tavren" <<EOF
+pu port             $line_a
+pu baudrate         9600
+pu bits             8
+pu parity           N
+pu stopbits         1
+pu rtscts           No
+pu xonxoff          No
+pu updir            $here
+pu downdir          $here
+pu fselw            No
+pu pname1           YUNYNtavren
+pu pprog1           $send_cmd
+pu pname2           YDNYNtavren
+pu pprog2           $receive_cmd
+EOF
+}
+
+# minicom_run NAME MENU-KEY: minicom on the partner's line, the tavren entry of one menu chosen.
+minicom_run() {
+    minirc
+    tm new-session -d -x 80 -y 25 -s "$1" -c "$here" "HOME='$work/home' minicom -o tavren"
+    wait_for "$1" "Press CTRL-A Z for help" 10
+    key "$1" C-a
+    key "$1" "$2"
+    wait_for "$1" "tavren" 10
+    key "$1" Enter
+}
+
+make_file "$here/OUT3.TXT" 2000
+partner mini_send receive --strip-padding IN3.TXT
+minicom_run mini_send s
+wait_for mini_send "Please enter file names" 10
+type_line mini_send OUT3.TXT
+ended mini_send "$here/OUT3.TXT" "$there/IN3.TXT"
+
+make_file "$there/OUT4.TXT" 5000
+partner mini_receive send OUT4.TXT
+minicom_run mini_receive r
+wait_for mini_receive "Please enter file names" 10
+type_line mini_receive IN4.TXT
+ended mini_receive "$there/OUT4.TXT" "$here/IN4.TXT"
+
+# ---- a signal mid-wait: the line's settings, cooked as a terminal left them, come back. The
+# speed is left as found, or set with --speed.
+# signal_case SPEED NAME RECEIVE-OPTION...
+signal_case() {
+    local speed=$1 name=$2
+    shift 2
+    start_line --bps 0
+    stty -F "$line_a" sane 2400
+    local found receiver deadline
+    found=$(stty -F "$line_a" -g)
+    (
+        cd "$here"
+        exec "$binary" receive --com1 - --machine 3 "$@" "$name" <>"$line_a" >&0 \
+            2>"$work/signal.err"
+    ) &
+    receiver=$!
+    partner_pids+=("$receiver")
+    deadline=$(($(now_ms) + 10000))
+    while ! stty -F "$line_a" -a | grep -q -- "-icanon" && (($(now_ms) < deadline)); do
+        sleep 0.05
+    done
+    while ! stty -F "$line_a" -a | grep -q "speed $speed baud" && (($(now_ms) < deadline)); do
+        sleep 0.05
+    done
+    sleep 0.5 # the line set up for the machine meanwhile
+    stty -F "$line_a" -a | grep -q -- "-icanon" || fail "$*: the line was not raw while the command ran"
+    stty -F "$line_a" -a | grep -q "speed $speed baud" ||
+        fail "$*: the line's speed was not $speed: $(stty -F "$line_a" speed)"
+    kill -TERM "$receiver"
+    wait "$receiver" || true
+    [[ $(stty -F "$line_a" -g) == "$found" ]] ||
+        fail "$*: a signal left the line's settings changed: $found before, $(stty -F "$line_a" -g) after"
+}
+signal_case 2400 IN5.TXT
+signal_case 4800 IN6.TXT --speed 4800
+
+finish terminal_programs
