@@ -159,6 +159,19 @@ std::vector<int> framesSent(const std::vector<Bytes>& frames) {
 
 const Reply kPacedAck{{PacedReceiver::kPaced, kAck}};
 
+// ONE.DAT (one block) sent to `receiver`, then the end of the batch when it is one; the flags
+// as the sender left them.
+protocol::TransferFlags sendOneBlock(testing_support::StationFixture& g, bool batch) {
+    g.driveA.write("ONE.DAT", Bytes(100, 0x33));
+    protocol::TransferFlags flags{batch, false};
+    protocol::sendOneFile(g.station, {"ONE     .DAT", g.dos.openRecords("ONE.DAT"), 1}, flags,
+                          &noReadFailure);
+    if (batch) {
+        protocol::endTheBatch(g.station, flags);
+    }
+    return flags;
+}
+
 // A partner's cancel ends the transfer whenever it comes: while the frame is still going out on
 // a line whose replies have shown its rate, in the settle after a NAK, or right behind an ACK,
 // before the next frame goes out. A burst of noise that begins with CAN while the frame goes out
@@ -235,13 +248,7 @@ TEST(SenderOnAPacedLine, AnAckBehindADoubledNakAnswersTheFrame) {
         g.station.pollBudget = 1000ms;
         PacedReceiver receiver{g.port, g.clock, c.replies};
         receiver.answers = c.answers;
-        g.driveA.write("ONE.DAT", Bytes(100, 0x33));
-        protocol::TransferFlags flags{c.batch, false};
-        protocol::sendOneFile(g.station, {"ONE     .DAT", g.dos.openRecords("ONE.DAT"), 1}, flags,
-                              &noReadFailure);
-        if (c.batch) {
-            protocol::endTheBatch(g.station, flags);
-        }
+        const protocol::TransferFlags flags = sendOneBlock(g, c.batch);
 
         EXPECT_EQ(framesSent(receiver.frames), c.sent) << c.what;
         EXPECT_FALSE(flags.abort) << c.what;
@@ -283,13 +290,7 @@ TEST(SenderOnAPacedLine, TheEndOfAFileOrBatchEndsBothEnds) {
         g.station.pollBudget = 1000ms;
         PacedReceiver receiver{g.port, g.clock, c.replies};
         receiver.asksUntil = c.asksUntil;
-        g.driveA.write("ONE.DAT", Bytes(100, 0x33));
-        protocol::TransferFlags flags{c.batch, false};
-        protocol::sendOneFile(g.station, {"ONE     .DAT", g.dos.openRecords("ONE.DAT"), 1}, flags,
-                              &noReadFailure);
-        if (c.batch) {
-            protocol::endTheBatch(g.station, flags);
-        }
+        const protocol::TransferFlags flags = sendOneBlock(g, c.batch);
 
         EXPECT_EQ(framesSent(receiver.frames), c.sent) << c.what;
         EXPECT_EQ(flags.abort, c.cancelled) << c.what;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -13,6 +15,13 @@
 #include "serial/uart.h"
 
 namespace host_tests {
+
+// Two terminal settings alike in every field a line sets, speeds included.
+inline bool sameTermios(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+           cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
 
 // Sends the bytes as the program does, then starts waiting for a reply, which hands them on;
 // the wait gives up at once.

@@ -17,12 +17,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using host::StdioLine;
-
-bool sameTermios(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
-           cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
-}
+using host_tests::sameTermios;
 
 // The port a terminal program hands over: the slave side of a pseudo-terminal, cooked at
 // 2400 bps with 2 stop bits, as standard input and output; the test is the partner at the

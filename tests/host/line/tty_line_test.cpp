@@ -26,12 +26,7 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-bool sameTermios(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
-           cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
-}
+using host_tests::sameTermios;
 
 // A pseudo-terminal whose slave side stands in for a serial device; the test plays the far
 // end on the master side.
