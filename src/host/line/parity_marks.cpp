@@ -5,7 +5,7 @@
 namespace host {
 
 void MarkDecoder::decode(std::span<const std::uint8_t> raw, std::uint8_t errorBits,
-                         std::deque<RxByte>& into) {
+                         RxQueue& into) {
     for (const std::uint8_t byte : raw) {
         switch (state_) {
             case State::Plain:
