@@ -4,8 +4,7 @@
 
 namespace host {
 
-void MarkDecoder::decode(std::span<const std::uint8_t> raw, std::uint8_t errorBits,
-                         RxQueue& into) {
+void MarkDecoder::decode(std::span<const std::uint8_t> raw, std::uint8_t errorBits, RxQueue& into) {
     for (const std::uint8_t byte : raw) {
         switch (state_) {
             case State::Plain:

@@ -14,8 +14,7 @@ class MarkDecoder {
   public:
     // `errorBits`: the line status bits a marked byte gets (the driver does not say which
     // error it was).
-    void decode(std::span<const std::uint8_t> raw, std::uint8_t errorBits,
-                RxQueue& into);
+    void decode(std::span<const std::uint8_t> raw, std::uint8_t errorBits, RxQueue& into);
 
   private:
     enum class State { Plain, AfterFf, AfterFfZero };
