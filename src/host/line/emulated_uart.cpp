@@ -153,7 +153,7 @@ std::uint8_t EmulatedUart::lineStatus(LastAccess before, bool justSent) {
         // A line that died, or a pseudo-terminal without a partner, has no descriptor to wait
         // on.
         if (justSent) {
-            waiter_.blockNow(line_.inputFd());
+            waiter_.awaitAnswer(line_.inputFd());
         } else if (waiting) {
             waiter_.emptyPoll(line_.inputFd());
         }

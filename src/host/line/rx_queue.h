@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace host {
@@ -41,6 +42,15 @@ class RxQueue {
     void append(It first, It last) {
         compact();
         bytes_.insert(bytes_.end(), first, last);
+    }
+    // Bytes that came without an error.
+    void appendPlain(std::span<const std::uint8_t> values) {
+        compact();
+        const std::size_t at = bytes_.size();
+        bytes_.resize(at + values.size());
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            bytes_[at + i].value = values[i];
+        }
     }
     void pop_front() { dropFront(1); }
     void dropFront(std::size_t count) {

@@ -31,8 +31,13 @@ TEST(RxQueue, BytesLeaveInTheOrderTheyCameWithTheirErrors) {
     EXPECT_EQ(valuesOf(queue), (std::vector<std::uint8_t>{0x04}));
     queue.dropFront(1);
     EXPECT_TRUE(queue.empty());
-    queue.push_back({0x05});
-    EXPECT_EQ(valuesOf(queue), (std::vector<std::uint8_t>{0x05}));
+    queue.push_back({0x05, 0x08});
+    const std::vector<std::uint8_t> plain{0x06, 0x07};
+    queue.appendPlain(plain);
+    ASSERT_EQ(queue.size(), 3u);
+    EXPECT_EQ(queue[0], (RxByte{0x05, 0x08}));
+    EXPECT_EQ(queue[1], (RxByte{0x06}));
+    EXPECT_EQ(queue[2], (RxByte{0x07}));
 }
 
 // A queue read more slowly than it fills, never empty, gives back what was taken without
