@@ -121,9 +121,12 @@ int runCommand(const CommandOptions& options) {
     try {
         runCommandSteps(station, options, op);
     } catch (const host::Interrupted&) {
-        // The ends have sent the partner the local abort's CAN on the way out.
-        station.endings.add(station.progress, protocol::Outcome::LocalAbort);
-        interrupted = true;
+        // Ended in the linger after the transfer's last answer, what was delivered stands;
+        // before it, the ends have sent the partner the local abort's CAN on the way out.
+        if (!station.settled) {
+            station.endings.add(station.progress, protocol::Outcome::LocalAbort);
+            interrupted = true;
+        }
     }
     line.update();
     serial::restoreSnapshot(station.port, station.snapshot);

@@ -291,6 +291,19 @@ for sink in full closed pipe; do
         fail "$sink: not one line: $(cat "$work/$sink.err")"
 done
 
+# A receiver ended (SIGTERM) in its linger after the last ACK has delivered the file: it says
+# so with status 0, as the sender does, instead of an abort that never happened.
+start_line --bps 600
+head -c 100 /dev/urandom >"$cmd_dir/LINGER.BIN"
+command_start linger-rx receive --com1 "$line_b" --machine 3 --speed 600 "$rcv_dir/LINGER.BIN"
+linger_rx=$cmd_pid
+command_start linger-tx send --com1 "$line_a" --machine 3 --speed 600 LINGER.BIN
+expect_status linger-tx 20 0
+pkill -TERM -P "$linger_rx" -x tavren || fail "the receiver ended before its linger was over"
+expect_status linger-rx 10 0
+same_padded "$cmd_dir/LINGER.BIN" "$rcv_dir/LINGER.BIN"
+start_line --bps 0
+
 # Both ends chose other kinds of transfer: the receiver refuses every frame, nothing gets on,
 # and its time-out ends it; the sender sees the remote abort.
 command_start kinds receive --com1 "$line_b" --machine 3 --timeout 6 "*.*"
