@@ -142,9 +142,11 @@ int runCommand(const CommandOptions& options) {
         complain(traceError);
     }
     if (op.lineLost()) {
-        complain(session.com1->status().address +
-                 ": the line is gone and is not opened again (its name may be another line's "
-                 "now)");
+        complain(options.host.com1 == "-"
+                     ? "standard input or output was closed: the line is gone"
+                     : session.com1->status().address +
+                           ": the line is gone and is not opened again (its name may be another "
+                           "line's now)");
         return kLineUnavailable;
     }
     const ExitStatus status =

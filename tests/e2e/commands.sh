@@ -408,6 +408,32 @@ command_start bigport receive --com1 tcp-listen:99999 --machine 3 ALONE.BIN
 expect_status bigport 10 2
 expect_error_line bigport "tcp-listen:99999: the port must be 0 to 65535"
 
+# Standard input and output as the line, as a terminal program hands it over. A partner whose
+# last word was a cancel and that asks no more has gone: the send ends after two poll budgets
+# with status 3, instead of waiting for a NAK that never comes. A line that its terminal program
+# closed is gone for good: status 7.
+for stdio in cancel closed; do
+    case $stdio in
+        cancel) left='\x15\x18' hold=12 want=3 words="ALPHA.TXT  the partner aborted" ;;
+        closed) left='\x15' hold=0 want=7 words="standard input or output was closed: the line is gone" ;;
+    esac
+    started=$(now_ms)
+    (
+        cd "$cmd_dir"
+        set +e
+        { printf '%b' "$left"; sleep "$hold" 2>/dev/null; } | "$binary" send --com1 - --machine 3 ALPHA.TXT \
+            >/dev/null 2>"$work/stdio-$stdio.err"
+        echo "${PIPESTATUS[1]} $(($(now_ms) - started))" >"$work/stdio-$stdio.status"
+    ) &
+    cmd_pids+=($!)
+    deadline=$(($(now_ms) + 15000))
+    while [[ ! -s $work/stdio-$stdio.status ]] && (($(now_ms) < deadline)); do sleep 0.05; done
+    read -r got took <"$work/stdio-$stdio.status" 2>/dev/null || got="none after 15 s"
+    [[ $got == "$want" ]] || fail "stdio $stdio: status $got, expected $want"
+    expect_error_line "stdio-$stdio" "$words"
+    [[ $stdio != cancel ]] || ((took >= 6000)) || fail "stdio cancel: ended after $took ms"
+done
+
 # A command given the pseudo-terminal itself, not the simulator's link: when that end is
 # pulled the line is lost for good (its number may be the next login's), and the command ends
 # with status 7 and says so, instead of waiting for a line that never comes back.
