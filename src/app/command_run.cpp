@@ -121,9 +121,12 @@ int runCommand(const CommandOptions& options) {
     try {
         runCommandSteps(station, options, op);
     } catch (const host::Interrupted&) {
-        // The ends have sent the partner the local abort's CAN on the way out.
-        station.endings.add(station.progress, protocol::Outcome::LocalAbort);
-        interrupted = true;
+        // Ended in the linger after the transfer's last answer, what was delivered stands;
+        // before it, the ends have sent the partner the local abort's CAN on the way out.
+        if (!station.settled) {
+            station.endings.add(station.progress, protocol::Outcome::LocalAbort);
+            interrupted = true;
+        }
     }
     line.update();
     serial::restoreSnapshot(station.port, station.snapshot);
@@ -139,9 +142,11 @@ int runCommand(const CommandOptions& options) {
         complain(traceError);
     }
     if (op.lineLost()) {
-        complain(session.com1->status().address +
-                 ": the line is gone and is not opened again (its name may be another line's "
-                 "now)");
+        complain(options.host.com1 == "-"
+                     ? "standard input or output was closed: the line is gone"
+                     : session.com1->status().address +
+                           ": the line is gone and is not opened again (its name may be another "
+                           "line's now)");
         return kLineUnavailable;
     }
     const ExitStatus status =

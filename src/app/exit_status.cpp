@@ -33,7 +33,7 @@ constexpr std::array<Row, 14> kRows{{
     {"7", Fronts::Menus, "the line cannot be opened"},
     {"7", Fronts::Commands,
      "the line cannot be opened, or it is lost for good (a bare /dev/pts/N whose partner went "
-     "away)"},
+     "away, standard input or output closed by the terminal program)"},
     {"8", Fronts::Commands, "the receiving end lost block synchronisation"},
     {"128+N", Fronts::Menus, "ended by signal N"},
     {"", Fronts::Commands,

@@ -18,7 +18,8 @@ void abortTransfer(Station& station, AbortKind kind, std::optional<files::Handle
 void commonEnding(Station& station);
 
 // For a program that is being ended (a signal) in the middle of a transfer: the local abort's
-// CAN, so that the partner stops at once instead of waiting for its own operator. It never waits
+// CAN, so that the partner stops at once instead of waiting for its own operator; none once the
+// transfer is settled. It never waits
 // on a line that does not take it: the transmitter is looked at a bounded number of times and
 // the CAN is dropped when it stays busy. Nothing is drawn and no file is touched.
 void leaveTransfer(Station& station);
@@ -32,7 +33,10 @@ auto duringTransfer(Station& station, Step step) -> decltype(step()) {
     }
     struct Mark {
         Station& station;
-        explicit Mark(Station& s) : station(s) { station.transferring = true; }
+        explicit Mark(Station& s) : station(s) {
+            station.transferring = true;
+            station.settled = false;
+        }
         ~Mark() { station.transferring = false; }
         Mark(const Mark&) = delete;
         Mark& operator=(const Mark&) = delete;

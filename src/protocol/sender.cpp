@@ -61,19 +61,31 @@ void cancel(Station& station, AbortKind kind, std::optional<files::Handle> file,
     abortTransfer(station, kind, file);
 }
 
-// Ends a wait for NAK; Stopped when it ended in an abort.
-Stage awaitNak(Station& station, files::Handle file, TransferFlags& flags) {
-    switch (waitForNak(station)) {
+// Ends a wait for NAK, given up at `until`; Stopped when it ended in an abort.
+Stage awaitNak(Station& station, files::Handle file, TransferFlags& flags,
+               std::optional<console::Clock::time_point> until = std::nullopt) {
+    switch (waitForNak(station, until)) {
         case NakWait::Nak:
             return Stage::Done;
         case NakWait::Escape:
             cancel(station, AbortKind::Local, file, flags);
             return Stage::Stopped;
         case NakWait::Cancel:
+        case NakWait::Silent:
             cancel(station, AbortKind::Remote, file, flags);
             return Stage::Stopped;
     }
     return Stage::Stopped;
+}
+
+// The stale bytes before a transfer are dropped. When the partner's last word among them was a
+// cancel, it may have ended a moment before this end looked: a partner that then does not ask
+// within two poll budgets has gone, and the wait for its NAK ends there.
+std::optional<console::Clock::time_point> drainBeforeTransfer(Station& station) {
+    if (!drainEndsInCancel(station)) {
+        return std::nullopt;
+    }
+    return station.console.clock().now() + 2 * station.pollBudget;
 }
 
 // Sends a frame again for every reply but ACK, counting the repeats; Stopped after a CAN, when
@@ -173,15 +185,13 @@ Stage sendUntilAnswered(Station& station, std::span<const std::uint8_t> frame, R
     }
 }
 
-Stage nameStage(Station& station, const Outgoing& outgoing, TransferFlags& flags, LinePace& pace) {
+Stage nameStage(Station& station, const Outgoing& outgoing, TransferFlags& flags, LinePace& pace,
+                std::optional<console::Clock::time_point> partnerGoneAt) {
     auto& con = station.console;
     console::startScreen(con, transmitHeading(station.machine));
-    if (outgoing.position == 1) {
-        serial::drain(station.port);
-    }
     con.place(kMessageRow, 1);
     con.write("Sending filename ....");
-    if (awaitNak(station, outgoing.file, flags) == Stage::Stopped) {
+    if (awaitNak(station, outgoing.file, flags, partnerGoneAt) == Stage::Stopped) {
         return Stage::Stopped;
     }
     long repeats = 0;
@@ -246,20 +256,24 @@ void sendFile(Station& station, const Outgoing& outgoing, TransferFlags& flags,
               ReadFailureReport readFailure) {
     auto& con = station.console;
     setUpLine(station);
+    std::optional<console::Clock::time_point> partnerGoneAt;
     if (!flags.batch || outgoing.position == 1) {
-        serial::drain(station.port);
+        partnerGoneAt = drainBeforeTransfer(station);
     }
     blankMessageRow(con);
     // Named before it is on the line: the partner may refuse it while this end waits.
     station.progress.name = outgoing.name;
     LinePace pace;
-    if (flags.batch && nameStage(station, outgoing, flags, pace) == Stage::Stopped) {
-        return;
+    if (flags.batch) {
+        if (nameStage(station, outgoing, flags, pace, partnerGoneAt) == Stage::Stopped) {
+            return;
+        }
+        partnerGoneAt.reset();
     }
     con.place(kMessageRow, 1);
     con.write("File " + std::string(outgoing.name) + " open .... ready to transmit");
     con.place(kMessageRow, 1);
-    if (awaitNak(station, outgoing.file, flags) == Stage::Stopped) {
+    if (awaitNak(station, outgoing.file, flags, partnerGoneAt) == Stage::Stopped) {
         return;
     }
     drawTransferScreen(con,
@@ -279,6 +293,7 @@ void sendFile(Station& station, const Outgoing& outgoing, TransferFlags& flags,
     }
     station.endings.add(station.progress, Outcome::Delivered);
     if (!flags.batch) {
+        station.settled = true;
         con.standardPause();
     }
 }
@@ -309,7 +324,10 @@ void endBatch(Station& station, TransferFlags& flags) {
         }
         cancelled = heeded.reply == kCan;
     }
-    sendUntilAnswered(station, endOfBatchFrame(), RefusedFrame::EndOfBatch, flags, pace);
+    if (sendUntilAnswered(station, endOfBatchFrame(), RefusedFrame::EndOfBatch, flags, pace) ==
+        Stage::Done) {
+        station.settled = true;
+    }
 }
 
 }  // namespace

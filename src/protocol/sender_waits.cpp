@@ -25,11 +25,14 @@ bool dropWaiting(Station& station) {
 
 }  // namespace
 
-NakWait waitForNak(Station& station) {
+NakWait waitForNak(Station& station, std::optional<console::Clock::time_point> until) {
     for (;;) {
         const std::uint8_t status = station.port.in(serial::kLsr);
         if (station.op.cancelRequested()) {
             return NakWait::Escape;
+        }
+        if (until && station.console.clock().now() >= *until) {
+            return NakWait::Silent;
         }
         if ((status & serial::kLsrDataReady) == 0) {
             continue;
@@ -42,6 +45,19 @@ NakWait waitForNak(Station& station) {
             return NakWait::Nak;
         }
     }
+}
+
+bool drainEndsInCancel(Station& station) {
+    bool cancelLast = false;
+    while ((station.port.in(serial::kLsr)&serial::kLsrDataReady) != 0) {
+        const std::uint8_t byte = station.port.in(serial::kData);
+        if (byte == kCan) {
+            cancelLast = true;
+        } else if (byte != kBackspace) {
+            cancelLast = false;
+        }
+    }
+    return cancelLast;
 }
 
 std::optional<std::uint8_t> waitForReply(Station& station, LinePace& pace) {

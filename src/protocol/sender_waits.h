@@ -9,10 +9,16 @@
 
 namespace protocol {
 
-enum class NakWait { Nak, Escape, Cancel };
+enum class NakWait { Nak, Escape, Cancel, Silent };
 
-// Waits for NAK, dropping other bytes and keys: Escape and CAN end the wait as well.
-NakWait waitForNak(Station& station);
+// Waits for NAK, dropping other bytes and keys: Escape and CAN end the wait as well, and the
+// clock reaching `until` (Silent).
+NakWait waitForNak(Station& station,
+                   std::optional<console::Clock::time_point> until = std::nullopt);
+
+// Drops what is waiting on the line before a transfer begins; true when the partner's last word
+// among it was a cancel: a CAN with nothing behind it but more CANs or backspaces.
+bool drainEndsInCancel(Station& station);
 
 // Polls the line until a byte arrives that may be the reply to the frame sent last (`pace`
 // drops what came while the frame was still going out); keys are not read. A partner's cancel

@@ -34,6 +34,9 @@ struct Station {
     // Set while a transfer runs (duringTransfer): the program ended then owes the partner a
     // CAN.
     bool transferring = false;
+    // Set once the last frame of a transfer is answered: a program ended in the linger after
+    // it owes the partner no CAN, and what it delivered stands.
+    bool settled = false;
     // How each file ended, published by the ends and the error reports.
     TransferEndings endings{};
 };

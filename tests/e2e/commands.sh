@@ -291,6 +291,19 @@ for sink in full closed pipe; do
         fail "$sink: not one line: $(cat "$work/$sink.err")"
 done
 
+# A receiver ended (SIGTERM) in its linger after the last ACK has delivered the file: it says
+# so with status 0, as the sender does, instead of an abort that never happened.
+start_line --bps 600
+head -c 100 /dev/urandom >"$cmd_dir/LINGER.BIN"
+command_start linger-rx receive --com1 "$line_b" --machine 3 --speed 600 "$rcv_dir/LINGER.BIN"
+linger_rx=$cmd_pid
+command_start linger-tx send --com1 "$line_a" --machine 3 --speed 600 LINGER.BIN
+expect_status linger-tx 20 0
+pkill -TERM -P "$linger_rx" -x tavren || fail "the receiver ended before its linger was over"
+expect_status linger-rx 10 0
+same_padded "$cmd_dir/LINGER.BIN" "$rcv_dir/LINGER.BIN"
+start_line --bps 0
+
 # Both ends chose other kinds of transfer: the receiver refuses every frame, nothing gets on,
 # and its time-out ends it; the sender sees the remote abort.
 command_start kinds receive --com1 "$line_b" --machine 3 --timeout 6 "*.*"
@@ -394,6 +407,32 @@ expect_error_line menu-fifo "--trace $work/unread.fifo: a FIFO that no program r
 command_start bigport receive --com1 tcp-listen:99999 --machine 3 ALONE.BIN
 expect_status bigport 10 2
 expect_error_line bigport "tcp-listen:99999: the port must be 0 to 65535"
+
+# Standard input and output as the line, as a terminal program hands it over. A partner whose
+# last word was a cancel and that asks no more has gone: the send ends after two poll budgets
+# with status 3, instead of waiting for a NAK that never comes. A line that its terminal program
+# closed is gone for good: status 7.
+for stdio in cancel closed; do
+    case $stdio in
+        cancel) left='\x15\x18' hold=12 want=3 words="ALPHA.TXT  the partner aborted" ;;
+        closed) left='\x15' hold=0 want=7 words="standard input or output was closed: the line is gone" ;;
+    esac
+    started=$(now_ms)
+    (
+        cd "$cmd_dir"
+        set +e
+        { printf '%b' "$left"; sleep "$hold" 2>/dev/null; } | "$binary" send --com1 - --machine 3 ALPHA.TXT \
+            >/dev/null 2>"$work/stdio-$stdio.err"
+        echo "${PIPESTATUS[1]} $(($(now_ms) - started))" >"$work/stdio-$stdio.status"
+    ) &
+    cmd_pids+=($!)
+    deadline=$(($(now_ms) + 15000))
+    while [[ ! -s $work/stdio-$stdio.status ]] && (($(now_ms) < deadline)); do sleep 0.05; done
+    read -r got took <"$work/stdio-$stdio.status" 2>/dev/null || got="none after 15 s"
+    [[ $got == "$want" ]] || fail "stdio $stdio: status $got, expected $want"
+    expect_error_line "stdio-$stdio" "$words"
+    [[ $stdio != cancel ]] || ((took >= 6000)) || fail "stdio cancel: ended after $took ms"
+done
 
 # A command given the pseudo-terminal itself, not the simulator's link: when that end is
 # pulled the line is lost for good (its number may be the next login's), and the command ends

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "console/ending.h"
 #include "files/error.h"
 #include "support/file_error.h"
 #include "support/scripted_sender.h"
@@ -453,6 +454,37 @@ TEST(FileReceiver, TheLastEotSentAgainAfterItsAckIsAcknowledgedAgain) {
     EXPECT_TRUE(r.sender.done());
     EXPECT_TRUE(r.sender.after.empty());
     EXPECT_EQ(r.stored(), wholeBlocks(contents));
+}
+
+// Ended (a signal) in the linger after the last ACK, the receiver owes the partner nothing: no
+// CAN goes, and the file stays delivered. Ended before that ACK, the CAN goes.
+TEST(FileReceiver, EndedInTheLingerAfterTheLastAckSendsNoCan) {
+    for (const bool afterTheLastAck : {true, false}) {
+        SCOPED_TRACE(afterTheLastAck ? "in the linger" : "before EOT");
+        Receiving r;
+        const Bytes contents = ScriptedSender::contents(200);
+        r.sender.on(kNak, blockFrame(contents, 1)).on(kAck, blockFrame(contents, 2));
+        if (afterTheLastAck) {
+            r.sender.on(kAck, {kEot}).on(kAck);
+        } else {
+            r.sender.on(kAck);
+        }
+        bool ended = false;  // one signal: the look at the transmitter on the way out polls too
+        r.f.port.onIdle = [&] {
+            if (r.sender.done() && !ended) {
+                ended = true;
+                throw console::ProgramEnding{15};
+            }
+        };
+        EXPECT_THROW(r.receive(), console::ProgramEnding);
+        ASSERT_FALSE(r.f.port.sent.empty());
+        EXPECT_EQ(r.f.port.sent.back(), afterTheLastAck ? kAck : kCan);
+        ASSERT_EQ(r.f.station.endings.files.size(), afterTheLastAck ? 1U : 0U);
+        if (afterTheLastAck) {
+            EXPECT_EQ(r.f.station.endings.files[0].outcome, protocol::Outcome::Delivered);
+            EXPECT_EQ(r.stored(), wholeBlocks(contents));
+        }
+    }
 }
 
 TEST(FileReceiver, CanFromThePartnerKeepsTheBlocksStored) {

@@ -456,6 +456,44 @@ TEST(SenderCases, StaleBytesAreDrainedBeforeTheFirstFileOnly) {
     }
 }
 
+// A partner that cancelled just before this end looked, and asks no more, has gone: the wait
+// for its NAK ends after two poll budgets instead of never. One that asks again is served.
+TEST(SenderCases, ACancelLeftOnTheLineEndsTheWaitForAPartnerThatAsksNoMore) {
+    struct Case {
+        const char* what;
+        bool batch;
+        Bytes left;
+        bool partnerAsks;
+    };
+    const std::vector<Case> cases = {
+        {"CAN, single file", false, {kNak, kCan}, false},
+        {"CAN and backspaces, batch", true, {kCan, kCan, 0x08, 0x08}, false},
+        {"CAN, then the partner asks", false, {kCan}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::StationFixture g;
+        g.station.machine = 1;
+        ScriptedReceiver receiver{g.port, c.partnerAsks ? Bytes{kNak} : Bytes{}};
+        g.port.receive(c.left);
+        g.driveA.write("ONE.DAT", Bytes{1});
+        protocol::TransferFlags batchFlags{c.batch, false};
+        const auto start = g.clock.now();
+        protocol::sendOneFile(g.station, {"ONE     .DAT", g.dos.openRecords("ONE.DAT"), 1},
+                              batchFlags, &noReadFailure);
+
+        EXPECT_EQ(batchFlags.abort, !c.partnerAsks);
+        if (c.partnerAsks) {
+            EXPECT_THAT(g.row(20), StartsWith("File ONE     .DAT transmitted "));
+            continue;
+        }
+        EXPECT_GE(g.clock.now() - start, 2 * g.station.pollBudget);
+        EXPECT_LT(g.clock.now() - start, 2 * g.station.pollBudget + std::chrono::milliseconds(20));
+        EXPECT_EQ(receiver.frames, std::vector<Bytes>{Bytes{kCan}});
+        EXPECT_THAT(g.row(20), StartsWith("Remote ABORT detected "));
+    }
+}
+
 TEST_F(SenderTest, BatchFileGoesAfterItsNameAndTheBatchEndsAfterNak) {
     ScriptedReceiver receiver{f.port};
     std::vector<std::string> rows;

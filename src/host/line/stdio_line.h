@@ -32,6 +32,8 @@ class StdioLine final : public HostLine {
     void receive(std::deque<RxByte>& into) override;
     void send(std::span<const std::uint8_t> bytes) noexcept override;
     int inputFd() const override { return open_ ? in_ : -1; }
+    // Closed by the terminal program that started this one: it never comes back.
+    LineState state() const override { return open_ ? LineState::Open : LineState::Lost; }
     std::string description() const override { return "standard input and output"; }
 
     // One descriptor as it was found.

@@ -100,7 +100,7 @@ TEST_F(HandedOverPort, BytesTravelBothWaysUntranslated) {
     EXPECT_EQ(host_tests::readFrom(master, out.size()), out);
 }
 
-TEST(StdioLinePipes, InputFromAPipeAndAClosedInputIsALineDown) {
+TEST(StdioLinePipes, InputFromAPipeAndAClosedInputIsALineLostForGood) {
     int pipeIn[2];
     int pipeOut[2];
     ASSERT_EQ(::pipe(pipeIn), 0);
@@ -121,7 +121,7 @@ TEST(StdioLinePipes, InputFromAPipeAndAClosedInputIsALineDown) {
         ::close(pipeIn[1]);
         line.receive(got);
         EXPECT_EQ(line.inputFd(), -1);
-        EXPECT_EQ(line.state(), host::LineState::Down);
+        EXPECT_EQ(line.state(), host::LineState::Lost);
     }
     EXPECT_EQ(::fcntl(pipeIn[0], F_GETFL), inFlags);
     for (const int fd : {pipeIn[0], pipeOut[0], pipeOut[1]}) {
