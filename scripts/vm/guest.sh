@@ -8,6 +8,9 @@
 #           the adapter from the guest while nothing holds it.
 # Always TCG: a stock kernel under KVM on these machines never gets past its decompressor,
 # although /dev/kvm is there and QEMU's KVM start-up succeeds.
+# The guest idles by polling (idle=poll): a halted emulated CPU must be woken by QEMU for each
+# byte that comes in, about 0.4 ms of every reply's round trip under TCG. The CPU thread then
+# keeps one host core busy while the guest runs.
 # The sourcing script calls vm_boot DIR, then vm_run / vm_start / vm_wait / vm_monitor, and
 # vm_stop at the end.
 
@@ -25,7 +28,7 @@ vm_boot() {
     mkfifo "$vm_dir"/mon.{in,out}
     qemu-system-x86_64 -accel tcg -M pc -m 256 -nodefaults -display none -no-reboot \
         -kernel "$build/vm/vmlinuz" -initrd "$build/vm/initramfs.gz" \
-        -append "console=ttyS0 quiet panic=-1" \
+        -append "console=ttyS0 quiet panic=-1 idle=poll" \
         -chardev pipe,id=mon,path="$vm_dir/mon" -mon chardev=mon,mode=readline \
         -chardev socket,id=con,host=127.0.0.1,port=0,server=on,wait=on -serial chardev:con \
         -chardev socket,id=s1,host=127.0.0.1,port=0,server=on,wait=off,nodelay=on \
