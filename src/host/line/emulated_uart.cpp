@@ -33,6 +33,7 @@ EmulatedUart::EmulatedUart(HostLine& line, Waiter& waiter, console::Clock& clock
     divisorHigh_ = static_cast<std::uint8_t>(divisor >> 8);
     mcr_ = mcrOf(modemLines_);
     transmit_.reserve(kMaxBatch);
+    received_.reserve(2 * kReceiveChunk);
 }
 
 EmulatedUart::~EmulatedUart() {
@@ -152,7 +153,7 @@ std::uint8_t EmulatedUart::lineStatus(LastAccess before, bool justSent) {
         // A line that died, or a pseudo-terminal without a partner, has no descriptor to wait
         // on.
         if (justSent) {
-            waiter_.blockNow(line_.inputFd());
+            waiter_.awaitAnswer(line_.inputFd());
         } else if (waiting) {
             waiter_.emptyPoll(line_.inputFd());
         }
@@ -192,7 +193,7 @@ std::size_t EmulatedUart::takeReceived(std::span<std::uint8_t> into) {
     if (count == 0) {
         return 0;
     }
-    received_.erase(received_.begin(), received_.begin() + static_cast<std::ptrdiff_t>(count));
+    received_.dropFront(count);
     lastReceived_ = into[count - 1];
     if (received_.empty()) {
         emptied_ = clock_.now();

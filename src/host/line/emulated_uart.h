@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <vector>
 
@@ -70,7 +69,7 @@ class EmulatedUart final : public serial::IoPort {
     bool divisorWritten_ = false;
     unsigned programmedRate_ = 0;
     ModemLines modemLines_;
-    std::deque<RxByte> received_;
+    RxQueue received_;
     std::uint8_t lastReceived_ = 0;
     std::vector<std::uint8_t> transmit_;
     LastAccess last_ = LastAccess::Read;

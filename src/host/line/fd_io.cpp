@@ -41,12 +41,10 @@ ReadResult readAvailable(int fd, std::span<std::uint8_t> buffer) noexcept {
     }
 }
 
-ReadOutcome receivePlain(int fd, std::deque<RxByte>& into) {
+ReadOutcome receivePlain(int fd, RxQueue& into) {
     std::array<std::uint8_t, kReceiveChunk> buffer;
     const auto result = readAvailable(fd, buffer);
-    for (const auto byte : std::span(buffer).first(result.count)) {
-        into.push_back({byte});
-    }
+    into.appendPlain(std::span(buffer).first(result.count));
     return result.outcome;
 }
 

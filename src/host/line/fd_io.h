@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <span>
 #include <utility>
 
@@ -23,7 +22,7 @@ struct ReadResult {
 ReadResult readAvailable(int fd, std::span<std::uint8_t> buffer) noexcept;
 
 // Reads what is waiting and appends it as bytes without line errors.
-ReadOutcome receivePlain(int fd, std::deque<RxByte>& into);
+ReadOutcome receivePlain(int fd, RxQueue& into);
 
 enum class FdKind { Device, Socket };
 enum class WriteOutcome { Written, Stalled, Failed };

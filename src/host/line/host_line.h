@@ -3,23 +3,15 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <span>
 #include <string>
 
 #include "host/line/line_format.h"
 #include "host/line/line_status.h"
+#include "host/line/rx_queue.h"
 
 namespace host {
-
-// One received byte and the line errors it came with (line status bits 1 to 4).
-struct RxByte {
-    std::uint8_t value;
-    std::uint8_t errors = 0;
-
-    bool operator==(const RxByte&) const = default;
-};
 
 struct ModemLines {
     bool dtr = true;
@@ -49,7 +41,7 @@ class HostLine {
     virtual void setFormat(const LineFormat& format) noexcept = 0;
     virtual void setModemLines(ModemLines lines) noexcept = 0;
     // Appends what has arrived, without waiting.
-    virtual void receive(std::deque<RxByte>& into) = 0;
+    virtual void receive(RxQueue& into) = 0;
     virtual void send(std::span<const std::uint8_t> bytes) noexcept = 0;
     // Readable when input arrives (or, on a line waiting for a connection, when one comes); -1
     // while there is nothing to wait for.

@@ -33,7 +33,7 @@ void LineTap::setFormat(const LineFormat& format) noexcept {
     line_->setFormat(format);
 }
 
-void LineTap::receive(std::deque<RxByte>& into) {
+void LineTap::receive(RxQueue& into) {
     const std::size_t before = into.size();
     line_->receive(into);
     const std::size_t got = into.size() - before;

@@ -25,7 +25,7 @@ class LineTap final : public HostLine {
     }
     void setFormat(const LineFormat& format) noexcept override;
     void setModemLines(ModemLines lines) noexcept override { line_->setModemLines(lines); }
-    void receive(std::deque<RxByte>& into) override;
+    void receive(RxQueue& into) override;
     void send(std::span<const std::uint8_t> bytes) noexcept override;
     int inputFd() const override { return line_->inputFd(); }
     std::string description() const override { return line_->description(); }

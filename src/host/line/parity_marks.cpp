@@ -1,18 +1,23 @@
 #include "host/line/parity_marks.h"
 
+#include <algorithm>
+
 #include "serial/io_port.h"
 
 namespace host {
 
-void MarkDecoder::decode(std::span<const std::uint8_t> raw, std::uint8_t errorBits,
-                         std::deque<RxByte>& into) {
-    for (const std::uint8_t byte : raw) {
+void MarkDecoder::decode(std::span<const std::uint8_t> raw, std::uint8_t errorBits, RxQueue& into) {
+    for (auto at = raw.begin(); at != raw.end(); ++at) {
+        const std::uint8_t byte = *at;
         switch (state_) {
             case State::Plain:
                 if (byte == 0xFF) {
                     state_ = State::AfterFf;
                 } else {
-                    into.push_back({byte});
+                    // Marks are rare: the bytes up to the next FFh go in one step.
+                    const auto ff = std::find(at, raw.end(), std::uint8_t{0xFF});
+                    into.appendPlain(std::span(at, ff));
+                    at = ff - 1;
                 }
                 break;
             case State::AfterFf:

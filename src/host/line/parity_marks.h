@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <span>
 
 #include "host/line/host_line.h"
@@ -15,8 +14,7 @@ class MarkDecoder {
   public:
     // `errorBits`: the line status bits a marked byte gets (the driver does not say which
     // error it was).
-    void decode(std::span<const std::uint8_t> raw, std::uint8_t errorBits,
-                std::deque<RxByte>& into);
+    void decode(std::span<const std::uint8_t> raw, std::uint8_t errorBits, RxQueue& into);
 
   private:
     enum class State { Plain, AfterFf, AfterFfZero };

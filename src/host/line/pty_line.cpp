@@ -127,7 +127,7 @@ void PtyLine::lookForPartner(std::chrono::steady_clock::time_point now) noexcept
     partner_ = (events & POLLHUP) == 0 || (events & POLLIN) != 0;
 }
 
-void PtyLine::receive(std::deque<RxByte>& into) {
+void PtyLine::receive(RxQueue& into) {
     lookForPartner(std::chrono::steady_clock::now());
     if (!partner_) {
         return;

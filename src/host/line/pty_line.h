@@ -31,7 +31,7 @@ class PtyLine final : public HostLine {
     std::optional<ModemLines> initialModemLines() const override { return std::nullopt; }
     void setFormat(const LineFormat& format) noexcept override;
     void setModemLines(ModemLines) noexcept override {}
-    void receive(std::deque<RxByte>& into) override;
+    void receive(RxQueue& into) override;
     void send(std::span<const std::uint8_t> bytes) noexcept override;
     int inputFd() const override { return partner_ ? master_.get() : -1; }
     std::string description() const override;

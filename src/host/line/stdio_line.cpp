@@ -86,7 +86,7 @@ void StdioLine::setFormat(const LineFormat& format) noexcept {
     }
 }
 
-void StdioLine::receive(std::deque<RxByte>& into) {
+void StdioLine::receive(RxQueue& into) {
     if (open_ && receivePlain(in_, into) == ReadOutcome::Closed) {
         open_ = false;
     }

@@ -29,7 +29,7 @@ class StdioLine final : public HostLine {
     void setFormat(const LineFormat& format) noexcept override;
     // The modem lines are the terminal program's.
     void setModemLines(ModemLines) noexcept override {}
-    void receive(std::deque<RxByte>& into) override;
+    void receive(RxQueue& into) override;
     void send(std::span<const std::uint8_t> bytes) noexcept override;
     int inputFd() const override { return open_ ? in_ : -1; }
     // Closed by the terminal program that started this one: it never comes back.

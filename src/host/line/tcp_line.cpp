@@ -69,7 +69,7 @@ void TcpLine::setFormat(const LineFormat& format) noexcept {
     }
 }
 
-void TcpLine::receive(std::deque<RxByte>& into) {
+void TcpLine::receive(RxQueue& into) {
     if (!socket_) {
         return;
     }

@@ -32,7 +32,7 @@ class TcpLine final : public HostLine {
     std::optional<ModemLines> initialModemLines() const override { return std::nullopt; }
     void setFormat(const LineFormat& format) noexcept override;
     void setModemLines(ModemLines) noexcept override {}
-    void receive(std::deque<RxByte>& into) override;
+    void receive(RxQueue& into) override;
     void send(std::span<const std::uint8_t> bytes) noexcept override;
     int inputFd() const override { return socket_ ? socket_.get() : connector_->waitFd(); }
     std::string description() const override { return connector_->description(); }

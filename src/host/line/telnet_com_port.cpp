@@ -97,7 +97,7 @@ void TelnetComPort::encode(std::span<const std::uint8_t> data, std::vector<std::
     }
 }
 
-void TelnetComPort::decode(std::span<const std::uint8_t> bytes, std::deque<RxByte>& data,
+void TelnetComPort::decode(std::span<const std::uint8_t> bytes, RxQueue& data,
                            std::vector<std::uint8_t>& wire) {
     for (const auto byte : bytes) {
         switch (state_) {
@@ -139,7 +139,7 @@ void TelnetComPort::decode(std::span<const std::uint8_t> bytes, std::deque<RxByt
     }
 }
 
-void TelnetComPort::commandByte(std::uint8_t byte, std::deque<RxByte>& data) {
+void TelnetComPort::commandByte(std::uint8_t byte, RxQueue& data) {
     state_ = State::Data;
     if (byte == kIac) {
         data.push_back({byte});

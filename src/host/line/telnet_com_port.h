@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <span>
 #include <vector>
 
@@ -33,7 +32,7 @@ class TelnetComPort {
     static void encode(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& wire);
     // Bytes from the server: the data among them appended to `data`, this end's answers to
     // `wire`.
-    void decode(std::span<const std::uint8_t> bytes, std::deque<RxByte>& data,
+    void decode(std::span<const std::uint8_t> bytes, RxQueue& data,
                 std::vector<std::uint8_t>& wire);
     // The server has turned the option down, or set another rate than the one asked for.
     bool refused() const { return refused_; }
@@ -44,7 +43,7 @@ class TelnetComPort {
     enum class State { Data, Command, Option, Sub, SubIac };
 
     // The byte after an IAC outside a sub-negotiation.
-    void commandByte(std::uint8_t byte, std::deque<RxByte>& data);
+    void commandByte(std::uint8_t byte, RxQueue& data);
     void keepSubByte(std::uint8_t byte);
     void command(std::uint8_t verb, std::uint8_t option, std::vector<std::uint8_t>& wire);
     void subNegotiation();

@@ -271,7 +271,7 @@ std::uint8_t TtyLine::overrunSinceLastRead() {
     return more ? serial::kLsrOverrun : 0;
 }
 
-void TtyLine::receive(std::deque<RxByte>& into) {
+void TtyLine::receive(RxQueue& into) {
     if (!fd_) {
         return;
     }

@@ -41,7 +41,7 @@ class TtyLine final : public HostLine {
     std::optional<ModemLines> initialModemLines() const override;
     void setFormat(const LineFormat& format) noexcept override;
     void setModemLines(ModemLines lines) noexcept override;
-    void receive(std::deque<RxByte>& into) override;
+    void receive(RxQueue& into) override;
     void send(std::span<const std::uint8_t> bytes) noexcept override;
     int inputFd() const override { return fd_.get(); }
     std::string description() const override { return path_; }

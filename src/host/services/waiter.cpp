@@ -74,6 +74,20 @@ void Waiter::blockNow(int fd) {
     block();
 }
 
+void Waiter::awaitAnswer(int fd) {
+    if (leaving()) {
+        return;
+    }
+    throwIfInterrupted();
+    emptyRun_ = 0;
+    runBeforeBlock();
+    fds_.clear();
+    if (fd >= 0) {
+        fds_.push_back({fd, POLLIN, 0});
+    }
+    waitOnFds();
+}
+
 bool Waiter::wokeBy(int fd) const {
     return std::any_of(fds_.begin(), fds_.end(), [fd](const pollfd& polled) {
         return polled.fd == fd && polled.revents != 0;
@@ -129,6 +143,10 @@ void Waiter::block() {
         fds_.push_back({fd, POLLIN, 0});
     }
     polled_.clear();
+    waitOnFds();
+}
+
+void Waiter::waitOnFds() {
     if (signalFd() >= 0) {
         fds_.push_back({signalFd(), POLLIN, 0});
     }

@@ -60,6 +60,11 @@ class Waiter {
     void emptyPoll(int fd);
     // An empty poll after which nothing can come soon: blocks at once.
     void blockNow(int fd);
+    // An empty poll of a line right after the program's bytes went out on it: only the answer
+    // can come soon, so the block comes at once and waits on `fd` alone (and the signal pipe
+    // and the deadlines). What else was polled waits for the next block: a key pressed
+    // meanwhile is read when the exchange is over, as it would be anyway.
+    void awaitAnswer(int fd);
     // Input was seen: the run of empty polls starts again.
     void gotInput() { emptyRun_ = 0; }
     // Sleeps for the duration, woken early only by a signal (which throws Interrupted).
@@ -83,6 +88,8 @@ class Waiter {
 
     void watch(int fd);
     void block();
+    // Blocks on what fds_ holds, and the signal pipe.
+    void waitOnFds();
     time_point nextDeadline(time_point now);
     Hook add(std::vector<Registered>& hooks, std::function<void()> hook);
     void remove(std::uint64_t id);

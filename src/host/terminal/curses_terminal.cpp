@@ -202,10 +202,16 @@ void CursesTerminal::draw() {
 
 void CursesTerminal::drawModel() {
     for (int r = 1; r <= console::kRows; ++r) {
+        std::string text = model_->rowText(r);
+        auto& drawn = drawnRows_[static_cast<std::size_t>(r - 1)];
+        if (text == drawn) {
+            continue;
+        }
         ::move(r - 1, 0);
-        for (char c : model_->rowText(r)) {
+        for (char c : text) {
             ::addch(shown(c));  // the very last cell reports ERR but is drawn
         }
+        drawn = std::move(text);
     }
     if (LINES > console::kRows) {
         ::move(console::kRows, 0);
@@ -217,8 +223,15 @@ void CursesTerminal::drawModel() {
     ::refresh();
 }
 
+void CursesTerminal::forgetDrawnRows() {
+    for (auto& row : drawnRows_) {
+        row.clear();
+    }
+}
+
 void CursesTerminal::drawTooSmall() {
     ::erase();
+    forgetDrawnRows();
     ::curs_set(0);
     const std::string lines[] = {
         "tavren needs a terminal of 80 columns and 25 rows.",
@@ -267,6 +280,7 @@ std::optional<console::Key> CursesTerminal::pollKey() {
     if (ch == KEY_RESIZE) {
         stale_ = true;
         ::clearok(curscr, TRUE);
+        forgetDrawnRows();
         if (model_ != nullptr) {
             draw();
         }

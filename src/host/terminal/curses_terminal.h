@@ -2,6 +2,7 @@
 
 #include <termios.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -60,6 +61,7 @@ class CursesTerminal : public console::Terminal {
     void draw();
     void drawModel();
     void drawTooSmall();
+    void forgetDrawnRows();
     void ringNewBells();
     void setTitle(const std::string& title);
     std::optional<console::Key> translate(int ch);
@@ -79,6 +81,9 @@ class CursesTerminal : public console::Terminal {
     bool mayHoldKeys_ = false;  // curses may have read ahead what its last getch() left
     bool stale_ = true;         // layout or status changed: draw even when the model did not
     std::chrono::steady_clock::time_point lastDraw_{};
+    // The rows as curses holds them since the last draw of the model: a row that did not change
+    // is not given to curses again. Emptied when curses' screen was cleared or resized.
+    std::array<std::string, console::kRows> drawnRows_;
     std::string status_;
     std::function<std::string()> statusSource_;
     std::chrono::steady_clock::time_point lastStatus_{};

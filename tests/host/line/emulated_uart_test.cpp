@@ -5,6 +5,7 @@
 #include <array>
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -42,11 +43,11 @@ class RecordingLine : public host::HostLine {
         writesBeforeLastFormat = writes.size();
     }
     void setModemLines(ModemLines lines) noexcept override { modemLines.push_back(lines); }
-    void receive(std::deque<RxByte>& into) override {
+    void receive(host::RxQueue& into) override {
         ++receives;
         const auto count = std::min(incoming.size(), host::kReceiveChunk);
         const auto end = incoming.begin() + static_cast<std::ptrdiff_t>(count);
-        into.insert(into.end(), incoming.begin(), end);
+        into.append(incoming.begin(), end);
         incoming.erase(incoming.begin(), end);
     }
     void send(std::span<const std::uint8_t> bytes) noexcept override {

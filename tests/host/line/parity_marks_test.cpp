@@ -25,7 +25,7 @@ class Marks : public ::testing::TestWithParam<MarkCase> {};
 
 TEST_P(Marks, DecodeToBytesAndErrors) {
     host::MarkDecoder decoder;
-    std::deque<RxByte> out;
+    host::RxQueue out;
     for (const auto& read : GetParam().reads) {
         decoder.decode(read, kMarked, out);
     }
@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Marks, ErrorBitsAreTheCallers) {
     host::MarkDecoder decoder;
-    std::deque<RxByte> out;
+    host::RxQueue out;
     decoder.decode(Bytes{0xFF, 0x00, 0x41}, serial::kLsrParity, out);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0], (RxByte{0x41, serial::kLsrParity}));

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <deque>
 #include <vector>
 
 #include "line_checks.h"
@@ -85,7 +84,7 @@ TEST_F(HandedOverPort, BytesTravelBothWaysUntranslated) {
     StdioLine line(slave, slave, StdioLine::Rate::AsFound);
     const Bytes in{0x0D, 0x0A, 0x03, 0xFF, 0x11};
     ASSERT_EQ(::write(master, in.data(), in.size()), static_cast<ssize_t>(in.size()));
-    std::deque<host::RxByte> got;
+    host::RxQueue got;
     for (int tries = 0; got.size() < in.size() && tries < 200; ++tries) {
         line.receive(got);
         ::usleep(5'000);
@@ -112,7 +111,7 @@ TEST(StdioLinePipes, InputFromAPipeAndAClosedInputIsALineLostForGood) {
         EXPECT_EQ(line.inputFd(), pipeIn[0]);
         const std::uint8_t byte = 0x15;
         ASSERT_EQ(::write(pipeIn[1], &byte, 1), 1);
-        std::deque<host::RxByte> got;
+        host::RxQueue got;
         line.receive(got);
         ASSERT_EQ(got.size(), 1u);
         EXPECT_EQ(got.front().value, 0x15);

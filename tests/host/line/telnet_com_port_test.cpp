@@ -53,7 +53,7 @@ Bytes setUp(unsigned rate, std::uint8_t size, std::uint8_t parity, std::uint8_t 
 struct Session : ::testing::Test {
     host::TelnetComPort telnet;
     Bytes wire;
-    std::deque<host::RxByte> data;
+    host::RxQueue data;
 
     Bytes decode(const Bytes& in) {
         wire.clear();

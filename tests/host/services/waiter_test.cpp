@@ -98,6 +98,33 @@ TEST(Waiter, InputThatWasPolledEndsTheBlockAtOnce) {
     EXPECT_FALSE(waiter.wokeBy(line.readEnd())) << "not polled for the last block";
 }
 
+// A frame's reply has just gone out: the wait for the answer is woken by the line, not by a key
+// the key check polled before it; the key is waited on again at the block after.
+TEST(Waiter, TheWaitForAnAnswerIsWokenByItsLineAloneAndTheKeyboardWaitsForTheNextBlock) {
+    PendingByte keyboard;
+    int line[2] = {-1, -1};
+    ASSERT_EQ(::pipe(line), 0);
+    host::Waiter waiter;
+    waiter.emptyPoll(keyboard.readEnd());
+    waiter.wakeBy(steady_clock::now() + 60ms);
+    const auto start = steady_clock::now();
+    waiter.awaitAnswer(line[0]);
+    EXPECT_GE(steady_clock::now() - start, 55ms) << "woken by the key";
+    EXPECT_EQ(waiter.blocks(), 1u);
+
+    waiter.wakeBy(steady_clock::now() + 10s);
+    EXPECT_LT(oneBlock(waiter, -1), 100ms) << "the key polled before is waited on again";
+    EXPECT_TRUE(waiter.wokeBy(keyboard.readEnd()));
+
+    ASSERT_EQ(::write(line[1], "x", 1), 1);
+    const auto answered = steady_clock::now();
+    waiter.awaitAnswer(line[0]);
+    EXPECT_LT(steady_clock::now() - answered, 100ms);
+    EXPECT_TRUE(waiter.wokeBy(line[0]));
+    ::close(line[0]);
+    ::close(line[1]);
+}
+
 TEST(Waiter, BeforeBlockHooksRunAtEachBlockAndSleepBeforeSleepHooksAtSleepsOnly) {
     host::Waiter waiter;
     const auto atOnce = waiter.addDeadline([] { return steady_clock::time_point::min(); });
