@@ -16,6 +16,21 @@
 
 vm_now_ms() { echo $((${EPOCHREALTIME/./} / 1000)); }
 
+# qemu_says REGEX DEADLINE: the first text matching REGEX that QEMU prints, once it has printed
+# it; false (with what it printed on standard error) when it has not by DEADLINE or has ended.
+qemu_says() {
+    local said=
+    while [[ -z $said ]] && (($(vm_now_ms) < $2)) && kill -0 "$vm_pid" 2>/dev/null; do
+        said=$(grep -ao "$1" "$vm_dir/qemu.out" | head -1)
+        [[ -n $said ]] || sleep 0.05
+    done
+    if [[ -z $said ]]; then
+        echo "QEMU did not start: $(cat "$vm_dir/qemu.out")" >&2
+        return 1
+    fi
+    echo "$said"
+}
+
 # vm_boot DIR BUILD: the guest started, its state in DIR; false (with the console on standard
 # error) when it does not come up within VM_BOOT_SECONDS (60). Sets vm_pid, vm_pty, vm_tcp.
 vm_boot() {
@@ -44,28 +59,14 @@ vm_boot() {
     local deadline=$(($(vm_now_ms) + ${VM_BOOT_SECONDS:-60} * 1000))
     # The console is a TCP server that QEMU waits on before the guest starts, so that nothing
     # of it is lost.
-    local console_port=
-    while [[ -z $console_port ]] && (($(vm_now_ms) < deadline)) && kill -0 "$vm_pid" 2>/dev/null; do
-        console_port=$(grep -ao 'waiting for connection on: disconnected:tcp:127\.0\.0\.1:[0-9]*' \
-            "$vm_dir/qemu.out" | head -1 | awk -F: '{ print $NF }')
-        [[ -n $console_port ]] || sleep 0.05
-    done
-    if [[ -z $console_port ]]; then
-        echo "QEMU did not start: $(cat "$vm_dir/qemu.out")" >&2
-        return 1
-    fi
+    local console_port
+    console_port=$(qemu_says 'waiting for connection on: disconnected:tcp:127\.0\.0\.1:[0-9]*' \
+        "$deadline") || return 1
+    console_port=${console_port##*:}
     exec {vm_console_fd}<>"/dev/tcp/127.0.0.1/$console_port"
     cat <&"$vm_console_fd" >"$vm_console" &
     vm_readers+=($!)
-    vm_pty=
-    while [[ -z $vm_pty ]] && (($(vm_now_ms) < deadline)) && kill -0 "$vm_pid" 2>/dev/null; do
-        vm_pty=$(grep -o '/dev/pts/[0-9]*' "$vm_dir/qemu.out" | head -1)
-        [[ -n $vm_pty ]] || sleep 0.05
-    done
-    if [[ -z $vm_pty ]]; then
-        echo "QEMU did not start: $(cat "$vm_dir/qemu.out")" >&2
-        return 1
-    fi
+    vm_pty=$(qemu_says '/dev/pts/[0-9]*' "$deadline") || return 1
     # Held raw: between the program's runs nothing echoes the guest's bytes back to it.
     exec {vm_pty_fd}<>"$vm_pty"
     stty -F "$vm_pty" raw -echo

@@ -7,6 +7,12 @@
 
 namespace protocol {
 
+namespace {
+
+constexpr std::uint8_t kBackspace = 0x08;
+
+}  // namespace
+
 AfterCan lookAfterCan(Station& station) {
     auto& clock = station.console.clock();
     const auto window = standAloneWindow(station);

@@ -78,14 +78,15 @@ Stage awaitNak(Station& station, files::Handle file, TransferFlags& flags,
     return Stage::Stopped;
 }
 
-// The stale bytes before a transfer are dropped. When the partner's last word among them was a
-// cancel, it may have ended a moment before this end looked: a partner that then does not ask
-// within two poll budgets has gone, and the wait for its NAK ends there.
+// The stale bytes before a transfer are dropped. When a cancel of the partner's was among them,
+// it may have ended a moment before this end looked: a partner that then does not ask within two
+// poll budgets has gone, and the wait for its NAK ends there.
 std::optional<console::Clock::time_point> drainBeforeTransfer(Station& station) {
-    if (!drainEndsInCancel(station)) {
+    const auto looked = station.console.clock().now();
+    if (!dropWaiting(station)) {
         return std::nullopt;
     }
-    return station.console.clock().now() + 2 * station.pollBudget;
+    return looked + 2 * station.pollBudget;
 }
 
 // Sends a frame again for every reply but ACK, counting the repeats; Stopped after a CAN, when

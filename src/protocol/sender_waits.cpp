@@ -11,20 +11,6 @@
 
 namespace protocol {
 
-namespace {
-
-// Reads every byte that is waiting; true as soon as one is a CAN that stands as a cancel.
-bool dropWaiting(Station& station) {
-    while ((station.port.in(serial::kLsr)&serial::kLsrDataReady) != 0) {
-        if (station.port.in(serial::kData) == kCan && lookAfterCan(station).cancel) {
-            return true;
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
 NakWait waitForNak(Station& station, std::optional<console::Clock::time_point> until) {
     for (;;) {
         const std::uint8_t status = station.port.in(serial::kLsr);
@@ -47,17 +33,13 @@ NakWait waitForNak(Station& station, std::optional<console::Clock::time_point> u
     }
 }
 
-bool drainEndsInCancel(Station& station) {
-    bool cancelLast = false;
+bool dropWaiting(Station& station) {
     while ((station.port.in(serial::kLsr)&serial::kLsrDataReady) != 0) {
-        const std::uint8_t byte = station.port.in(serial::kData);
-        if (byte == kCan) {
-            cancelLast = true;
-        } else if (byte != kBackspace) {
-            cancelLast = false;
+        if (station.port.in(serial::kData) == kCan && lookAfterCan(station).cancel) {
+            return true;
         }
     }
-    return cancelLast;
+    return false;
 }
 
 std::optional<std::uint8_t> waitForReply(Station& station, LinePace& pace) {

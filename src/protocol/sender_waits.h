@@ -16,9 +16,9 @@ enum class NakWait { Nak, Escape, Cancel, Silent };
 NakWait waitForNak(Station& station,
                    std::optional<console::Clock::time_point> until = std::nullopt);
 
-// Drops what is waiting on the line before a transfer begins; true when the partner's last word
-// among it was a cancel: a CAN with nothing behind it but more CANs or backspaces.
-bool drainEndsInCancel(Station& station);
+// Drops every byte that is waiting; true as soon as one is a partner's cancel: a CAN with
+// nothing behind it but more CANs or backspaces.
+bool dropWaiting(Station& station);
 
 // Polls the line until a byte arrives that may be the reply to the frame sent last (`pace`
 // drops what came while the frame was still going out); keys are not read. A partner's cancel

@@ -15,7 +15,6 @@ inline constexpr std::uint8_t kEot = 0x04;
 inline constexpr std::uint8_t kAck = 0x06;
 inline constexpr std::uint8_t kNak = 0x15;
 inline constexpr std::uint8_t kCan = 0x18;
-inline constexpr std::uint8_t kBackspace = 0x08;     // behind a CAN, still a cancel
 inline constexpr std::uint8_t kNameMark = 0x24;      // "$"
 inline constexpr std::uint8_t kEndBatchMark = 0x25;  // "%"
 

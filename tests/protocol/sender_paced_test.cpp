@@ -9,6 +9,7 @@
 #include "protocol/control.h"
 #include "protocol/sender.h"
 #include "support/station_fixture.h"
+#include "support/wire.h"
 
 using ::testing::StartsWith;
 
@@ -66,7 +67,7 @@ class PacedReceiver {
 
     void take(std::uint8_t byte) {
         current_.push_back(byte);
-        if (!complete()) {
+        if (!testing_support::frameComplete(current_)) {
             return;
         }
         frames.push_back(current_);
@@ -97,18 +98,6 @@ class PacedReceiver {
         while (!due_.empty() && due_.front().at <= now) {
             port_.receive(due_.front().byte);
             due_.pop_front();
-        }
-    }
-
-    bool complete() const {
-        switch (current_.front()) {
-            case kSoh:
-                return current_.size() == 133;
-            case kStx:
-                return current_.size() >= 2 &&
-                       current_.size() == (current_[1] == protocol::kNameMark ? 15U : 3U);
-            default:
-                return true;
         }
     }
 

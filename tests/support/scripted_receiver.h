@@ -8,6 +8,7 @@
 
 #include "protocol/control.h"
 #include "support/memory_port.h"
+#include "support/wire.h"
 
 namespace testing_support {
 
@@ -49,7 +50,7 @@ class ScriptedReceiver {
   private:
     void take(std::uint8_t byte) {
         current_.push_back(byte);
-        if (!complete()) {
+        if (!frameComplete(current_)) {
             return;
         }
         frames.push_back(current_);
@@ -72,18 +73,6 @@ class ScriptedReceiver {
         quietPolls_ = 0;
         switchedOff_ = switchedOff_ || reply.empty();
         port_.receive(reply);
-    }
-
-    bool complete() const {
-        switch (current_.front()) {
-            case protocol::kSoh:
-                return current_.size() == 133;
-            case protocol::kStx:
-                return current_.size() >= 2 &&
-                       current_.size() == (current_[1] == protocol::kNameMark ? 15U : 3U);
-            default:
-                return true;
-        }
     }
 
     static Bytes defaultReply(const Bytes& frame) {

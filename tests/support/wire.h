@@ -19,6 +19,19 @@ std::uint8_t additiveCheck(const Range& bytes) {
     return static_cast<std::uint8_t>(total);
 }
 
+// Whether the bytes read from the start of a frame or signal make it whole: a block frame (SOH)
+// is 133 bytes, a name frame (STX "$") 15, the end-of-batch frame (STX "%") 3, a signal one.
+inline bool frameComplete(const std::vector<std::uint8_t>& bytes) {
+    switch (bytes.front()) {
+        case 0x01:
+            return bytes.size() == 133;
+        case 0x02:
+            return bytes.size() >= 2 && bytes.size() == (bytes[1] == 0x24 ? 15U : 3U);
+        default:
+            return true;
+    }
+}
+
 // The name a 15-byte name frame carries, in listing form: its 8 name bytes, ".", its 3
 // extension bytes.
 inline std::string nameInFrame(const std::vector<std::uint8_t>& frame) {
