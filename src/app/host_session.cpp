@@ -20,7 +20,11 @@ HostSession::HostSession(const HostOptions& options, const TerminalMaker& makeTe
       disk(waiter),
       dos(disk, driveMapOf(options), hostPaths),
       consoleOperator(console),
-      station{console, dos, com1->port(), op != nullptr ? *op : consoleOperator} {
+      station{console, dos, com1->port(), op != nullptr ? *op : consoleOperator},
+      heldRecordsDue_(waiter.addDeadline(
+          [this] { return dos.heldRecordsDue().value_or(host::Waiter::time_point::max()); })),
+      writeDueRecords_(waiter.addBeforeBlock([this] { dos.writeDueRecords(); })) {
+    dos.holdRecordsBack(clock);
     station.pollBudget = std::chrono::milliseconds{options.pollBudgetMs};
 }
 

@@ -44,6 +44,12 @@ class HostSession {
     files::Dos dos;
     protocol::ConsoleOperator consoleOperator;
     protocol::Station station;
+
+  private:
+    // A received file's records held back are written by their time even while the line is
+    // quiet.
+    host::Waiter::Hook heldRecordsDue_;
+    host::Waiter::Hook writeDueRecords_;
 };
 
 void complain(const std::string& message);

@@ -17,7 +17,11 @@ class Disk {
     virtual long pread(int fd, std::uint8_t* data, std::size_t size, long offset) = 0;
     virtual long pwrite(int fd, const std::uint8_t* data, std::size_t size, long offset) = 0;
     virtual int fsync(int fd) = 0;
-    virtual long size(int fd) = 0;  // the file's length in bytes, or -errno
+    // Sets aside the disk space for `length` bytes from `offset` without making the file any
+    // longer: 0, or -errno (a file system that cannot do it refuses with EOPNOTSUPP).
+    virtual int reserve(int fd, long offset, long length) = 0;
+    virtual int truncate(int fd, long length) = 0;  // 0 or -errno
+    virtual long size(int fd) = 0;                  // the file's length in bytes, or -errno
     virtual int close(int fd) = 0;
     virtual int unlink(const std::string& path) = 0;
     virtual int rename(const std::string& from, const std::string& to) = 0;
@@ -35,6 +39,8 @@ class PosixDisk : public Disk {
     long pread(int fd, std::uint8_t* data, std::size_t size, long offset) override;
     long pwrite(int fd, const std::uint8_t* data, std::size_t size, long offset) override;
     int fsync(int fd) override;
+    int reserve(int fd, long offset, long length) override;
+    int truncate(int fd, long length) override;
     long size(int fd) override;
     int close(int fd) override;
     int unlink(const std::string& path) override;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "files/dos_open_file.h"
@@ -261,6 +262,7 @@ bool Dos::readAhead(OpenFile& open, long offset) {
 
 RecordRead Dos::readRecord(Handle handle, long n) {
     OpenFile& open = file(handle, Mode::Records);
+    settleHeld(open);
     if (n > kLastRecord) {
         // A record number that cannot be named is an overflow only when the file goes on: a
         // file of exactly the largest number of records ends there like any other.
@@ -319,13 +321,27 @@ void Dos::writeRecord(Handle handle, long n, const RecordBytes& bytes) {
         fail(kWriteProtected);
     }
     open.ahead.clear();
+    const std::string_view stored(reinterpret_cast<const char*>(bytes.data()),
+                                  storedLength(bytes, padding_));
+    const long offset = (n - 1) * kRecordSize;
     try {
-        writeAll(open,
-                 std::string_view(reinterpret_cast<const char*>(bytes.data()),
-                                  storedLength(bytes, padding_)),
-                 (n - 1) * kRecordSize);
+        if (open.heldFailure != 0) {
+            fail(std::exchange(open.heldFailure, 0));
+        }
+        if (holdBack(open, offset, stored)) {
+            return;
+        }
+        if (!open.held.empty() && offset == open.heldAt + static_cast<long>(open.held.size())) {
+            // One write with the records held before it.
+            open.held.insert(open.held.end(), stored.begin(), stored.end());
+            writeHeld(open);
+        } else {
+            writeHeld(open);
+            writeAll(open, stored, offset);
+        }
     } catch (const FileError& error) {
         if (error.code == kDiskFull) {
+            giveBackReserved(open);
             release(handle);
         }
         throw;
@@ -333,13 +349,17 @@ void Dos::writeRecord(Handle handle, long n, const RecordBytes& bytes) {
 }
 
 void Dos::sync(Handle handle) {
-    if (const int rc = disk_.fsync(file(handle).fd); rc < 0) {
+    OpenFile& open = file(handle);
+    settleHeld(open);
+    if (const int rc = disk_.fsync(open.fd); rc < 0) {
         fail(errorCode(-rc));
     }
 }
 
 std::optional<std::uint64_t> Dos::size(Handle handle) {
-    const long length = disk_.size(file(handle, Mode::Records).fd);
+    OpenFile& open = file(handle, Mode::Records);
+    settleHeld(open);
+    const long length = disk_.size(open.fd);
     if (length < 0) {
         return std::nullopt;
     }
@@ -368,13 +388,17 @@ void Dos::close(Handle handle) {
         discard(replacement);
         return;
     }
-    if (open.mode == Mode::WriteText) {
-        try {
+    try {
+        if (open.mode == Mode::WriteText) {
             writeAll(open, std::string(1, kEndOfText), open.written);
-        } catch (const FileError&) {
-            release(handle);
-            throw;
         }
+        settleHeld(open);
+        if (const int rc = giveBackReserved(open); rc < 0) {
+            fail(errorCode(-rc));
+        }
+    } catch (const FileError&) {
+        release(handle);
+        throw;
     }
     if (const int rc = release(handle); rc < 0) {
         fail(errorCode(-rc));

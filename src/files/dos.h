@@ -79,6 +79,16 @@ class Dos {
     RecordRead readRecord(Handle file, long n);
     void writeRecord(Handle file, long n, const RecordBytes& bytes);
     void setRecordPadding(RecordPadding padding) { padding_ = padding; }
+    // Records written in a quick run, each soon after the one before, are held and written
+    // together, into disk space reserved ahead for them, so that a full disk is still found
+    // at the record that fills it; where the disk reserves nothing, each is written at once.
+    // Any other operation on the file writes what it holds first.
+    void holdRecordsBack(console::Clock& clock) { clock_ = &clock; }
+    // When the records held longest are due on the disk; empty when none are held.
+    std::optional<console::Clock::time_point> heldRecordsDue() const;
+    // Writes the held records that are due. It never throws: a failure is kept and reported
+    // by the file's next operation.
+    void writeDueRecords();
     // Writes the file through to the disk (flush and sync).
     void sync(Handle file);
     // The length of a record file in bytes, for showing progress; empty when the host cannot
@@ -124,6 +134,15 @@ class Dos {
     OpenFile& file(Handle handle, Mode mode);
     TextCursor& text(OpenFile& file);
     void writeAll(const OpenFile& file, std::string_view bytes, long offset);
+    // True when the record was added to the held ones.
+    bool holdBack(OpenFile& file, long offset, std::string_view bytes);
+    bool reserved(OpenFile& file, long offset, long end);
+    void writeHeld(OpenFile& file);
+    // Before any other operation on a record file: a held write that failed is reported, and
+    // what is held is written.
+    void settleHeld(OpenFile& file);
+    // Gives back the space reserved beyond the file's end; 0 or -errno.
+    int giveBackReserved(const OpenFile& file);
     // True when the record at `offset` is held read ahead, reading ahead from there if not.
     bool readAhead(OpenFile& file, long offset);
     // No byte of the file at `offset`.
@@ -137,6 +156,7 @@ class Dos {
     std::map<Handle, std::unique_ptr<OpenFile>> open_;
     Handle next_ = 1;
     RecordPadding padding_ = RecordPadding::Keep;
+    console::Clock* clock_ = nullptr;
 };
 
 }  // namespace files

@@ -32,6 +32,15 @@ struct Dos::OpenFile {
     // host read per 32 records rather than one per record.
     std::vector<std::uint8_t> ahead;
     long aheadAt = 0;
+    // Records held back: the file's bytes from `heldAt` on, the first of them written at
+    // `heldSince`; the disk space is reserved up to `reservedTo`.
+    std::vector<std::uint8_t> held;
+    long heldAt = 0;
+    console::Clock::time_point heldSince{};
+    std::optional<console::Clock::time_point> lastWrite;
+    long reservedTo = 0;
+    bool reserving = true;  // until the disk refuses
+    int heldFailure = 0;    // the code of a held write that failed
     std::optional<Replacement> replacement;
 };
 

@@ -44,6 +44,14 @@ int PosixDisk::fsync(int fd) {
     return retried([&] { return ::fsync(fd); });
 }
 
+int PosixDisk::reserve(int fd, long offset, long length) {
+    return retried([&] { return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, length); });
+}
+
+int PosixDisk::truncate(int fd, long length) {
+    return retried([&] { return ::ftruncate(fd, length); });
+}
+
 long PosixDisk::size(int fd) {
     struct stat info {};
     return ::fstat(fd, &info) == 0 ? static_cast<long>(info.st_size) : -errno;

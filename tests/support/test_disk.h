@@ -20,6 +20,8 @@ class TestDisk : public files::PosixDisk {
         Pread,
         Pwrite,
         Fsync,
+        Reserve,
+        Truncate,
         Close,
         Unlink,
         Rename,
@@ -33,7 +35,8 @@ class TestDisk : public files::PosixDisk {
     void failWith(Call call, int errnum, int skip = 0) { failures_[call] = {errnum, skip}; }
     void heal(Call call) { failures_.erase(call); }
     // Lets only `bytes` more bytes be written; a write beyond them is cut short, and the
-    // next write finds the disk full (ENOSPC), as a real full disk behaves.
+    // next write finds the disk full (ENOSPC), as a real full disk behaves. Such a disk has no
+    // room to reserve.
     void setRoom(long bytes) { room_ = bytes; }
 
     int calls() const { return static_cast<int>(log.size()); }
@@ -84,6 +87,18 @@ class TestDisk : public files::PosixDisk {
             return rc;
         }
         return PosixDisk::fsync(fd);
+    }
+    int reserve(int fd, long offset, long length) override {
+        if (const int rc = check(Call::Reserve, {})) {
+            return rc;
+        }
+        return room_ >= 0 ? -ENOSPC : PosixDisk::reserve(fd, offset, length);
+    }
+    int truncate(int fd, long length) override {
+        if (const int rc = check(Call::Truncate, {})) {
+            return rc;
+        }
+        return PosixDisk::truncate(fd, length);
     }
     // A failed close still closes the descriptor, as close(2) does.
     int close(int fd) override {
