@@ -393,14 +393,14 @@ void Dos::close(Handle handle) {
             writeAll(open, std::string(1, kEndOfText), open.written);
         }
         settleHeld(open);
-        if (const int rc = giveBackReserved(open); rc < 0) {
-            fail(errorCode(-rc));
-        }
     } catch (const FileError&) {
+        giveBackReserved(open);
         release(handle);
         throw;
     }
-    if (const int rc = release(handle); rc < 0) {
+    const int given = giveBackReserved(open);
+    const int closed = release(handle);
+    if (const int rc = given < 0 ? given : closed; rc < 0) {
         fail(errorCode(-rc));
     }
 }

@@ -68,8 +68,7 @@ void Dos::writeHeld(OpenFile& open) {
     if (open.held.empty()) {
         return;
     }
-    const std::string_view bytes(reinterpret_cast<const char*>(open.held.data()),
-                                 open.held.size());
+    const std::string_view bytes(reinterpret_cast<const char*>(open.held.data()), open.held.size());
     try {
         writeAll(open, bytes, open.heldAt);
     } catch (const FileError&) {

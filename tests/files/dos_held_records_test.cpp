@@ -117,8 +117,10 @@ TEST_F(HeldRecords, HeldRecordsReachTheDiskByTheirTimeOrAtTheFilesNextOperation)
          }},
         {"read", [](HeldDrive& t,
                     files::Handle f) { EXPECT_EQ(t.dos.readRecord(f, 5).bytes, numbered(5)); }},
-        {"size", [](HeldDrive& t,
-                    files::Handle f) { EXPECT_EQ(t.dos.size(f), std::optional<std::uint64_t>(640)); }},
+        {"size",
+         [](HeldDrive& t, files::Handle f) {
+             EXPECT_EQ(t.dos.size(f), std::optional<std::uint64_t>(640));
+         }},
         {"sync", [](HeldDrive& t, files::Handle f) { t.dos.sync(f); }},
     };
     for (const auto& c : cases) {
@@ -203,6 +205,15 @@ TEST_F(HeldRecords, AHeldWriteThatFailsIsReportedByTheFilesNextOperation) {
     disk.heal(Call::Pwrite);
     EXPECT_EQ(fileErrorCode([&] { dos.writeRecord(f, 6, numbered(6)); }), files::kDiskMediaError);
     dos.close(f);
+}
+
+TEST_F(HeldRecords, AFailedCloseStillGivesBackTheReservedSpace) {
+    const files::Handle f = dos.openNewRecords("DATA.BIN");
+    writeUpTo(f, 40, 1ms);
+    disk.failWith(Call::Pwrite, EIO);
+    EXPECT_EQ(fileErrorCode([&] { dos.close(f); }), files::kDiskMediaError);
+    EXPECT_EQ(disk.calls(Call::Close), 1);
+    EXPECT_LT(allocated(a / "DATA.BIN"), 128 + 4096);
 }
 
 }  // namespace
