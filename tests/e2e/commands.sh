@@ -434,6 +434,32 @@ for stdio in cancel closed; do
     [[ $stdio != cancel ]] || ((took >= 6000)) || fail "stdio cancel: ended after $took ms"
 done
 
+# A quick run of blocks and then a partner that pauses: the blocks held back to be written
+# together are on the disk a moment later, not only when the file ends.
+frames() {
+    python3 -c '
+import sys
+for n in range(1, 4):
+    data = bytes((n * 7 + i) % 256 for i in range(128))
+    sys.stdout.buffer.write(bytes([1, n, 255 - n]) + data + bytes([sum(data) % 256, 0x15]))'
+}
+mkdir -p "$work/held"
+(
+    cd "$work/held"
+    set +e
+    { sleep 0.5; frames; sleep 2; printf '\x04'; sleep 1; } |
+        "$binary" receive --com1 - --machine 3 HELD.BIN >/dev/null 2>"$work/held.err"
+    echo "${PIPESTATUS[1]}" >"$work/held.status"
+) &
+cmd_pids+=($!)
+sleep 1.5
+held_size=$(stat -c %s "$work/held/HELD.BIN" 2>/dev/null || echo none)
+[[ $held_size == 384 ]] || fail "a pause after three quick blocks: $held_size bytes on the disk, not 384"
+deadline=$(($(now_ms) + 10000))
+while [[ ! -s $work/held.status ]] && (($(now_ms) < deadline)); do sleep 0.05; done
+[[ $(cat "$work/held.status" 2>/dev/null) == 0 ]] ||
+    fail "the paused receive ended with $(cat "$work/held.status" 2>/dev/null): $(cat "$work/held.err")"
+
 # A command given the pseudo-terminal itself, not the simulator's link: when that end is
 # pulled the line is lost for good (its number may be the next login's), and the command ends
 # with status 7 and says so, instead of waiting for a line that never comes back.
