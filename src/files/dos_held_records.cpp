@@ -53,13 +53,14 @@ bool Dos::holdBack(OpenFile& open, long offset, std::string_view bytes) {
 // and the record is written at once, where its own write reports it. So is every record after
 // a refusal.
 bool Dos::reserved(OpenFile& open, long offset, long end) {
-    if (end <= open.reservedTo) {
+    if (offset >= open.reservedFrom && end <= open.reservedTo) {
         return true;
     }
     if (!open.reserving || disk_.reserve(open.fd, offset, kReserveAhead) < 0) {
         open.reserving = false;
         return false;
     }
+    open.reservedFrom = offset;
     open.reservedTo = offset + kReserveAhead;
     return true;
 }

@@ -33,11 +33,12 @@ struct Dos::OpenFile {
     std::vector<std::uint8_t> ahead;
     long aheadAt = 0;
     // Records held back: the file's bytes from `heldAt` on, the first of them written at
-    // `heldSince`; the disk space is reserved up to `reservedTo`.
+    // `heldSince`; the disk space from `reservedFrom` to `reservedTo` is reserved.
     std::vector<std::uint8_t> held;
     long heldAt = 0;
     console::Clock::time_point heldSince{};
     std::optional<console::Clock::time_point> lastWrite;
+    long reservedFrom = 0;
     long reservedTo = 0;
     bool reserving = true;  // until the disk refuses
     int heldFailure = 0;    // the code of a held write that failed
