@@ -447,12 +447,12 @@ mkdir -p "$work/held"
 (
     cd "$work/held"
     set +e
-    { sleep 0.5; frames; sleep 2; printf '\x04'; sleep 1; } |
+    { sleep 1; frames; sleep 3; printf '\x04'; sleep 1; } |
         "$binary" receive --com1 - --machine 3 HELD.BIN >/dev/null 2>"$work/held.err"
     echo "${PIPESTATUS[1]}" >"$work/held.status"
 ) &
 cmd_pids+=($!)
-sleep 1.5
+sleep 2.5
 held_size=$(stat -c %s "$work/held/HELD.BIN" 2>/dev/null || echo none)
 [[ $held_size == 384 ]] || fail "a pause after three quick blocks: $held_size bytes on the disk, not 384"
 deadline=$(($(now_ms) + 10000))
