@@ -325,23 +325,21 @@ void Dos::writeRecord(Handle handle, long n, const RecordBytes& bytes) {
                                   storedLength(bytes, padding_));
     const long offset = (n - 1) * kRecordSize;
     try {
-        if (open.heldFailure != 0) {
-            fail(std::exchange(open.heldFailure, 0));
-        }
+        reportHeldFailure(open);
         if (holdBack(open, offset, stored)) {
             return;
         }
-        if (!open.held.empty() && offset == open.heldAt + static_cast<long>(open.held.size())) {
-            // One write with the records held before it.
+        // A record that follows the held ones goes in one write with them.
+        const bool follows = !open.held.empty() && offset == open.heldEnd();
+        if (follows) {
             open.held.insert(open.held.end(), stored.begin(), stored.end());
-            writeHeld(open);
-        } else {
-            writeHeld(open);
+        }
+        writeHeld(open);
+        if (!follows) {
             writeAll(open, stored, offset);
         }
     } catch (const FileError& error) {
         if (error.code == kDiskFull) {
-            giveBackReserved(open);
             release(handle);
         }
         throw;
@@ -366,13 +364,16 @@ std::optional<std::uint64_t> Dos::size(Handle handle) {
     return static_cast<std::uint64_t>(length);
 }
 
-// Forgets the handle first, so that it is closed whatever the host says; gives the host's
-// answer (0 or -errno) for a caller that has no other failure to report.
+// Gives back the space reserved beyond the file's end and forgets the handle, so that it is
+// closed whatever the host says; gives the host's first failure (0 or -errno) for a caller
+// that has no other failure to report.
 int Dos::release(Handle handle) {
     const auto found = open_.find(handle);
+    const int given = giveBackReserved(*found->second);
     const int fd = found->second->fd;
     open_.erase(found);
-    return disk_.close(fd);
+    const int closed = disk_.close(fd);
+    return given < 0 ? given : closed;
 }
 
 // Closing a file that is not open does nothing, as DOS has it: a report may close a file that a
@@ -394,13 +395,10 @@ void Dos::close(Handle handle) {
         }
         settleHeld(open);
     } catch (const FileError&) {
-        giveBackReserved(open);
         release(handle);
         throw;
     }
-    const int given = giveBackReserved(open);
-    const int closed = release(handle);
-    if (const int rc = given < 0 ? given : closed; rc < 0) {
+    if (const int rc = release(handle); rc < 0) {
         fail(errorCode(-rc));
     }
 }

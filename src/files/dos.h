@@ -138,6 +138,8 @@ class Dos {
     bool holdBack(OpenFile& file, long offset, std::string_view bytes);
     bool reserved(OpenFile& file, long offset, long end);
     void writeHeld(OpenFile& file);
+    // A held write that failed is reported by the file's next operation.
+    void reportHeldFailure(OpenFile& file);
     // Before any other operation on a record file: a held write that failed is reported, and
     // what is held is written.
     void settleHeld(OpenFile& file);

@@ -33,9 +33,8 @@ bool Dos::holdBack(OpenFile& open, long offset, std::string_view bytes) {
     if (!quick) {
         return false;
     }
-    if (!open.held.empty() &&
-        (offset != open.heldAt + static_cast<long>(open.held.size()) ||
-         now - open.heldSince >= kHoldAtMost || open.held.size() + bytes.size() > kHoldBytes)) {
+    if (!open.held.empty() && (offset != open.heldEnd() || now - open.heldSince >= kHoldAtMost ||
+                               open.held.size() + bytes.size() > kHoldBytes)) {
         return false;
     }
     if (!reserved(open, offset, offset + static_cast<long>(bytes.size()))) {
@@ -79,10 +78,14 @@ void Dos::writeHeld(OpenFile& open) {
     open.held.clear();
 }
 
-void Dos::settleHeld(OpenFile& open) {
+void Dos::reportHeldFailure(OpenFile& open) {
     if (open.heldFailure != 0) {
         fail(std::exchange(open.heldFailure, 0));
     }
+}
+
+void Dos::settleHeld(OpenFile& open) {
+    reportHeldFailure(open);
     writeHeld(open);
 }
 
@@ -109,7 +112,8 @@ std::optional<console::Clock::time_point> Dos::heldRecordsDue() const {
 }
 
 void Dos::writeDueRecords() {
-    if (clock_ == nullptr) {
+    const auto due = heldRecordsDue();
+    if (!due) {
         return;
     }
     const auto now = clock_->now();

@@ -42,6 +42,8 @@ struct Dos::OpenFile {
     long reservedTo = 0;
     bool reserving = true;  // until the disk refuses
     int heldFailure = 0;    // the code of a held write that failed
+
+    long heldEnd() const { return heldAt + static_cast<long>(held.size()); }
     std::optional<Replacement> replacement;
 };
 
