@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "files/dos.h"
 #include "files/dos_open_file.h"
@@ -41,6 +43,7 @@ bool Dos::holdBack(OpenFile& open, long offset, std::string_view bytes) {
         return false;
     }
     if (open.held.empty()) {
+        open.held.reserve(kHoldBytes);
         open.heldAt = offset;
         open.heldSince = now;
     }
@@ -68,14 +71,10 @@ void Dos::writeHeld(OpenFile& open) {
     if (open.held.empty()) {
         return;
     }
-    const std::string_view bytes(reinterpret_cast<const char*>(open.held.data()), open.held.size());
-    try {
-        writeAll(open, bytes, open.heldAt);
-    } catch (const FileError&) {
-        open.held.clear();
-        throw;
-    }
-    open.held.clear();
+    // Taken out first: written or failed, the records are no longer held.
+    const std::vector<std::uint8_t> held = std::exchange(open.held, {});
+    writeAll(open, std::string_view(reinterpret_cast<const char*>(held.data()), held.size()),
+             open.heldAt);
 }
 
 void Dos::reportHeldFailure(OpenFile& open) {
@@ -112,13 +111,15 @@ std::optional<console::Clock::time_point> Dos::heldRecordsDue() const {
 }
 
 void Dos::writeDueRecords() {
-    const auto due = heldRecordsDue();
-    if (!due) {
-        return;
-    }
-    const auto now = clock_->now();
+    std::optional<console::Clock::time_point> now;  // read only when something is held
     for (auto& [handle, open] : open_) {
-        if (open->held.empty() || now - open->heldSince < kHoldAtMost) {
+        if (open->held.empty()) {
+            continue;
+        }
+        if (!now) {
+            now = clock_->now();
+        }
+        if (*now - open->heldSince < kHoldAtMost) {
             continue;
         }
         try {
