@@ -265,6 +265,26 @@ expect_status pair 20 0
 same_padded "$cmd_dir/MEGA.BIN" "$rcv_dir/MEGA.BIN"
 expect_output pair "MEGA.BIN"
 
+# Both ends on standard input and output, as terminal programs hand their ports over: 64 KiB
+# crosses in well under a second when each answer wakes its wait, and in minutes when the wait
+# for it leaves descriptor 0 out.
+head -c 65536 /dev/urandom >"$cmd_dir/STDIO.BIN"
+rm -f "$rcv_dir/STDIO.BIN"
+for end in rx tx; do
+    (
+        set +e
+        case $end in
+            rx) cd "$rcv_dir" && "$binary" receive --com1 - --machine 3 STDIO.BIN <>"$line_b" >&0 ;;
+            tx) cd "$cmd_dir" && "$binary" send --com1 - --machine 3 STDIO.BIN <>"$line_a" >&0 ;;
+        esac 2>"$work/stdio-$end.err"
+        echo $? >"$work/stdio-$end.status"
+    ) &
+    cmd_pids+=($!)
+done
+expect_status stdio-tx 20 0
+expect_status stdio-rx 10 0
+same_padded "$cmd_dir/STDIO.BIN" "$rcv_dir/STDIO.BIN"
+
 # Names of --list that cannot be written (a full disk, standard output closed, a reader that
 # has gone) make a failure with one line on standard error, though the file arrived.
 head -c 3000 /dev/urandom >"$cmd_dir/SMALL.BIN"

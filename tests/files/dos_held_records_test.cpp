@@ -92,10 +92,13 @@ TEST_F(HeldRecords, HeldRecordsReachTheDiskByTheirTimeOrAtTheFilesNextOperation)
     const std::vector<Case> cases = {
         {"due, while nothing comes",
          [](HeldDrive& t, files::Handle) {
+             // Held since record 2, 3 ms ago: due 100 ms after it, and written then.
              ASSERT_TRUE(t.dos.heldRecordsDue().has_value());
+             EXPECT_EQ(*t.dos.heldRecordsDue(), t.clock.now() - 3ms + 100ms);
+             t.clock.advance(96ms);
              t.dos.writeDueRecords();
              EXPECT_EQ(t.a.read("DATA.BIN"), recordsUpTo(1)) << "not due yet";
-             t.clock.advance(100ms);
+             t.clock.advance(1ms);
              t.dos.writeDueRecords();
              EXPECT_FALSE(t.dos.heldRecordsDue().has_value());
          }},

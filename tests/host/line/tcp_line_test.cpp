@@ -258,6 +258,20 @@ TEST_F(Rfc2217Fixture, AServerThatNeverAnswersTheOptionCountsAsRefused) {
               host::TcpLine::kOptionAnswer - std::chrono::milliseconds(500));
 }
 
+// The top of the range is a port like any other: a line there may fail to connect or to
+// listen, but never for its number.
+TEST(TcpOpen, TheHighestPortIsTaken) {
+    host::Waiter waiter;
+    for (const std::string line :
+         {"tcp:127.0.0.1:65535", "rfc2217://127.0.0.1:65535", "tcp-listen:127.0.0.1:65535"}) {
+        try {
+            host::openCom1(line, waiter);
+        } catch (const host::Com1Error& error) {
+            EXPECT_EQ(error.message.find("the port must be"), std::string::npos) << error.message;
+        }
+    }
+}
+
 TEST(TcpListen, WaitsForOneConnectionAtATimeAndTakesTheNextWhenItCloses) {
     host::Waiter waiter;
     auto com1 = host::openCom1("tcp-listen:0", waiter);

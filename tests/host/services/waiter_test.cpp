@@ -125,6 +125,28 @@ TEST(Waiter, TheWaitForAnAnswerIsWokenByItsLineAloneAndTheKeyboardWaitsForTheNex
     ::close(line[1]);
 }
 
+// `--com1 -` makes standard input the line: descriptor 0 is waited on like any other, both
+// when it was polled and when it is the line whose answer is awaited.
+TEST(Waiter, StandardInputAsTheLineIsWaitedOn) {
+    PendingByte line;
+    const int savedInput = ::dup(0);
+    ASSERT_GE(savedInput, 0);
+    ASSERT_EQ(::dup2(line.readEnd(), 0), 0);
+    host::Waiter waiter;
+    waiter.wakeBy(steady_clock::now() + 10s);
+    const auto polledAt = steady_clock::now();
+    oneBlock(waiter, 0);
+    EXPECT_LT(steady_clock::now() - polledAt, 500ms) << "standard input left out of the block";
+    EXPECT_TRUE(waiter.wokeBy(0));
+
+    const auto answeredAt = steady_clock::now();
+    waiter.awaitAnswer(0);
+    EXPECT_LT(steady_clock::now() - answeredAt, 500ms) << "standard input left out of the wait";
+    EXPECT_TRUE(waiter.wokeBy(0));
+    ASSERT_EQ(::dup2(savedInput, 0), 0);
+    ::close(savedInput);
+}
+
 TEST(Waiter, BeforeBlockHooksRunAtEachBlockAndSleepBeforeSleepHooksAtSleepsOnly) {
     host::Waiter waiter;
     const auto atOnce = waiter.addDeadline([] { return steady_clock::time_point::min(); });
