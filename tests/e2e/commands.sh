@@ -270,6 +270,7 @@ expect_output pair "MEGA.BIN"
 # for it leaves descriptor 0 out.
 head -c 65536 /dev/urandom >"$cmd_dir/STDIO.BIN"
 rm -f "$rcv_dir/STDIO.BIN"
+stdio_pids=()
 for end in rx tx; do
     (
         set +e
@@ -279,10 +280,13 @@ for end in rx tx; do
         esac 2>"$work/stdio-$end.err"
         echo $? >"$work/stdio-$end.status"
     ) &
+    stdio_pids+=($!)
     cmd_pids+=($!)
 done
 expect_status stdio-tx 20 0
 expect_status stdio-rx 10 0
+# Ends that did not finish are stopped, so that the next transfers have the line to themselves.
+for pid in "${stdio_pids[@]}"; do pkill -TERM -P "$pid" 2>/dev/null || true; done
 same_padded "$cmd_dir/STDIO.BIN" "$rcv_dir/STDIO.BIN"
 
 # Names of --list that cannot be written (a full disk, standard output closed, a reader that
