@@ -72,6 +72,15 @@ int ConfinedDisk::setPermissions(int fd, int bits) {
     return disk_.setPermissions(fd, bits);
 }
 
+int ConfinedDisk::identify(int fd, files::FileIdentity& identity) {
+    return disk_.identify(fd, identity);
+}
+
+int ConfinedDisk::identifyPath(const std::string& path, files::FileIdentity& identity) {
+    checkFilePath(path);
+    return disk_.identifyPath(path, identity);
+}
+
 int ConfinedDisk::list(const std::string& directory, std::vector<std::string>& names) {
     FUZZ_CHECK(std::find(directories_.begin(), directories_.end(), directory) != directories_.end(),
                "a listing of a directory that is no drive");

@@ -31,6 +31,8 @@ class ConfinedDisk : public files::Disk {
     int permissions(const std::string& path) override;
     int setPermissions(int fd, int bits) override;
     int list(const std::string& directory, std::vector<std::string>& names) override;
+    int identify(int fd, files::FileIdentity& identity) override;
+    int identifyPath(const std::string& path, files::FileIdentity& identity) override;
 
   private:
     void checkFilePath(const std::string& path) const;
