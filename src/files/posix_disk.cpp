@@ -152,5 +152,4 @@ int PosixDisk::identifyPath(const std::string& path, FileIdentity& identity) {
     return 0;
 }
 
-
 }  // namespace files

@@ -22,9 +22,9 @@ void refuseNonDosName(std::string_view fullName, std::string_view receivedPart) 
         fault = files::nameFault(receivedPart);
     }
     if (fault) {
-        throw files::FileError{files::kBadFileName, "the name \"" + files::escapedBytes(fullName) +
-                                                        "\" from the line is no DOS name: " +
-                                                        *fault};
+        throw files::FileError{files::kBadFileName,
+                               "the name \"" + files::escapedBytes(fullName) +
+                                   "\" from the line is no DOS name: " + *fault};
     }
 }
 

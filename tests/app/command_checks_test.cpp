@@ -80,10 +80,14 @@ TEST(SendChecks, AListItemThatWouldBeShortenedIsNamedByItsLine) {
         const std::string tail = " (a list's names are taken in full, never shortened)";
         EXPECT_EQ(app::shortenedListItems(d.dos, d.options),
                   (std::vector<std::string>{
-                      list + " line 1: 'AAAAAAAAA' is no DOS 8 + 3 name: the name part has more "
-                             "than 8 characters" + tail,
-                      list + " line 3: 'C.TEXT' is no DOS 8 + 3 name: the extension has more "
-                             "than 3 characters" + tail}));
+                      list +
+                          " line 1: 'AAAAAAAAA' is no DOS 8 + 3 name: the name part has more "
+                          "than 8 characters" +
+                          tail,
+                      list +
+                          " line 3: 'C.TEXT' is no DOS 8 + 3 name: the extension has more "
+                          "than 3 characters" +
+                          tail}));
     }
     d.options.names = {"@" + d.path("nolist")};
     EXPECT_TRUE(app::shortenedListItems(d.dos, d.options).empty());
