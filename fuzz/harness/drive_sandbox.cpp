@@ -44,6 +44,14 @@ int ConfinedDisk::fsync(int) {
     return 0;
 }
 
+int ConfinedDisk::reserve(int fd, long offset, long length) {
+    return disk_.reserve(fd, offset, length);
+}
+
+int ConfinedDisk::truncate(int fd, long length) {
+    return disk_.truncate(fd, length);
+}
+
 long ConfinedDisk::size(int fd) {
     return disk_.size(fd);
 }

@@ -11,15 +11,15 @@ namespace transfer {
 
 namespace {
 
-// The name bytes come from the line: they make a DOS name by the rule every typed name meets,
-// or nothing. A ":" among them would be read as a drive prefix of their own; a "/" would make
-// a host path of a command line's name.
+// The name bytes come from the line: with the entry's drive prefix they make a DOS name by the
+// rule every typed name meets, or nothing. A ":" among them would be read as a drive prefix of
+// their own; a "/" would make a host path of a command line's name.
 void refuseNonDosName(std::string_view fullName, std::string_view receivedPart) {
     std::optional<std::string> fault;
     if (const auto colon = receivedPart.find(':'); colon != std::string_view::npos) {
         fault = "':' is a character no DOS name holds";
     } else {
-        fault = files::nameFault(receivedPart);
+        fault = files::nameFault(fullName);
     }
     if (fault) {
         throw files::FileError{files::kBadFileName,

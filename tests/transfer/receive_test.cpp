@@ -297,9 +297,9 @@ TEST(ReceiveOperation, ALinkOrAFifoAtTheNameIsNeverWrittenThrough) {
             EXPECT_EQ(r.sender.after, Bytes{kCan});
             EXPECT_TRUE(r.shown("ERROR : DISK MEDIA ERROR"));
             EXPECT_EQ(r.read(r.root / "x"), Bytes{9});
-            EXPECT_EQ(std::filesystem::symlink_status(r.a / "DATA.TXT").type(),
-                      link ? std::filesystem::file_type::symlink
-                           : std::filesystem::file_type::fifo);
+            EXPECT_EQ(
+                std::filesystem::symlink_status(r.a / "DATA.TXT").type(),
+                link ? std::filesystem::file_type::symlink : std::filesystem::file_type::fifo);
         }
     }
 }
