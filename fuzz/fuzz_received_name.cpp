@@ -1,8 +1,10 @@
 // A name frame's 11 name bytes and a receive entry, through the received-name formation, the
-// file layer's name check and open received file on real drives: a name that holds anything
-// DOS does not allow fails with 64 before it reaches the host, no file is made outside the
-// drive directories, and a good name makes exactly the file it names, empty. Input: 11 name
-// bytes, one byte whose bit 0 puts an older file of that name on the drive, then the entry.
+// file layer's name check and open received file on real drives, once as the menus' file layer
+// and once as the command line's (which takes host paths for the names its user types): a name
+// that holds anything DOS does not allow fails with 64 before it reaches the host, no file is
+// made outside the drive directories, and a good name makes exactly the file it names, empty.
+// Input: 11 name bytes, one byte whose bit 0 puts an older file of that name on the drive and
+// whose bit 1 lets the command line replace it (--overwrite), then the entry.
 
 #include <algorithm>
 #include <array>
@@ -24,6 +26,7 @@
 #include "protocol/console_operator.h"
 #include "protocol/control.h"
 #include "protocol/frames.h"
+#include "protocol/operator.h"
 #include "protocol/received_name.h"
 #include "protocol/receiver.h"
 #include "protocol/station.h"
@@ -61,6 +64,24 @@ class YesOperator : public console::Terminal {
     static constexpr int kPatience = 1000;
     int polls_ = 0;
 };
+
+// The command line's operator: an existing file is replaced with --overwrite and kept without,
+// and a kept file gets no other name.
+class CommandLineOperator : public protocol::Operator {
+  public:
+    explicit CommandLineOperator(bool overwrite) : overwrite_(overwrite) {}
+    bool replaceExisting(std::string_view, protocol::ExistingFile) override { return overwrite_; }
+    std::string replacementName() override { return {}; }
+    bool selectionCorrect() override { return true; }
+    void refusalNotice(std::string_view) override {}
+    void refusalNoticeWithdrawn() override {}
+    bool cancelRequested() override { return false; }
+
+  private:
+    bool overwrite_;
+};
+
+enum class FrontEnd { Menus, CommandLine };
 
 std::optional<files::DosName> parsed(const std::string& name) {
     try {
@@ -114,7 +135,7 @@ void checkRoundTrip(const files::DosName& name) {
 }
 
 void checkOpen(fuzzing::DriveSandbox& sandbox, const std::string& name, std::string_view prefix,
-               bool olderFile) {
+               bool olderFile, FrontEnd front, bool overwrite) {
     const auto dosName = parsed(name);
     const std::string received = name.substr(prefix.size());
     const bool refused = !dosName || received.find(':') != std::string::npos;
@@ -122,7 +143,8 @@ void checkOpen(fuzzing::DriveSandbox& sandbox, const std::string& name, std::str
                "a name with hostile characters taken as a file name");
     const char drive = dosName && dosName->drive != 0 ? dosName->drive : 'A';
     const bool mapped = drive == 'A' || drive == 'B';
-    if (!refused && mapped && olderFile) {
+    const bool older = !refused && mapped && olderFile;
+    if (older) {
         sandbox.put(drive, files::upper(dosName->hostName()), "an older file");
     }
 
@@ -131,8 +153,12 @@ void checkOpen(fuzzing::DriveSandbox& sandbox, const std::string& name, std::str
     console::Console console(keyboard, clock, std::chrono::microseconds{0});
     const std::vector<fuzzing::LineEvent> silent;
     fuzzing::FuzzLine line(silent, fuzzing::Pacing::PerReply, clock, std::chrono::milliseconds{4});
-    files::Dos dos(sandbox.disk(), sandbox.drives());
-    protocol::ConsoleOperator op{console};
+    const bool commandLine = front == FrontEnd::CommandLine;
+    files::Dos dos(sandbox.disk(), sandbox.drives(),
+                   commandLine ? files::HostPaths::Taken : files::HostPaths::Refused);
+    protocol::ConsoleOperator consoleOp{console};
+    CommandLineOperator commandOp{overwrite};
+    protocol::Operator& op = commandLine ? static_cast<protocol::Operator&>(commandOp) : consoleOp;
     protocol::Station station{console, dos, line, op};
     station.machine = 1;
     transfer::BatchFileOpener opener(station, std::string(prefix));
@@ -154,10 +180,18 @@ void checkOpen(fuzzing::DriveSandbox& sandbox, const std::string& name, std::str
                    "a refused name reported with another message");
         return;
     }
+    const auto files = sandbox.files();
+    if (commandLine && older && !overwrite) {
+        FUZZ_CHECK(opened.outcome == protocol::NameWaitOutcome::LocalAbort,
+                   "a file in the way was not kept without --overwrite");
+        FUZZ_CHECK(files.size() == 1 && sandbox.read(files[0]) == "an older file",
+                   "a file kept without --overwrite was changed");
+        return;
+    }
     FUZZ_CHECK(opened.outcome == protocol::NameWaitOutcome::Continue && opened.name == name,
                "a good name was not opened under itself");
+    FUZZ_CHECK(dos.underItsName(opened.file), "a file opened is not under its name");
     dos.close(opened.file);
-    const auto files = sandbox.files();
     FUZZ_CHECK(files.size() == 1 && files[0].drive == drive && files[0].size == 0,
                "a good name did not make exactly one empty file on its drive");
     const auto made = files::hostEntryName(files[0].hostName);
@@ -172,6 +206,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bytes.fill(' ');
     std::copy_n(data, std::min(size, bytes.size()), bytes.begin());
     const bool olderFile = size > bytes.size() && (data[bytes.size()] & 0x01) != 0;
+    const bool overwrite = size > bytes.size() && (data[bytes.size()] & 0x02) != 0;
     // The typed-line input gives printable characters only.
     std::string entry;
     for (std::size_t i = bytes.size() + 1; i < size && entry.size() < kEntryMax; ++i) {
@@ -197,10 +232,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto dosName = parsed(name)) {
         checkRoundTrip(*dosName);
     }
-    checkOpen(sandbox, name, pattern->drivePrefix, olderFile);
-
-    FUZZ_CHECK(fuzzing::openDescriptors() == descriptors, "a file descriptor leaked");
-    sandbox.checkContained();
-    sandbox.clear();
+    for (const FrontEnd front : {FrontEnd::Menus, FrontEnd::CommandLine}) {
+        checkOpen(sandbox, name, pattern->drivePrefix, olderFile, front, overwrite);
+        FUZZ_CHECK(fuzzing::openDescriptors() == descriptors, "a file descriptor leaked");
+        sandbox.checkContained();
+        sandbox.clear();
+    }
     return 0;
 }

@@ -44,6 +44,14 @@ int ConfinedDisk::fsync(int) {
     return 0;
 }
 
+int ConfinedDisk::reserve(int fd, long offset, long length) {
+    return disk_.reserve(fd, offset, length);
+}
+
+int ConfinedDisk::truncate(int fd, long length) {
+    return disk_.truncate(fd, length);
+}
+
 long ConfinedDisk::size(int fd) {
     return disk_.size(fd);
 }
@@ -70,6 +78,15 @@ int ConfinedDisk::permissions(const std::string& path) {
 
 int ConfinedDisk::setPermissions(int fd, int bits) {
     return disk_.setPermissions(fd, bits);
+}
+
+int ConfinedDisk::identify(int fd, files::FileIdentity& identity) {
+    return disk_.identify(fd, identity);
+}
+
+int ConfinedDisk::identifyPath(const std::string& path, files::FileIdentity& identity) {
+    checkFilePath(path);
+    return disk_.identifyPath(path, identity);
 }
 
 int ConfinedDisk::list(const std::string& directory, std::vector<std::string>& names) {

@@ -24,6 +24,8 @@ class ConfinedDisk : public files::Disk {
     long pread(int fd, std::uint8_t* data, std::size_t size, long offset) override;
     long pwrite(int fd, const std::uint8_t* data, std::size_t size, long offset) override;
     int fsync(int fd) override;
+    int reserve(int fd, long offset, long length) override;
+    int truncate(int fd, long length) override;
     long size(int fd) override;
     int close(int fd) override;
     int unlink(const std::string& path) override;
@@ -31,6 +33,8 @@ class ConfinedDisk : public files::Disk {
     int permissions(const std::string& path) override;
     int setPermissions(int fd, int bits) override;
     int list(const std::string& directory, std::vector<std::string>& names) override;
+    int identify(int fd, files::FileIdentity& identity) override;
+    int identifyPath(const std::string& path, files::FileIdentity& identity) override;
 
   private:
     void checkFilePath(const std::string& path) const;

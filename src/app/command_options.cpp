@@ -115,6 +115,20 @@ std::string directoryOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// A single file's host path names a file to be made in a directory that may be written, not a
+// directory itself.
+void checkReceivingPath(const std::string& name) {
+    const std::string path = hostPath(name);
+    const std::string base = path.substr(path.rfind('/') + 1);
+    struct stat info {};
+    if (base.empty() || base == "." || base == ".." ||
+        (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
+        throw OptionError{"'" + name + "' is a directory: receive wants the NAME of a file (or a " +
+                          "PATTERN and --into DIR for a batch)"};
+    }
+    checkWritableDirectory(directoryOf(path), "'" + name + "'");
+}
+
 void checkSendNames(const CommandOptions& options) {
     const auto& names = options.names;
     if (names.empty()) {
@@ -202,7 +216,7 @@ void checkReceiveName(CommandOptions& options) {
     if (namesDosFile(name, options.host)) {
         checkDosName(name, false);
     } else {
-        checkWritableDirectory(directoryOf(hostPath(name)), "'" + name + "'");
+        checkReceivingPath(name);
     }
 }
 

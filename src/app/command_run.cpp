@@ -45,10 +45,11 @@ void setLineSpeed(protocol::Station& station, files::Dos& dos, const CommandOpti
     }
 }
 
-// Each file to send read before the line is opened; false when one cannot be, which is said.
-bool filesReadable(const CommandOptions& options) {
+// Each file to send read before the line is opened, and a list file's names looked at; the
+// status of a refusal, which is said, or 0.
+int refusedToSend(const CommandOptions& options) {
     if (options.command != Command::Send) {
-        return true;
+        return 0;
     }
     files::PosixDisk disk;
     files::Dos dos(disk, driveMapOf(options.host), files::HostPaths::Taken);
@@ -57,13 +58,20 @@ bool filesReadable(const CommandOptions& options) {
         complain(refusal);
     }
     if (!refusals.empty()) {
-        return false;
+        return kFileFailure;
+    }
+    const auto shortened = shortenedListItems(dos, options);
+    for (const auto& refusal : shortened) {
+        complain(refusal);
+    }
+    if (!shortened.empty()) {
+        return kBadUsage;
     }
     if (const auto name = firstOversizedFile(options)) {
         complain(*name + " has more than 32,767 blocks: too large to send (error 6)");
-        return false;
+        return kFileFailure;
     }
-    return true;
+    return 0;
 }
 
 // --into is drive A: for the received files; the settings stay where the drives say.
@@ -78,8 +86,8 @@ HostOptions sessionOptions(const CommandOptions& options) {
 }  // namespace
 
 int runCommand(const CommandOptions& options) {
-    if (!filesReadable(options)) {
-        return kFileFailure;
+    if (const int refused = refusedToSend(options); refused != 0) {
+        return refused;
     }
     CommandOperator op(options.overwrite,
                        options.timeout ? std::optional<std::chrono::milliseconds>(*options.timeout)

@@ -15,6 +15,7 @@ ExitStatus exitStatusOf(const std::vector<protocol::FinishedFile>& files, bool t
             case protocol::Outcome::SyncLost:
                 return kSyncLost;
             case protocol::Outcome::FileError:
+            case protocol::Outcome::Displaced:
                 status = kFileFailure;
                 break;
         }

@@ -29,7 +29,9 @@ constexpr std::array<Row, 14> kRows{{
     {"4", Fronts::Commands, "local abort: Ctrl-C or another signal, or a refused overwrite"},
     {"5", Fronts::Commands, "timed out (--timeout)"},
     {"6", Fronts::Commands,
-     "a file or disk error; a batch goes on with its next file after one that cannot be opened"},
+     "a file or disk error, an arriving name that is no DOS name, or a received file deleted or "
+     "renamed while it arrived; a batch goes on with its next file after one that cannot be "
+     "opened"},
     {"7", Fronts::Menus, "the line cannot be opened"},
     {"7", Fronts::Commands,
      "the line cannot be opened, or it is lost for good (a bare /dev/pts/N whose partner went "

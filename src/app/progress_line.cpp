@@ -55,9 +55,22 @@ std::string outcomeText(const protocol::FinishedFile& file, bool sending,
         case protocol::Outcome::SyncLost:
             return "block synchronisation lost";
         case protocol::Outcome::FileError:
-            return errorText(file.errorCode) + " (error " + std::to_string(file.errorCode) + ")";
+            return (file.cause.empty() ? errorText(file.errorCode) : file.cause) + " (error " +
+                   std::to_string(file.errorCode) + ")";
+        case protocol::Outcome::Displaced:
+            return "arrived, but it was deleted or renamed meanwhile: the file written is not "
+                   "under its name";
     }
     return "";
+}
+
+// A receiver's blocks stay under the file's name when it ends early, but for a lost block
+// synchronisation, which deletes the file.
+bool keptIncomplete(const protocol::FinishedFile& file, bool sending) {
+    return !sending && file.bytes > 0 &&
+           (file.outcome == protocol::Outcome::LocalAbort ||
+            file.outcome == protocol::Outcome::RemoteAbort ||
+            file.outcome == protocol::Outcome::FileError);
 }
 
 }  // namespace
@@ -101,7 +114,11 @@ std::string progressText(const protocol::TransferProgress& progress,
 std::string finishedText(const protocol::FinishedFile& file, bool sending, milliseconds elapsed,
                          std::optional<std::chrono::seconds> timedOutAfter, std::uint64_t moved) {
     const bool timedOut = timedOutAfter && file.outcome == protocol::Outcome::LocalAbort;
-    std::string text = (file.name.empty() ? std::string(kNoFileYet) : plainName(file.name)) + "  ";
+    std::string text;
+    // A cause that names what it concerns stands alone when no file was named.
+    if (!file.name.empty() || file.cause.empty()) {
+        text = (file.name.empty() ? std::string(kNoFileYet) : plainName(file.name)) + "  ";
+    }
     text += outcomeText(file, sending, timedOut ? timedOutAfter : std::nullopt);
     if (file.outcome == protocol::Outcome::FileError && file.bytes == 0) {
         return text;
@@ -114,6 +131,11 @@ std::string finishedText(const protocol::FinishedFile& file, bool sending, milli
     if (elapsed.count() > 0 && moved > 0) {
         text +=
             rateText(static_cast<double>(moved) * 1000.0 / static_cast<double>(elapsed.count()));
+    }
+    if (keptIncomplete(file, sending)) {
+        const std::uint64_t blocks = (file.bytes + kBlockBytes - 1) / kBlockBytes;
+        text += "\n  kept " + std::to_string(blocks) + (blocks == 1 ? " block" : " blocks") +
+                " under " + plainName(file.name) + ", the file is incomplete";
     }
     if (timedOut) {
         text += std::string("\n") + std::string(kLikelyCauses);

@@ -53,7 +53,9 @@ ReceiveLeftovers::ReceiveLeftovers(files::Dos& dos, const CommandOptions& option
 void ReceiveLeftovers::removeEmpty(files::Dos& dos,
                                    const protocol::TransferEndings& endings) const {
     for (const auto& file : endings.files) {
-        if (file.outcome == protocol::Outcome::Delivered || file.bytes != 0 || file.name.empty()) {
+        // A displaced file's name may be another file's by now.
+        if (file.outcome == protocol::Outcome::Delivered ||
+            file.outcome == protocol::Outcome::Displaced || file.bytes != 0 || file.name.empty()) {
             continue;
         }
         try {

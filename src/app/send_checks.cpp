@@ -12,6 +12,7 @@
 #include "app/progress_line.h"
 #include "files/error.h"
 #include "posix/unique_fd.h"
+#include "transfer/selection.h"
 
 namespace app {
 
@@ -70,6 +71,36 @@ std::vector<std::string> unreadableToSend(files::Dos& dos, const CommandOptions&
             }
         } else if (const auto fault = hostFault(name)) {
             refusals.push_back(name + "  cannot be read: " + *fault);
+        }
+    }
+    return refusals;
+}
+
+std::vector<std::string> shortenedListItems(files::Dos& dos, const CommandOptions& options) {
+    std::vector<std::string> refusals;
+    const std::string& given = options.names.front();
+    if (options.names.size() != 1 || !given.starts_with('@')) {
+        return refusals;
+    }
+    const std::string list = given.substr(1);
+    transfer::ListSelection selection;
+    try {
+        selection = transfer::selectionFromListFile(
+            dos, namesDosFile(list, options.host) ? list : hostPath(list));
+    } catch (const files::FileError&) {
+        // The send's own report names a list file that cannot be read.
+        dos.closeAll();
+        return refusals;
+    }
+    for (const auto& item : selection) {
+        // An item that is no DOS name at all is refused by the send itself, as at the menus.
+        if (!item.entry) {
+            continue;
+        }
+        if (const auto fault = dosNameFault(item.item, false)) {
+            refusals.push_back(list + " line " + std::to_string(item.line) + ": '" + item.item +
+                               "' is no DOS 8 + 3 name: " + *fault +
+                               " (a list's names are taken in full, never shortened)");
         }
     }
     return refusals;

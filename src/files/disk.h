@@ -7,6 +7,17 @@
 
 namespace files {
 
+// What stands at a name, or what a descriptor is open on.
+enum class FileKind { Regular, Link, Fifo, Directory, Other };
+
+// A file's identity on the host: the same device and inode are the same file.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    FileKind kind = FileKind::Other;
+    bool operator==(const FileIdentity&) const = default;
+};
+
 // The narrow seam between the DOS file layer and the host's file system. Paths handed in are
 // already checked host paths; each call returns -errno on failure, as the POSIX calls do, so
 // a test can inject any host failure.
@@ -30,6 +41,10 @@ class Disk {
     virtual int setPermissions(int fd, int bits) = 0;  // 0 or -errno
     // Names of the ordinary files in a directory, or -errno.
     virtual int list(const std::string& directory, std::vector<std::string>& names) = 0;
+    // What a descriptor is open on, and what stands at a path (a link itself, not followed):
+    // 0 or -errno.
+    virtual int identify(int fd, FileIdentity& identity) = 0;
+    virtual int identifyPath(const std::string& path, FileIdentity& identity) = 0;
 };
 
 // The real file system.
@@ -48,6 +63,8 @@ class PosixDisk : public Disk {
     int permissions(const std::string& path) override;
     int setPermissions(int fd, int bits) override;
     int list(const std::string& directory, std::vector<std::string>& names) override;
+    int identify(int fd, FileIdentity& identity) override;
+    int identifyPath(const std::string& path, FileIdentity& identity) override;
 };
 
 }  // namespace files

@@ -228,14 +228,71 @@ Handle Dos::openRecords(std::string_view name) {
     return adopt(fd, Mode::Records, writable);
 }
 
+namespace {
+
+// What stands at a name that is no plain file, in words.
+std::string kindWords(FileKind kind) {
+    switch (kind) {
+        case FileKind::Link:
+            return "a symbolic link";
+        case FileKind::Fifo:
+            return "a FIFO";
+        case FileKind::Directory:
+            return "a directory";
+        case FileKind::Regular:
+        case FileKind::Other:
+            break;
+    }
+    return "a device or socket";
+}
+
+[[noreturn]] void failNoPlainFile(const std::string& hostName, FileKind kind) {
+    throw FileError{kDiskMediaError, hostName + " is " + kindWords(kind) + ", not a plain file"};
+}
+
+}  // namespace
+
+// Only a plain file is ever written: a link standing at the name is not followed, a FIFO or a
+// device is not opened for writing (nor waited on), and the file is emptied only once it is
+// known to be a plain file.
 Handle Dos::openNewRecords(std::string_view name) {
     const Location location = locate(name);
-    const int fd = disk_.open(location.directory + "/" + location.given, O_RDWR | O_CREAT | O_TRUNC,
-                              kNewFileMode);
+    const std::string path = location.directory + "/" + location.given;
+    FileIdentity standing;
+    if (disk_.identifyPath(path, standing) == 0 && standing.kind != FileKind::Regular) {
+        failNoPlainFile(location.given, standing.kind);
+    }
+    const int fd = disk_.open(path, O_RDWR | O_CREAT, kNewFileMode);
+    if (fd == -ELOOP) {
+        failNoPlainFile(location.given, FileKind::Link);
+    }
     if (fd < 0) {
         fail(location.existing == location.given ? errorCode(-fd) : creationErrorCode(-fd));
     }
-    return adopt(fd, Mode::Records, true);
+    FileIdentity opened;
+    int rc = disk_.identify(fd, opened);
+    if (rc == 0 && opened.kind != FileKind::Regular) {
+        disk_.close(fd);
+        failNoPlainFile(location.given, opened.kind);
+    }
+    if (rc == 0) {
+        rc = disk_.truncate(fd, 0);
+    }
+    if (rc < 0) {
+        disk_.close(fd);
+        fail(errorCode(-rc));
+    }
+    const Handle handle = adopt(fd, Mode::Records, true);
+    file(handle).path = path;
+    return handle;
+}
+
+bool Dos::underItsName(Handle handle) {
+    OpenFile& open = file(handle);
+    FileIdentity written;
+    FileIdentity named;
+    return !open.path.empty() && disk_.identify(open.fd, written) == 0 &&
+           disk_.identifyPath(open.path, named) == 0 && written == named;
 }
 
 namespace {

@@ -74,8 +74,13 @@ class Dos {
     // overflow (error 6), but a read there gives the end of a file that holds no byte there.
     Handle openRecords(std::string_view name);  // creates a missing file
     // A file to receive into: the host file of exactly the given spelling, created or emptied.
-    // A file whose name differs only in case is another file and is never touched.
+    // A file whose name differs only in case is another file and is never touched. Anything
+    // but a plain file at the name (a link, a FIFO, a directory, a device) fails with 72, its
+    // kind named in the error's cause.
     Handle openNewRecords(std::string_view name);
+    // Whether a file opened by openNewRecords still stands under the name it was opened under:
+    // false when it was deleted or renamed meanwhile, or another file took its name.
+    bool underItsName(Handle file);
     RecordRead readRecord(Handle file, long n);
     void writeRecord(Handle file, long n, const RecordBytes& bytes);
     void setRecordPadding(RecordPadding padding) { padding_ = padding; }

@@ -1,6 +1,7 @@
 #include "files/dos_name.h"
 
 #include <string_view>
+#include <utility>
 
 #include "files/error.h"
 
@@ -23,12 +24,22 @@ std::string_view dropTrailingBlanks(std::string_view part) {
 
 // Every character of a part is checked, even those that are cut off, so that nothing a
 // name holds can reach the host.
-void checkPart(std::string_view part) {
+std::optional<std::string> partFault(std::string_view part) {
     for (char c : part) {
         if (!isNameCharacter(c)) {
-            badName();
+            return "'" + escapedBytes(std::string_view(&c, 1)) +
+                   "' is a character no DOS name holds";
         }
     }
+    return std::nullopt;
+}
+
+// The name and extension parts of a name without its drive prefix, blanks that pad them off.
+std::pair<std::string_view, std::string_view> partsOf(std::string_view text) {
+    const auto dot = text.find('.');
+    return {dropTrailingBlanks(text.substr(0, dot)),
+            dot == std::string_view::npos ? std::string_view{}
+                                          : dropTrailingBlanks(text.substr(dot + 1))};
 }
 
 std::string padded(std::string_view text, std::size_t width) {
@@ -82,19 +93,52 @@ char takeDrive(std::string_view& text) {
     return letter;
 }
 
-DosName parseName(std::string_view text) {
-    DosName result;
-    result.drive = takeDrive(text);
-    const auto dot = text.find('.');
-    const std::string_view name = dropTrailingBlanks(text.substr(0, dot));
-    const std::string_view extension = dot == std::string_view::npos
-                                           ? std::string_view{}
-                                           : dropTrailingBlanks(text.substr(dot + 1));
-    checkPart(name);
-    checkPart(extension);
+std::optional<std::string> nameFault(std::string_view text) {
+    if (text.size() >= 2 && text[1] == ':') {
+        const char letter = upper(text.substr(0, 1))[0];
+        if (letter < 'A' || letter > 'Z') {
+            return std::string("the drive prefix is no letter");
+        }
+        text.remove_prefix(2);
+    }
+    const auto [name, extension] = partsOf(text);
+    if (auto fault = partFault(name)) {
+        return fault;
+    }
+    if (auto fault = partFault(extension)) {
+        return fault;
+    }
     if (name.empty()) {
+        return std::string("it has no name part");
+    }
+    return std::nullopt;
+}
+
+std::string escapedBytes(std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (byte >= 0x20 && byte < 0x7F && c != '"') {
+            out += c;
+        } else {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0F];
+        }
+    }
+    return out;
+}
+
+DosName parseName(std::string_view text) {
+    if (nameFault(text)) {
         badName();
     }
+    DosName result;
+    result.drive = takeDrive(text);
+    const auto [name, extension] = partsOf(text);
     result.name = std::string(name.substr(0, kNameLength));
     result.extension = std::string(extension.substr(0, kExtensionLength));
     return result;

@@ -31,6 +31,15 @@ char takeDrive(std::string_view& text);
 // True for a character DOS allows in a name or extension.
 bool isNameCharacter(char c);
 
+// Why `text` is no name that parseName takes, in words ("'/' is a character no DOS name
+// holds", the character shown as escapedBytes shows it); nothing when it is one. It is
+// parseName's own rule.
+std::optional<std::string> nameFault(std::string_view text);
+
+// Bytes as they may be shown on any terminal: printable ASCII as it is, a backslash doubled,
+// a double quote and every other byte as \xHH.
+std::string escapedBytes(std::string_view bytes);
+
 // Reads a typed or listing-form name (DATA.TXT, A:DATA.TXT, "DATA    .TXT", "README      ").
 // The blanks that pad each part carry no meaning; a name part beyond 8 or an extension beyond
 // 3 characters is cut. Throws FileError 64 for an empty name, a bad drive prefix or any

@@ -22,6 +22,7 @@ struct Dos::Replacement {
 
 struct Dos::OpenFile {
     int fd = -1;
+    std::string path;  // a file received into: the host path it was opened under
     Mode mode = Mode::ReadText;
     bool writable = false;
     long written = 0;  // a text file open for writing: its length so far

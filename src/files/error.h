@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace files {
 
 // The system's error codes: every file or text failure is reported as one of these.
@@ -21,8 +23,11 @@ enum ErrorCode : int {
 };
 
 // Thrown by a failing operation; the guarded step around it catches it and runs its report.
+// `cause` names what the host found in words where the code alone would mislead (a link or a
+// FIFO at a name, a name from the line that is no DOS name); the screens show the code.
 struct FileError {
     int code;
+    std::string cause{};
 };
 
 }  // namespace files

@@ -25,11 +25,31 @@ auto retried(Call call) -> decltype(call()) {
     }
 }
 
+FileIdentity identityOf(const struct stat& info) {
+    FileIdentity identity;
+    identity.device = static_cast<std::uint64_t>(info.st_dev);
+    identity.inode = static_cast<std::uint64_t>(info.st_ino);
+    if (S_ISREG(info.st_mode)) {
+        identity.kind = FileKind::Regular;
+    } else if (S_ISLNK(info.st_mode)) {
+        identity.kind = FileKind::Link;
+    } else if (S_ISFIFO(info.st_mode)) {
+        identity.kind = FileKind::Fifo;
+    } else if (S_ISDIR(info.st_mode)) {
+        identity.kind = FileKind::Directory;
+    }
+    return identity;
+}
+
 }  // namespace
 
-// Symbolic links are never followed: a link in a drive's directory could lead outside it.
+// Symbolic links are never followed: a link in a drive's directory could lead outside it. No
+// open waits (a FIFO put where a file was expected) or takes a terminal as its own; on a plain
+// file O_NONBLOCK changes nothing.
 int PosixDisk::open(const std::string& path, int flags, int mode) {
-    return retried([&] { return ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode); });
+    return retried([&] {
+        return ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode);
+    });
 }
 
 long PosixDisk::pread(int fd, std::uint8_t* data, std::size_t size, long offset) {
@@ -112,6 +132,24 @@ int PosixDisk::list(const std::string& directory, std::vector<std::string>& name
     const int error = errno == 0 ? 0 : -errno;
     ::closedir(dir);
     return error;
+}
+
+int PosixDisk::identify(int fd, FileIdentity& identity) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        return -errno;
+    }
+    identity = identityOf(info);
+    return 0;
+}
+
+int PosixDisk::identifyPath(const std::string& path, FileIdentity& identity) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        return -errno;
+    }
+    identity = identityOf(info);
+    return 0;
 }
 
 }  // namespace files

@@ -46,8 +46,10 @@ struct TransferProgress {
     }
 };
 
-// How one file's transfer ended, as the ends saw it.
-enum class Outcome { Delivered, LocalAbort, RemoteAbort, SyncLost, FileError };
+// How one file's transfer ended, as the ends saw it. Displaced: it arrived whole and was
+// acknowledged, but the file written no longer stands under its name (deleted or renamed
+// while it arrived).
+enum class Outcome { Delivered, LocalAbort, RemoteAbort, SyncLost, FileError, Displaced };
 
 struct FinishedFile {
     std::string name;  // as the transfer screen showed it; empty when no file was named
@@ -58,6 +60,7 @@ struct FinishedFile {
     // When the first block was accepted, and the bytes counted then; none when none was.
     std::optional<TransferProgress::time_point> firstAt;
     std::uint64_t firstBytes = 0;
+    std::string cause{};  // FileError: the host's cause in words, where the code would mislead
 };
 
 // Every way a file ends, in order, as the ends and the error reports publish it: for a front
@@ -74,12 +77,14 @@ struct TransferEndings {
         push(shown(progress), outcome, errorCode);
     }
     // A file that failed, named by the report that caught it when no file is on the line.
-    void failed(const TransferProgress& progress, std::string_view name, int errorCode) {
+    void failed(const TransferProgress& progress, std::string_view name, int errorCode,
+                std::string_view cause = {}) {
         TransferProgress figures = shown(progress);
         if (figures.role == TransferProgress::Role::None) {
             figures.name = name;
         }
         push(figures, Outcome::FileError, errorCode);
+        files.back().cause = cause;
     }
 
   private:

@@ -215,9 +215,10 @@ void FileReceiver::endOfFile() {
     con_.write("File " + name_ + " received", true);
     // Through to the disk before the partner is told the file has arrived.
     station_.dos.sync(file_);
+    const bool kept = station_.dos.underItsName(file_);
     station_.dos.close(file_);
     serial::sendDirect(station_.port, kAck);
-    station_.endings.add(station_.progress, Outcome::Delivered);
+    station_.endings.add(station_.progress, kept ? Outcome::Delivered : Outcome::Displaced);
 }
 
 void FileReceiver::syncLoss() {

@@ -49,7 +49,7 @@ Naming receiveSingleEntry(protocol::Station& station, const std::string& entry) 
             return Naming::MachineMenu;
         } catch (const files::FileError& error) {
             // 53: nothing there to replace; the loop goes on with the receiver's open.
-            if (receiveNameReport(station, error.code) == ReportOutcome::Reported) {
+            if (receiveNameReport(station, error) == ReportOutcome::Reported) {
                 return Naming::AskAgain;
             }
         }
@@ -68,7 +68,7 @@ Naming receiveBatchEntry(protocol::Station& station, const std::string& entry) {
             protocol::receiveBatch(station, pattern->drivePrefix, pattern->pattern, opener);
         return end == protocol::BatchEnd::RestartNaming ? Naming::StartOver : Naming::MachineMenu;
     } catch (const files::FileError& error) {
-        receiveNameReport(station, error.code);
+        receiveNameReport(station, error);
         return Naming::AskAgain;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "console/title_line.h"
 #include "directory/directory_display.h"
+#include "files/dos_name.h"
 #include "files/error.h"
 #include "protocol/receive_texts.h"
 #include "transfer/receive_reports.h"
@@ -10,26 +11,36 @@ namespace transfer {
 
 namespace {
 
-// The name bytes come from the line: a ":" among them would be read as a drive prefix of its
-// own. Everything else a name must not hold is the file layer's check.
-void refuseDriveFromLine(std::string_view receivedPart) {
-    if (receivedPart.find(':') != std::string_view::npos) {
-        throw files::FileError{files::kBadFileName};
+// The name bytes come from the line: with the entry's drive prefix they make a DOS name by the
+// rule every typed name meets, or nothing. A ":" among them would be read as a drive prefix of
+// their own; a "/" would make a host path of a command line's name.
+void refuseNonDosName(std::string_view fullName, std::string_view receivedPart) {
+    std::optional<std::string> fault;
+    if (const auto colon = receivedPart.find(':'); colon != std::string_view::npos) {
+        fault = "':' is a character no DOS name holds";
+    } else {
+        fault = files::nameFault(fullName);
+    }
+    if (fault) {
+        throw files::FileError{files::kBadFileName,
+                               "the name \"" + files::escapedBytes(fullName) +
+                                   "\" from the line is no DOS name: " + *fault};
     }
 }
 
 }  // namespace
 
 protocol::ReceivedFile BatchFileOpener::open(const std::string& fileName) {
-    // Named before it is on the line, for an ending that comes while it is being settled.
-    station_.progress.name = fileName;
     std::string name = fileName;
     bool settled = false;
     for (;;) {
         try {
             if (!settled) {
                 settled = true;
-                refuseDriveFromLine(std::string_view(name).substr(drivePrefix_.size()));
+                refuseNonDosName(name, std::string_view(name).substr(drivePrefix_.size()));
+                // Named before it is on the line, for an ending that comes while it is being
+                // settled.
+                station_.progress.name = fileName;
                 if (!settleExisting(name)) {
                     return protocol::ReceivedFile::without(protocol::NameWaitOutcome::LocalAbort);
                 }
@@ -39,7 +50,7 @@ protocol::ReceivedFile BatchFileOpener::open(const std::string& fileName) {
             return {protocol::NameWaitOutcome::Continue, name, file};
         } catch (const files::FileError& error) {
             // 53: nothing there to replace; the loop goes on with the open.
-            if (receivedNameReport(station_, error.code) == ReportOutcome::Reported) {
+            if (receivedNameReport(station_, error) == ReportOutcome::Reported) {
                 return protocol::ReceivedFile::without(protocol::NameWaitOutcome::RestartNaming);
             }
         }

@@ -20,23 +20,24 @@ std::string messageFor(int code, ManualSpelling spelling) {
                                                      : genericErrorText(code, spelling);
 }
 
-ReportOutcome report(protocol::Station& station, int code, ManualSpelling spelling) {
-    if (code == files::kFileNotFound) {
+ReportOutcome report(protocol::Station& station, const files::FileError& error,
+                     ManualSpelling spelling) {
+    if (error.code == files::kFileNotFound) {
         return ReportOutcome::NoFailure;
     }
-    station.endings.failed(station.progress, "", code);
-    receiveNameDisplay(station, messageFor(code, spelling));
+    station.endings.failed(station.progress, "", error.code, error.cause);
+    receiveNameDisplay(station, messageFor(error.code, spelling));
     return ReportOutcome::Reported;
 }
 
 }  // namespace
 
-ReportOutcome receiveNameReport(protocol::Station& station, int code) {
-    return report(station, code, ManualSpelling::Manual);
+ReportOutcome receiveNameReport(protocol::Station& station, const files::FileError& error) {
+    return report(station, error, ManualSpelling::Manual);
 }
 
-ReportOutcome receivedNameReport(protocol::Station& station, int code) {
-    return report(station, code, ManualSpelling::Manaual);
+ReportOutcome receivedNameReport(protocol::Station& station, const files::FileError& error) {
+    return report(station, error, ManualSpelling::Manaual);
 }
 
 void receiveNameDisplay(protocol::Station& station, std::string_view message) {

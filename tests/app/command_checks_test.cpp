@@ -63,6 +63,36 @@ TEST(SendChecks, AFileThatCannotBeReadIsNamedBeforeTheLineOpens) {
     }
 }
 
+// A list item that the menus would shorten to another name is refused on the command line,
+// by its line; one that is no DOS name at all is left to the send's own report.
+TEST(SendChecks, AListItemThatWouldBeShortenedIsNamedByItsLine) {
+    Drive d;
+    d.put("FILES.LST", "AAAAAAAAA\r\nB.TXT,\r\nC.TEXT\nA/B\nAAAAAAAA\n");
+    d.put("AAAAAAAA");
+    for (const bool driveA : {false, true}) {
+        d.options.host.drives.clear();
+        std::string list = d.path("FILES.LST");
+        if (driveA) {
+            d.options.host.drives['A'] = d.dir.path().string();
+            list = "FILES.LST";
+        }
+        d.options.names = {"@" + list};
+        const std::string tail = " (a list's names are taken in full, never shortened)";
+        EXPECT_EQ(app::shortenedListItems(d.dos, d.options),
+                  (std::vector<std::string>{
+                      list +
+                          " line 1: 'AAAAAAAAA' is no DOS 8 + 3 name: the name part has more "
+                          "than 8 characters" +
+                          tail,
+                      list +
+                          " line 3: 'C.TEXT' is no DOS 8 + 3 name: the extension has more "
+                          "than 3 characters" +
+                          tail}));
+    }
+    d.options.names = {"@" + d.path("nolist")};
+    EXPECT_TRUE(app::shortenedListItems(d.dos, d.options).empty());
+}
+
 // A receive that stored no block removes the file it created, and only that one.
 TEST(ReceiveLeftovers, AnEmptyFileThisRunCreatedGoesAgain) {
     struct Case {
@@ -79,6 +109,8 @@ TEST(ReceiveLeftovers, AnEmptyFileThisRunCreatedGoesAgain) {
         {"some blocks stored", false, Outcome::LocalAbort, 128, true},
         {"an empty file that arrived", false, Outcome::Delivered, 0, true},
         {"there before", true, Outcome::LocalAbort, 0, true},
+        // The file under the name is another one by now.
+        {"empty, displaced", false, Outcome::Displaced, 0, true},
     };
     for (const auto& c : cases) {
         for (const bool batch : {false, true}) {

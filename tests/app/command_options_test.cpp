@@ -170,6 +170,13 @@ TEST(CommandOptions, BadUsageIsRefused) {
         {Command::Receive, {"--machine", "1", "--into", ".", "NAME.TXT"}, "--into is for a batch"},
         {Command::Send, {"--machine", "1", "--into", ".", "NAME.TXT"}, "--into is for receive"},
         {Command::Receive, {"--machine", "1", "/no/such/dir/file"}, "is not a directory"},
+        // A single file's name that is a directory, not a file to make in one.
+        {Command::Receive, {"--machine", "1", "."}, "'.' is a directory: receive wants the NAME"},
+        {Command::Receive, {"--machine", "1", "/"}, "'/' is a directory"},
+        {Command::Receive, {"--machine", "1", ".."}, "'..' is a directory"},
+        {Command::Receive, {"--machine", "1", "/tmp/"}, "'/tmp/' is a directory"},
+        {Command::Receive, {"--machine", "1", "/tmp"}, "'/tmp' is a directory"},
+        {Command::Receive, {"--machine", "1", "/tmp/.."}, "'/tmp/..' is a directory"},
         {Command::Send, {"--machine", "1", "--strip-padding", "A.TXT"}, "is for receive"},
         {Command::Receive, {"--com1", "-", "--machine", "1", "--list"}, "makes the line"},
         {Command::Send, {"--machine", "1", "-x", "A.TXT"}, "unknown option '-x'"},

@@ -124,6 +124,7 @@ TEST(CommandStatus, OneStatusForHowTheFilesEnded) {
         {{sent, ended("C", Outcome::LocalAbort)}, false, app::kLocalAbort},
         {{ended("C", Outcome::LocalAbort)}, true, app::kTimedOut},
         {{ended("C", Outcome::SyncLost), missing}, false, app::kSyncLost},
+        {{sent, ended("C", Outcome::Displaced)}, false, app::kFileFailure},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(app::exitStatusOf(c.files, c.timedOut), c.status);
@@ -196,6 +197,30 @@ TEST(ProgressText, TheLineOfAFileThatEnded) {
         // Only a local abort is the time-out's.
         {ended("A.BIN", Outcome::Delivered, 128), false, 0ms, 30s, 0,
          "A.BIN  received: blocks 1  repeats 0  128 bytes  0.0 s"},
+        // A receiver that ended early keeps the blocks it stored, and says so; a sender's file
+        // stays as it was, and a lost synchronisation deletes what arrived.
+        {ended("CUT.BIN", Outcome::RemoteAbort, 65536), false, 0ms, std::nullopt, 0,
+         "CUT.BIN  the partner aborted: blocks 512  repeats 0  65536 bytes  0.0 s\n"
+         "  kept 512 blocks under CUT.BIN, the file is incomplete"},
+        {ended("CUT     .BIN", Outcome::LocalAbort, 128), false, 0ms, std::nullopt, 0,
+         "CUT.BIN  aborted here: blocks 1  repeats 0  128 bytes  0.0 s\n"
+         "  kept 1 block under CUT.BIN, the file is incomplete"},
+        {ended("A.BIN", Outcome::LocalAbort, 256), false, 0ms, 30s, 0,
+         "A.BIN  timed out after 30 s with nothing moving: blocks 2  repeats 0  256 bytes  0.0 s\n"
+         "  kept 2 blocks under A.BIN, the file is incomplete\n"
+         "  likely causes: the two ends chose different kinds of transfer (both must choose "
+         "single file or batch), different line speeds, or the cable"},
+        {ended("FULL.BIN", Outcome::FileError, 384, 0, 61), false, 0ms, std::nullopt, 0,
+         "FULL.BIN  disk full (error 61): blocks 3  repeats 0  384 bytes  0.0 s\n"
+         "  kept 3 blocks under FULL.BIN, the file is incomplete"},
+        {ended("SYNC.BIN", Outcome::SyncLost, 384), false, 0ms, std::nullopt, 0,
+         "SYNC.BIN  block synchronisation lost: blocks 3  repeats 0  384 bytes  0.0 s"},
+        {ended("BIG.BIN", Outcome::RemoteAbort, 384), true, 0ms, std::nullopt, 0,
+         "BIG.BIN  the partner aborted: blocks 3  repeats 0  384 bytes  0.0 s"},
+        // Arrived whole, but the file written is no longer under its name.
+        {ended("GONE.BIN", Outcome::Displaced, 256), false, 0ms, std::nullopt, 0,
+         "GONE.BIN  arrived, but it was deleted or renamed meanwhile: the file written is not "
+         "under its name: blocks 2  repeats 0  256 bytes  0.0 s"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(app::finishedText(c.file, c.sending, c.elapsed, c.timedOutAfter, c.moved),
@@ -225,6 +250,19 @@ TEST(ProgressLine, AReceiversTimeCountsFromItsFirstBlock) {
     line.update();
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "COPY.BIN  received: blocks 11  repeats 0  1408 bytes  5.5 s  233 B/s\n");
+}
+
+// A cause the host named stands in place of the code's words; without a file's name it names
+// what it concerns itself.
+TEST(ProgressText, AFileErrorsCauseInPlaceOfItsWords) {
+    FinishedFile link = ended("", Outcome::FileError, 0, 0, 72);
+    link.cause = "DATA.TXT is a symbolic link, not a plain file";
+    EXPECT_EQ(app::finishedText(link, false, 0ms, std::nullopt, 0),
+              "DATA.TXT is a symbolic link, not a plain file (error 72)");
+    link.name = "DATA.TXT";
+    link.cause = "the file is gone";
+    EXPECT_EQ(app::finishedText(link, false, 0ms, std::nullopt, 0),
+              "DATA.TXT  the file is gone (error 72)");
 }
 
 TEST(ProgressText, AFileErrorInWordsWithItsCode) {

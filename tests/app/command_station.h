@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -24,7 +25,8 @@ namespace command_testing {
 using Bytes = std::vector<std::uint8_t>;
 
 // A command's station on machine 1: the console that no step may ask for a key, the command
-// line's operator, an in-memory line and drive A in a fresh directory, whose drives take host
+// line's operator, an in-memory line and drive A in a fresh directory (the only thing in a
+// root of its own, so that a test sees whatever is made beside it), whose drives take host
 // paths as a command's do.
 struct CommandStation {
     explicit CommandStation(app::Command command, bool overwrite = false)
@@ -33,7 +35,7 @@ struct CommandStation {
         options.machine = 1;
         options.overwrite = overwrite;
         // Plain names are DOS names on drive A, as with --drive A=.
-        options.host.drives['A'] = driveA.path().string();
+        options.host.drives['A'] = driveA.string();
         station.machine = 1;
         station.pollBudget = std::chrono::milliseconds{20};
         op.watch(
@@ -41,12 +43,13 @@ struct CommandStation {
             [this](std::string_view text) { notices.emplace_back(text); });
     }
 
-    testing_support::TempDir driveA;
+    testing_support::TempDir root;
+    std::filesystem::path driveA = makeDirectory(root / "a");
     testing_support::FakeClock clock;
     app::KeylessTerminal terminal;
     console::Console console{terminal, clock, std::chrono::microseconds{0}};
     files::PosixDisk disk;
-    files::Dos dos{disk, files::DriveMap{{'A', driveA.path().string()}}, files::HostPaths::Taken};
+    files::Dos dos{disk, files::DriveMap{{'A', driveA.string()}}, files::HostPaths::Taken};
     testing_support::MemoryPort port{&clock};
     app::CommandOperator op;
     protocol::Station station{console, dos, port, op};
@@ -62,6 +65,21 @@ struct CommandStation {
     Bytes read(const std::string& name) const {
         std::ifstream in(driveA / name, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // Every entry below the root, as paths relative to it, in name order.
+    std::vector<std::string> everything() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root.path())) {
+            names.push_back(std::filesystem::relative(entry.path(), root.path()).string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+  private:
+    static std::filesystem::path makeDirectory(std::filesystem::path path) {
+        std::filesystem::create_directory(path);
+        return path;
     }
 };
 

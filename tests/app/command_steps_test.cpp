@@ -1,10 +1,15 @@
 #include "app/command_steps.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/command_status.h"
+#include "app/progress_line.h"
 #include "command_station.h"
 #include "protocol/control.h"
 #include "support/scripted_receiver.h"
@@ -144,6 +149,166 @@ TEST(CommandSteps, APartnerThatRefusesEveryFrameIsToldOfOnce) {
     ASSERT_EQ(s.notices.size(), 1U);
     EXPECT_NE(s.notices.front().find("both ends must choose single file or batch"),
               std::string::npos);
+}
+
+// What a name frame's bytes make on the line, byte by byte by the rule of the menus: a name that
+// is no DOS name is answered with ACK, then CAN, makes or replaces nothing anywhere (with or
+// without --overwrite, with or without drive A given), and is named in words that show every
+// byte it holds safely.
+TEST(CommandSteps, ANameFromTheLineIsADosNameOrNothing) {
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"../ESC1.ABC", "the name \"../ESC1..ABC\" from the line is no DOS name: '.' is a"},
+        {"/tmp/PWN.ED", "the name \"/tmp/PWN..ED\" from the line is no DOS name: '/' is a"},
+        {"../VICTIM.X", "'.' is a character no DOS name holds"},
+        {"/VICTIM X  ", "'/' is a character no DOS name holds"},
+        {"A/B        ", "'/' is a character no DOS name holds"},
+        {"A\\B     TXT", "the name \"A\\\\B     .TXT\" from the line is no DOS name: '\\\\' is"},
+        {"..      ...", "'.' is a character no DOS name holds"},
+        {std::string("NUL\0    TXT", 11),
+         "\"NUL\\x00    .TXT\" from the line is no DOS name: "
+         "'\\x00' is a character no DOS name holds"},
+        {"\x1B[2JBAD TXT", "\"\\x1B[2JBAD .TXT\" from the line is no DOS name: '\\x1B' is"},
+        {"\xFF\xFE\xFF\xFE\xFF\xFE\xFF\xFETXT", "'\\xFF' is a character no DOS name holds"},
+        {"C:FOO   TXT", "':' is a character no DOS name holds"},
+        {"        TXT", "it has no name part"},
+    };
+    for (const auto& [bytes, says] : names) {
+        ASSERT_EQ(bytes.size(), 11U) << bytes;
+        for (const bool overwrite : {false, true}) {
+            for (const bool driveA : {false, true}) {
+                SCOPED_TRACE(app::plainName(bytes) + (overwrite ? " --overwrite" : "") +
+                             (driveA ? " --drive A" : ""));
+                CommandStation s(app::Command::Receive, overwrite);
+                if (!driveA) {
+                    s.options.host.drives.clear();
+                }
+                s.options.names = {"*.*"};
+                const Bytes victim = ScriptedSender::contents(300);
+                {
+                    std::ofstream out(s.root / "VICTIM.X", std::ios::binary);
+                    out.write(reinterpret_cast<const char*>(victim.data()),
+                              static_cast<std::streamsize>(victim.size()));
+                }
+                std::filesystem::permissions(
+                    s.root / "VICTIM.X",
+                    std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+                ScriptedSender sender(s.port);
+                sender.on(protocol::kNak, ScriptedSender::nameFrame(bytes)).on(protocol::kAck);
+                app::runCommandSteps(s.station, s.options, s.op);
+                EXPECT_TRUE(sender.done());
+                EXPECT_EQ(sender.after, Bytes{protocol::kCan});
+                EXPECT_EQ(s.everything(), (std::vector<std::string>{"VICTIM.X", "a"}));
+                std::ifstream in(s.root / "VICTIM.X", std::ios::binary);
+                EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(in), {}), victim);
+                EXPECT_EQ(std::filesystem::status(s.root / "VICTIM.X").permissions(),
+                          std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+                ASSERT_EQ(s.station.endings.files.size(), 1U);
+                const auto& ending = s.station.endings.files.front();
+                EXPECT_EQ(ending.outcome, Outcome::FileError);
+                EXPECT_EQ(ending.errorCode, 64);
+                EXPECT_TRUE(ending.name.empty()) << "nothing named for the leftovers to remove";
+                const std::string line = app::finishedText(ending, false, {}, std::nullopt, 0);
+                EXPECT_NE(line.find(says), std::string::npos) << line;
+                EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char c) {
+                    return c >= 0x20 && c < 0x7F;
+                })) << line;
+                EXPECT_EQ(app::exitStatusOf(s.station.endings.files, false), app::kFileFailure);
+            }
+        }
+    }
+}
+
+// A link or a FIFO standing at the arriving name is never written through, nor waited on, with
+// or without --overwrite: the file layer's error 72, with the real cause in words.
+TEST(CommandSteps, ALinkOrAFifoAtTheNameIsNamedAsWhatItIs) {
+    struct Case {
+        std::string entry;
+        std::string hostName;
+        bool link;
+    };
+    for (const Case& c : {Case{"*.*", "DATA.TXT", true}, Case{"*.*", "DATA.TXT", false},
+                          Case{"DATA.TXT", "DATA.TXT", true}, Case{"DATA.TXT", "DATA.TXT", false},
+                          Case{"HOSTPATH", "data.txt", true}}) {
+        for (const bool overwrite : {false, true}) {
+            const std::string label =
+                c.entry + (c.link ? " link" : " FIFO") + (overwrite ? " --overwrite" : "");
+            SCOPED_TRACE(label);
+            CommandStation s(app::Command::Receive, overwrite);
+            const Bytes target = ScriptedSender::contents(200);
+            {
+                std::ofstream out(s.root / "target", std::ios::binary);
+                out.write(reinterpret_cast<const char*>(target.data()),
+                          static_cast<std::streamsize>(target.size()));
+            }
+            if (c.link) {
+                std::filesystem::create_symlink("../target", s.driveA / c.hostName);
+            } else {
+                ASSERT_EQ(::mkfifo(s.path(c.hostName).c_str(), 0600), 0);
+            }
+            s.options.names = {c.entry == "HOSTPATH" ? s.path(c.hostName) : c.entry};
+            ScriptedSender sender(s.port);
+            if (c.entry == "*.*") {
+                sender.on(protocol::kNak, ScriptedSender::nameFrame("DATA    TXT"))
+                    .on(protocol::kAck);
+            }
+            app::runCommandSteps(s.station, s.options, s.op);
+            EXPECT_TRUE(sender.done());
+            EXPECT_EQ(sender.after, Bytes{protocol::kCan});
+            std::ifstream in(s.root / "target", std::ios::binary);
+            EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(in), {}), target);
+            const auto standing = std::filesystem::symlink_status(s.driveA / c.hostName).type();
+            EXPECT_EQ(standing, c.link ? std::filesystem::file_type::symlink
+                                       : std::filesystem::file_type::fifo);
+            ASSERT_EQ(s.station.endings.files.size(), 1U);
+            EXPECT_EQ(
+                app::finishedText(s.station.endings.files.front(), false, {}, std::nullopt, 0),
+                c.hostName + " is " + (c.link ? "a symbolic link" : "a FIFO") +
+                    ", not a plain file (error 72)");
+        }
+    }
+}
+
+// A file deleted, or renamed and another put in its place, while it arrives is not reported
+// received: the file written is not the one under its name at the end.
+TEST(CommandSteps, AFileGoneFromItsNameWhileItArrivesIsNoDelivery) {
+    for (const std::string entry : {"DATA.TXT", "*.*"}) {
+        for (const bool renamed : {false, true}) {
+            SCOPED_TRACE(entry + (renamed ? " renamed" : " deleted"));
+            CommandStation s(app::Command::Receive);
+            s.options.names = {entry};
+            const Bytes contents = ScriptedSender::contents(300);
+            ScriptedSender sender(s.port);
+            if (entry == "*.*") {
+                sender.on(protocol::kNak, ScriptedSender::nameFrame("DATA    TXT"))
+                    .on(protocol::kAck);
+            }
+            sender
+                .on(protocol::kNak, ScriptedSender::block(1, ScriptedSender::blockOf(contents, 1)))
+                .on(protocol::kAck, ScriptedSender::block(2, ScriptedSender::blockOf(contents, 2)))
+                .look([&] {
+                    if (renamed) {
+                        std::filesystem::rename(s.driveA / "DATA.TXT", s.driveA / "OTHER.TXT");
+                        s.write("DATA.TXT", {1, 2, 3});
+                    } else {
+                        std::filesystem::remove(s.driveA / "DATA.TXT");
+                    }
+                })
+                .on(protocol::kAck, {protocol::kEot})
+                .on(protocol::kAck);
+            if (entry == "*.*") {
+                sender.endOfBatch();
+            }
+            app::runCommandSteps(s.station, s.options, s.op);
+            EXPECT_TRUE(sender.done());
+            ASSERT_EQ(s.station.endings.files.size(), 1U);
+            const auto& ending = s.station.endings.files.front();
+            EXPECT_EQ(ending.outcome, Outcome::Displaced);
+            EXPECT_EQ(app::exitStatusOf(s.station.endings.files, false), app::kFileFailure);
+            if (renamed) {
+                EXPECT_EQ(s.read("DATA.TXT"), (Bytes{1, 2, 3}));
+            }
+        }
+    }
 }
 
 }  // namespace

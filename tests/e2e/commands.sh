@@ -484,6 +484,117 @@ while [[ ! -s $work/held.status ]] && (($(now_ms) < deadline)); do sleep 0.05; d
 [[ $(cat "$work/held.status" 2>/dev/null) == 0 ]] ||
     fail "the paused receive ended with $(cat "$work/held.status" 2>/dev/null): $(cat "$work/held.err")"
 
+# A partner's name frame through standard input and output as the line: 11 name bytes given in
+# hex, the frame built around them.
+name_frame() {
+    python3 -c '
+import sys
+name = bytes.fromhex(sys.argv[1])
+sys.stdout.buffer.write(bytes([2, 0x24]) + name + bytes([sum(name) % 256, 4]))' "$1"
+}
+
+# line_receive NAME DIR BYTES-HEX AFTER RECEIVE-ARGS...: a receive in DIR whose partner sends one
+# name frame, then what AFTER prints (a shell function, or true); the line's bytes from the
+# receive in $work/NAME.line, its standard error in $work/NAME.err, its status in
+# $work/NAME.status.
+line_receive() {
+    local name=$1 dir=$2 hex=$3 after=$4
+    shift 4
+    (
+        cd "$dir"
+        set +e
+        # The partner's bytes after a refusal find the line gone: that is no fault of theirs.
+        { sleep 1; name_frame "$hex"; sleep 0.5; "$after"; sleep 1; } 2>/dev/null |
+            timeout 20 "$binary" receive --com1 - --machine ibm "$@" >"$work/$name.line" \
+                2>"$work/$name.err"
+        echo "${PIPESTATUS[1]}" >"$work/$name.status"
+    )
+}
+
+# The name bytes from the line are a DOS name and nothing else, as at the menus: one that holds
+# anything else is answered with ACK and CAN, written nowhere, in the receiving folder or
+# outside it, with or without --into and --overwrite, and named with its bytes escaped.
+mkdir -p "$work/names/cwd/into"
+printf 'mine' >"$work/names/VICTI.M.X"
+chmod 600 "$work/names/VICTI.M.X"
+# An absolute path lands outside the test's own directory: looked for only when it was not there.
+[[ ! -e /tmp/PWN..ED ]] && pwn=/tmp/PWN..ED || pwn=
+hex() { printf '%s' "$1" | od -An -tx1 -v | tr -d ' \n'; }
+# The rest of a batch a partner sends after the name: three blocks, the file's end, the batch's.
+whole() {
+    frames
+    sleep 0.5
+    printf '\x04'
+    sleep 0.5
+    printf '\x02%%\x04'
+}
+for case in "--into into:../ESC1.ABC" "--overwrite:../VICTIM.X" \
+    "--overwrite --into into:/tmp/PWN.ED" $'--into into:\e[2JBAD TXT'; do
+    args=${case%%:*} bytes=${case#*:}
+    # shellcheck disable=SC2086
+    line_receive hostile "$work/names/cwd" "$(hex "$bytes")" whole $args '*.*'
+    [[ $(cat "$work/hostile.status") == 6 ]] ||
+        fail "name '$bytes' ($args): status $(cat "$work/hostile.status"): $(cat "$work/hostile.err")"
+    [[ $(od -An -tx1 "$work/hostile.line" | tr -d ' \n') == *0618 ]] ||
+        fail "name '$bytes' ($args): the line did not end in ACK CAN: $(od -An -tx1 "$work/hostile.line")"
+    expect_error_line hostile "from the line is no DOS name"
+    ! grep -q $'\e' "$work/hostile.err" || fail "name '$bytes': an escape byte on standard error"
+    listing=$(cd "$work/names" && find . | sort | tr '\n' ' ')
+    [[ $listing == ". ./VICTI.M.X ./cwd ./cwd/into " ]] ||
+        fail "name '$bytes' ($args) left: $listing"
+    [[ -z $pwn || ! -e $pwn ]] || fail "name '$bytes' ($args) made $pwn"
+    [[ $(cat "$work/names/VICTI.M.X") == mine && $(stat -c %a "$work/names/VICTI.M.X") == 600 ]] ||
+        fail "name '$bytes' ($args) changed a file outside the folder"
+done
+expect_error_line hostile 'the name "\x1B[2JBAD .TXT" from the line is no DOS name: '"'"'\x1B'"'"' is a character no DOS name holds (error 64)'
+
+# A link or a FIFO standing at the arriving name: named as what it is, never written through or
+# waited on.
+printf 'target' >"$work/names/target"
+ln -s ../../target "$work/names/cwd/into/LINK.TXT"
+mkfifo "$work/names/cwd/into/PIPE.TXT"
+for standing in "LINK.TXT:a symbolic link" "PIPE.TXT:a FIFO"; do
+    file=${standing%%:*}
+    line_receive standing "$work/names/cwd" "$(hex "${file%.TXT}    TXT")" true --overwrite \
+        --into into '*.*'
+    [[ $(cat "$work/standing.status") == 6 ]] || fail "$file: status $(cat "$work/standing.status")"
+    expect_error_line standing "$file is ${standing#*:}, not a plain file (error 72)"
+done
+[[ $(cat "$work/names/target") == target ]] || fail "a received file was written through a link"
+rm -f "$work/names/cwd/into/LINK.TXT" "$work/names/cwd/into/PIPE.TXT"
+
+# A file deleted while it arrives is no delivery; a file whose transfer ended early keeps its
+# blocks, and the report says so.
+gone() {
+    frames
+    sleep 0.5
+    rm -f "$work/names/cwd/into/GONE.TXT"
+    printf '\x04'
+    sleep 0.5
+    printf '\x02%%\x04'
+}
+cut() { frames; sleep 0.5; printf '\x18\x18'; }
+line_receive gone "$work/names/cwd" "$(hex "GONE    TXT")" gone --into into '*.*'
+[[ $(cat "$work/gone.status") == 6 ]] || fail "a deleted file: status $(cat "$work/gone.status")"
+expect_error_line gone "GONE.TXT  arrived, but it was deleted or renamed meanwhile"
+line_receive cut "$work/names/cwd" "$(hex "CUT     TXT")" cut --into into '*.*'
+[[ $(cat "$work/cut.status") == 3 ]] || fail "a cut file: status $(cat "$work/cut.status")"
+expect_error_line cut "kept 3 blocks under CUT.TXT, the file is incomplete"
+[[ $(stat -c %s "$work/names/cwd/into/CUT.TXT") == 384 ]] || fail "the cut file's blocks were not kept"
+
+# A receive NAME that is a directory, and a list file's name that the menus would shorten, are
+# refused before the line is opened.
+for dir in . /; do
+    command_start dir receive --com1 "$work/no-such-line" --machine 3 "$dir"
+    expect_status dir 5 2
+    expect_error_line dir "'$dir' is a directory"
+done
+printf 'ALPHA.TXT\r\nALPHA.TXTX\r\nAAAAAAAAA\r\n' >"$cmd_dir/LONG.LST"
+command_start longitem send --com1 "$work/no-such-line" --machine 3 @LONG.LST
+expect_status longitem 5 2
+expect_error_line longitem "LONG.LST line 2: 'ALPHA.TXTX' is no DOS 8 + 3 name"
+expect_error_line longitem "LONG.LST line 3: 'AAAAAAAAA' is no DOS 8 + 3 name"
+
 # A command given the pseudo-terminal itself, not the simulator's link: when that end is
 # pulled the line is lost for good (its number may be the next login's), and the command ends
 # with status 7 and says so, instead of waiting for a line that never comes back.

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
-
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "files/dos.h"
 #include "files/dos_fixture.h"
@@ -84,6 +87,49 @@ TEST_F(DosRecords, AFileOpenedAnewStartsEmptyUnderExactlyItsName) {
     EXPECT_EQ(a.read("data.txt"), bytes(std::string(300, 'l')));
     EXPECT_EQ(a.read("Other.Txt"), bytes(std::string(300, 'o')));
     EXPECT_EQ(a.read("OTHER.TXT"), std::vector<std::uint8_t>{});
+}
+
+// Only a plain file is received into: what else stands at the name is named, never written
+// through, emptied or waited on.
+TEST_F(DosRecords, AFileOpenedAnewIsAPlainFileOrNothing) {
+    b.write("TARGET", std::string(300, 't'));
+    std::filesystem::create_symlink(b / "TARGET", a / "LINK.TXT");
+    std::filesystem::create_symlink(b / "NOWHERE", a / "DANGLING.TXT");
+    ASSERT_EQ(::mkfifo((a / "PIPE.TXT").c_str(), 0600), 0);
+    std::filesystem::create_directory(a / "DIR.TXT");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"LINK.TXT", "LINK.TXT is a symbolic link, not a plain file"},
+        {"DANGLING.TXT", "DANGLING.TXT is a symbolic link, not a plain file"},
+        {"PIPE.TXT", "PIPE.TXT is a FIFO, not a plain file"},
+        {"DIR.TXT", "DIR.TXT is a directory, not a plain file"},
+    };
+    for (const auto& [name, cause] : cases) {
+        try {
+            dos.openNewRecords(name);
+            ADD_FAILURE() << name << " opened";
+        } catch (const files::FileError& error) {
+            EXPECT_EQ(error.code, files::kDiskMediaError) << name;
+            EXPECT_EQ(error.cause, cause);
+        }
+    }
+    EXPECT_EQ(b.read("TARGET"), bytes(std::string(300, 't')));
+    EXPECT_FALSE(std::filesystem::exists(b / "NOWHERE"));
+    EXPECT_EQ(dos.closeAll(), 0);
+}
+
+// A file received into is under its name until it is deleted, or renamed and another takes the
+// name.
+TEST_F(DosRecords, AFileOpenedAnewKnowsWhetherItIsStillUnderItsName) {
+    const files::Handle kept = dos.openNewRecords("KEPT.TXT");
+    EXPECT_TRUE(dos.underItsName(kept));
+    const files::Handle deleted = dos.openNewRecords("GONE.TXT");
+    std::filesystem::remove(a / "GONE.TXT");
+    EXPECT_FALSE(dos.underItsName(deleted));
+    const files::Handle renamed = dos.openNewRecords("MOVED.TXT");
+    std::filesystem::rename(a / "MOVED.TXT", a / "ELSE.TXT");
+    a.write("MOVED.TXT", "another");
+    EXPECT_FALSE(dos.underItsName(renamed));
+    EXPECT_EQ(dos.closeAll(), 0);
 }
 
 TEST_F(DosRecords, WrittenRecordsLandAtTheirPlace) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
@@ -246,6 +247,11 @@ TEST(ReceiveOperation, HostileNameFromTheLineTouchesNothing) {
         std::string("A B     TXT"),
         std::string("DATA    T\nT"),
         std::string("\xE9T\xC9     TXT"),
+        std::string("/ETC/PASSWD"),
+        std::string("/       TXT"),
+        std::string("..\\..\\X.BAT"),
+        std::string("\x1B[2JBAD TXT"),
+        std::string("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF"),
     };
     for (const auto& name : names) {
         ASSERT_EQ(name.size(), 11u) << name;
@@ -263,6 +269,37 @@ TEST(ReceiveOperation, HostileNameFromTheLineTouchesNothing) {
             EXPECT_TRUE(r.shown("ERROR : INVALID FILENAME")) << entry << " " << name;
             EXPECT_EQ(r.everything(), (std::vector<std::string>{"a", "b", "x"})) << name;
             EXPECT_EQ(r.read(r.root / "x"), Bytes{9});
+        }
+    }
+}
+
+// A link or a FIFO standing at the arriving name, in a batch or as the typed name: the file is
+// not written through the link nor waited on; the report is the disk media error's, as ever.
+TEST(ReceiveOperation, ALinkOrAFifoAtTheNameIsNeverWrittenThrough) {
+    for (const std::string entry : {"*.*", "DATA.TXT"}) {
+        for (const bool link : {true, false}) {
+            SCOPED_TRACE(entry + (link ? " link" : " FIFO"));
+            ReceiveStation r;
+            r.write(r.root / "x", {9});
+            if (link) {
+                std::filesystem::create_symlink("../x", r.a / "DATA.TXT");
+            } else {
+                ASSERT_EQ(::mkfifo((r.a / "DATA.TXT").c_str(), 0600), 0);
+            }
+            r.type(entry);
+            if (entry == "*.*") {
+                r.sender.on(kNak, ScriptedSender::nameFrame("DATA    TXT")).on(kAck);
+            }
+            r.type("", [&] { return r.row(6) == kQuestion && !r.f.port.sent.empty(); });
+            r.run();
+            EXPECT_TRUE(r.f.terminal.scriptDone());
+            EXPECT_TRUE(r.sender.done());
+            EXPECT_EQ(r.sender.after, Bytes{kCan});
+            EXPECT_TRUE(r.shown("ERROR : DISK MEDIA ERROR"));
+            EXPECT_EQ(r.read(r.root / "x"), Bytes{9});
+            EXPECT_EQ(
+                std::filesystem::symlink_status(r.a / "DATA.TXT").type(),
+                link ? std::filesystem::file_type::symlink : std::filesystem::file_type::fifo);
         }
     }
 }
