@@ -6,6 +6,7 @@
 #include "app/status_text.h"
 #include "files/dos_name.h"
 #include "files/error_names.h"
+#include "protocol/crc32.h"
 
 namespace app {
 
@@ -114,6 +115,10 @@ std::string finishedText(const protocol::FinishedFile& file, bool sending, milli
     if (elapsed.count() > 0 && moved > 0) {
         text +=
             rateText(static_cast<double>(moved) * 1000.0 / static_cast<double>(elapsed.count()));
+    }
+    if (file.outcome == protocol::Outcome::Delivered) {
+        // For a look at the other end's: the same value there, or the file differs.
+        text += "  crc32 " + protocol::crc32Text(file.crc);
     }
     if (timedOut) {
         text += std::string("\n") + std::string(kLikelyCauses);

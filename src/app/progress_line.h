@@ -22,8 +22,9 @@ std::string progressText(const protocol::TransferProgress& progress,
                          std::chrono::steady_clock::time_point now);
 
 // The line for a file that ended, `elapsed` after it came on the line (a receiver: after its
-// first block), in which `moved` bytes were accepted; a local abort that the time-out caused is
-// said to be one, with its likely causes.
+// first block), in which `moved` bytes were accepted; a file that arrived ends with the CRC-32
+// of its blocks; a local abort that the time-out caused is said to be one, with its likely
+// causes.
 std::string finishedText(const protocol::FinishedFile& file, bool sending,
                          std::chrono::milliseconds elapsed,
                          std::optional<std::chrono::seconds> timedOutAfter, std::uint64_t moved);
