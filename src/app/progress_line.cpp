@@ -126,6 +126,16 @@ std::string finishedText(const protocol::FinishedFile& file, bool sending, milli
     return text;
 }
 
+std::string traceNote(const protocol::FinishedFile& file) {
+    if (file.outcome != protocol::Outcome::Delivered || file.role == Role::None) {
+        return {};
+    }
+    const std::uint64_t blocks = (file.bytes + kBlockBytes - 1) / kBlockBytes;
+    return "file " + plainName(file.name) +
+           (file.role == Role::Sending ? " sent: " : " received: ") + std::to_string(blocks) +
+           (blocks == 1 ? " block" : " blocks") + ", crc32 " + protocol::crc32Text(file.crc);
+}
+
 ProgressLine::ProgressLine(const protocol::TransferProgress& progress,
                            const protocol::TransferEndings& endings, console::Clock& clock,
                            bool sending, bool live, bool list, TimedOut timedOut)

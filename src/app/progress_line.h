@@ -29,6 +29,10 @@ std::string finishedText(const protocol::FinishedFile& file, bool sending,
                          std::chrono::milliseconds elapsed,
                          std::optional<std::chrono::seconds> timedOutAfter, std::uint64_t moved);
 
+// The wire trace's note at the end of a file that arrived: its name, its blocks and their
+// CRC-32; empty for any other ending.
+std::string traceNote(const protocol::FinishedFile& file);
+
 // Progress on standard error. On a terminal one line per file, redrawn in place a few times a
 // second at most and left standing with its outcome; elsewhere one line per file at its end.
 // With `list`, each file that arrived whole is named on standard output.

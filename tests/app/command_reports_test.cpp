@@ -239,6 +239,21 @@ TEST(ProgressLine, AReceiversTimeCountsFromItsFirstBlock) {
               "30a72e57\n");
 }
 
+TEST(ProgressText, TheTraceNotesEachFileThatArrivedWithItsCrc) {
+    using Role = protocol::TransferProgress::Role;
+    const auto file = [](Role role, Outcome outcome, std::uint64_t bytes) {
+        FinishedFile f = ended("DATA    .BIN", outcome, bytes, 0, 0, 0xCBF43926u);
+        f.role = role;
+        return f;
+    };
+    EXPECT_EQ(app::traceNote(file(Role::Sending, Outcome::Delivered, 300)),
+              "file DATA.BIN sent: 3 blocks, crc32 cbf43926");
+    EXPECT_EQ(app::traceNote(file(Role::Receiving, Outcome::Delivered, 128)),
+              "file DATA.BIN received: 1 block, crc32 cbf43926");
+    EXPECT_EQ(app::traceNote(file(Role::Receiving, Outcome::RemoteAbort, 128)), "");
+    EXPECT_EQ(app::traceNote(file(Role::None, Outcome::FileError, 0)), "");
+}
+
 TEST(ProgressText, AFileErrorInWordsWithItsCode) {
     const std::vector<std::pair<int, std::string>> cases = {
         {6, "more than 32,767 blocks"}, {57, "device I/O error"},     {61, "disk full"},
