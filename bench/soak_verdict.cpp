@@ -70,6 +70,25 @@ std::string kindsLine(const CaseFacts& f) {
     return "kinds=" + (kinds.empty() ? std::string("none") : kinds);
 }
 
+// What the two stations' CRC-32 of the files that arrived say: the same, or where they differ.
+std::string crcLine(const CaseFacts& f) {
+    if (f.txCrcs.empty() && f.rxCrcs.empty()) {
+        return "crc32: none noted";
+    }
+    if (f.txCrcs == f.rxCrcs) {
+        return "crc32: the same at both ends";
+    }
+    const auto joined = [](const std::vector<std::string>& crcs) {
+        std::string text;
+        for (const auto& crc : crcs) {
+            text += (text.empty() ? "" : " ") + crc;
+        }
+        return text.empty() ? std::string("none") : text;
+    };
+    return "crc32: the ends differ: sender " + joined(f.txCrcs) + ", receiver " +
+           joined(f.rxCrcs);
+}
+
 }  // namespace
 
 std::string judgeCase(const CaseFacts& f) {
@@ -150,6 +169,7 @@ std::string judgeCase(const CaseFacts& f) {
     for (const auto& note : notes) {
         out += note + "\n";
     }
+    out += crcLine(f) + "\n";
     out += "line: " + lineSummary(f) + "\n";
     out += countsLine(f, "ab") + "\n" + countsLine(f, "ba") + "\n";
     out += "silences=" + f.statText("silences") + "\n";
