@@ -126,7 +126,8 @@ CaseFacts readCaseFacts(const std::filesystem::path& dir) {
 }
 
 std::vector<std::string> tracedCrcs(const std::filesystem::path& trace) {
-    static const std::regex kNote("^ += file .* (sent|received): [0-9]+ blocks?, crc32 ([0-9a-f]{8})$");
+    static const std::regex kNote(
+        "^ += file .* (sent|received): [0-9]+ blocks?, crc32 ([0-9a-f]{8})$");
     std::istringstream rows(readText(trace).value_or(""));
     std::vector<std::string> crcs;
     std::string row;

@@ -85,8 +85,7 @@ std::string crcLine(const CaseFacts& f) {
         }
         return text.empty() ? std::string("none") : text;
     };
-    return "crc32: the ends differ: sender " + joined(f.txCrcs) + ", receiver " +
-           joined(f.rxCrcs);
+    return "crc32: the ends differ: sender " + joined(f.txCrcs) + ", receiver " + joined(f.rxCrcs);
 }
 
 }  // namespace
