@@ -182,7 +182,7 @@ std::string explainDifferent(const std::string& r) {
         why.push_back(
             "damage inside one block frame that leaves the sum of its 128 data bytes unchanged "
             "modulo 256 (one flip setting a bit and one clearing the same bit, or two flips of "
-            "bit 7): the additive check byte passes it");
+            "bit 7 the same way): the additive check byte passes it");
     }
     if (has("check byte was hit by the same amount")) {
         why.push_back(
@@ -227,7 +227,11 @@ std::string explainDifferent(const std::string& r) {
             "a damaged name frame: the receiver does not examine a name frame's check byte, so a "
             "flipped or garbage name byte names the file");
     }
-    if (has("moved one place")) {
+    if (has(") doubled")) {
+        why.push_back(
+            "a byte lost and another of the same value doubled inside one block frame: the bytes "
+            "between them moved one place, and the additive check byte passes it");
+    } else if (has("moved one place")) {
         why.push_back("a byte inserted or lost inside a frame that still passed its test");
     }
     if (why.empty()) {
