@@ -79,6 +79,30 @@ std::string shiftedBytes(Block want, Block got, std::size_t from) {
     return "";
 }
 
+// The bytes from `from` to `to` moved by one place and the rest in place: a byte lost at one
+// end of the run and one doubled at the other. When the two are of the same value the sum stays
+// as it was.
+std::string shiftedRun(Block want, Block got, std::size_t from, std::size_t to) {
+    if (to + 1 >= want.size() || from == 0) {
+        return "";
+    }
+    const auto run = static_cast<long>(to - from + 1);
+    const auto at = static_cast<long>(from);
+    if (std::equal(got.begin() + at, got.begin() + at + run, want.begin() + at + 1)) {
+        return "bytes " + std::to_string(from + 1) + " to " + std::to_string(to + 1) +
+               " moved one place earlier: a byte (" + hex(want[from]) + ") lost at byte " +
+               std::to_string(from) + ", byte " + std::to_string(to + 1) + " (" +
+               hex(want[to + 1]) + ") doubled";
+    }
+    if (std::equal(got.begin() + at, got.begin() + at + run, want.begin() + at - 1)) {
+        return "bytes " + std::to_string(from - 1) + " to " + std::to_string(to - 1) +
+               " moved one place later: byte " + std::to_string(from - 1) + " (" +
+               hex(want[from - 1]) + ") doubled, a byte (" + hex(want[to]) + ") lost at byte " +
+               std::to_string(to);
+    }
+    return "";
+}
+
 std::string sumFinding(Block want, Block got) {
     const unsigned before = checkByte(want);
     const unsigned after = checkByte(got);
@@ -105,7 +129,10 @@ std::vector<std::string> blockFindings(const Bytes& padded, Block want, Block go
     }
     std::vector<std::string> findings;
     if (differing.size() > kMostBytesShown) {
-        const auto moved = shiftedBytes(want, got, differing.front());
+        auto moved = shiftedBytes(want, got, differing.front());
+        if (moved.empty()) {
+            moved = shiftedRun(want, got, differing.front(), differing.back());
+        }
         findings.push_back(where + std::to_string(differing.size()) + " bytes differ" +
                            (moved.empty() ? "" : "; " + moved));
     } else {

@@ -107,6 +107,8 @@ CaseFacts readCaseFacts(const std::filesystem::path& dir) {
     if (facts.order.empty()) {
         facts.order.push_back("F1.BIN");
     }
+    facts.txCrcs = tracedCrcs(dir / "tx.trace");
+    facts.rxCrcs = tracedCrcs(dir / "rx.trace");
     std::istringstream lrzsz(readText(dir / "lrzsz" / "files").value_or(""));
     std::string line;
     while (std::getline(lrzsz, line)) {
@@ -121,6 +123,21 @@ CaseFacts readCaseFacts(const std::filesystem::path& dir) {
         }
     }
     return facts;
+}
+
+std::vector<std::string> tracedCrcs(const std::filesystem::path& trace) {
+    static const std::regex kNote(
+        "^ += file .* (sent|received): [0-9]+ blocks?, crc32 ([0-9a-f]{8})$");
+    std::istringstream rows(readText(trace).value_or(""));
+    std::vector<std::string> crcs;
+    std::string row;
+    std::smatch m;
+    while (std::getline(rows, row)) {
+        if (std::regex_match(row, m, kNote)) {
+            crcs.push_back(m[2]);
+        }
+    }
+    return crcs;
 }
 
 std::string troublesOf(const std::filesystem::path& terminalOutput) {

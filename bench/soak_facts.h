@@ -11,7 +11,8 @@ namespace bench {
 
 // What the soak's shell left in one case's directory: about (id=... speed=... kind=... seed=...
 // sizes=...), watched (what the watch of the pair did), order (the sender's listing), tx.out and
-// rx.out (each station's terminal output), line/stats, and the files in a/ and b/.
+// rx.out (each station's terminal output), tx.trace and rx.trace (each station's wire trace),
+// line/stats, and the files in a/ and b/.
 // One file of a case sent again between lrzsz's sx and rx: their exit statuses (rx's 124: it
 // did not end within the soak's limit).
 struct LrzszFile {
@@ -29,6 +30,9 @@ struct CaseFacts {
     std::map<std::string, std::string> stats;
     std::vector<std::string> order;
     std::vector<LrzszFile> lrzsz;  // empty when lrzsz was not run
+    // The CRC-32 each station's wire trace noted for each file that arrived, in order.
+    std::vector<std::string> txCrcs;
+    std::vector<std::string> rxCrcs;
 
     long watchedCount(const std::string& key) const;
     long stat(const std::string& key) const;
@@ -42,6 +46,10 @@ CaseFacts readCaseFacts(const std::filesystem::path& dir);
 std::map<std::string, std::string> readKeyValues(const std::filesystem::path& path);
 
 std::optional<std::string> readText(const std::filesystem::path& path);
+
+// The CRC-32 of each file a wire trace notes as sent or received ("= file NAME sent: N blocks,
+// crc32 X"), in order.
+std::vector<std::string> tracedCrcs(const std::filesystem::path& trace);
 
 // The cancels, sync losses and error reports a station's terminal showed, counted, in the
 // order of their texts: "Remote ABORT detected x1, ERROR : DISK IS FULL x2"; empty when none.

@@ -71,6 +71,16 @@ std::string withoutCounts(const std::string& text) {
     return std::regex_replace(text, kCount, "");
 }
 
+// A case whose stations both ended without trouble on their screens.
+bool bothSucceeded(const JudgedCase& c) {
+    return field(c.result, "sender: ").rfind("no trouble", 0) == 0 &&
+           field(c.result, "receiver: ").rfind("no trouble", 0) == 0;
+}
+
+bool crcsDiffer(const JudgedCase& c) {
+    return field(c.result, "crc32: ").rfind("the ends differ", 0) == 0;
+}
+
 bool lostSync(const JudgedCase& c) {
     return field(c.result, "receiver: ").find("Block synchronization lost") != std::string::npos;
 }
@@ -84,6 +94,15 @@ void outcomeTables(const SoakRun& run, const std::vector<JudgedCase>& cases,
         if (lostSync(c)) {
             ++total["sync_lost"];
             ++bySpeed["sync_lost," + c.facts.aboutFields.at("speed")];
+        }
+        // Damage that the additive check byte let through: nothing on either screen says so.
+        if (c.outcome == "different" && bothSucceeded(c)) {
+            ++total["unseen"];
+            ++bySpeed["unseen," + c.facts.aboutFields.at("speed")];
+            if (crcsDiffer(c)) {
+                ++total["unseen_told"];
+                ++bySpeed["unseen_told," + c.facts.aboutFields.at("speed")];
+            }
         }
     }
     out << '\n'
@@ -105,6 +124,8 @@ void outcomeTables(const SoakRun& run, const std::vector<JudgedCase>& cases,
     line("hung (no progress on either screen for " + std::to_string(run.hangSeconds) + " s)",
          "hung");
     line("delivered different from the source", "different");
+    line("  of them, both ends succeeded and the file differs", "unseen");
+    line("    of them, told by the two ends' CRC-32", "unseen_told");
 
     // The same, by the faults each transfer met: drops, flips and silences cost a frame; a
     // duplicated byte or a garbage burst leaves bytes that the receiver answers with extra NAKs.

@@ -70,6 +70,24 @@ std::string kindsLine(const CaseFacts& f) {
     return "kinds=" + (kinds.empty() ? std::string("none") : kinds);
 }
 
+// What the two stations' CRC-32 of the files that arrived say: the same, or where they differ.
+std::string crcLine(const CaseFacts& f) {
+    if (f.txCrcs.empty() && f.rxCrcs.empty()) {
+        return "crc32: none noted";
+    }
+    if (f.txCrcs == f.rxCrcs) {
+        return "crc32: the same at both ends";
+    }
+    const auto joined = [](const std::vector<std::string>& crcs) {
+        std::string text;
+        for (const auto& crc : crcs) {
+            text += (text.empty() ? "" : " ") + crc;
+        }
+        return text.empty() ? std::string("none") : text;
+    };
+    return "crc32: the ends differ: sender " + joined(f.txCrcs) + ", receiver " + joined(f.rxCrcs);
+}
+
 }  // namespace
 
 std::string judgeCase(const CaseFacts& f) {
@@ -150,6 +168,7 @@ std::string judgeCase(const CaseFacts& f) {
     for (const auto& note : notes) {
         out += note + "\n";
     }
+    out += crcLine(f) + "\n";
     out += "line: " + lineSummary(f) + "\n";
     out += countsLine(f, "ab") + "\n" + countsLine(f, "ba") + "\n";
     out += "silences=" + f.statText("silences") + "\n";
@@ -163,7 +182,7 @@ std::string explainDifferent(const std::string& r) {
         why.push_back(
             "damage inside one block frame that leaves the sum of its 128 data bytes unchanged "
             "modulo 256 (one flip setting a bit and one clearing the same bit, or two flips of "
-            "bit 7): the additive check byte passes it");
+            "bit 7 the same way): the additive check byte passes it");
     }
     if (has("check byte was hit by the same amount")) {
         why.push_back(
@@ -208,7 +227,11 @@ std::string explainDifferent(const std::string& r) {
             "a damaged name frame: the receiver does not examine a name frame's check byte, so a "
             "flipped or garbage name byte names the file");
     }
-    if (has("moved one place")) {
+    if (has(") doubled")) {
+        why.push_back(
+            "a byte lost and another of the same value doubled inside one block frame: the bytes "
+            "between them moved one place, and the additive check byte passes it");
+    } else if (has("moved one place")) {
         why.push_back("a byte inserted or lost inside a frame that still passed its test");
     }
     if (why.empty()) {

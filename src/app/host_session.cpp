@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/progress_line.h"
 #include "files/error.h"
 #include "host/services/signals.h"
 #include "host/terminal/curses_terminal.h"
@@ -26,6 +27,13 @@ HostSession::HostSession(const HostOptions& options, const TerminalMaker& makeTe
       writeDueRecords_(waiter.addBeforeBlock([this] { dos.writeDueRecords(); })) {
     dos.holdRecordsBack(clock);
     station.pollBudget = std::chrono::milliseconds{options.pollBudgetMs};
+    // Each file that arrived is noted in the wire trace with its CRC-32, where the two ends'
+    // traces can be compared.
+    station.endings.onEnded = [this](const protocol::FinishedFile& file) {
+        if (const std::string note = traceNote(file); !note.empty()) {
+            com1->note(note);
+        }
+    };
 }
 
 void complain(const std::string& message) {

@@ -29,7 +29,8 @@ int runOnHost(const HostOptions& options, std::string& traceError) {
         return made;
     });
     terminal->setStatusSource([&session] {
-        return statusText(session.com1->status(), session.station.progress, session.clock.now());
+        return statusText(session.com1->status(), session.station.progress, session.clock.now(),
+                          session.station.endings.last);
     });
     const int closeCode = runStation(session.station);
     traceError = session.com1->status().traceError;

@@ -6,6 +6,7 @@
 #include "app/status_text.h"
 #include "files/dos_name.h"
 #include "files/error_names.h"
+#include "protocol/crc32.h"
 
 namespace app {
 
@@ -132,6 +133,10 @@ std::string finishedText(const protocol::FinishedFile& file, bool sending, milli
         text +=
             rateText(static_cast<double>(moved) * 1000.0 / static_cast<double>(elapsed.count()));
     }
+    if (file.outcome == protocol::Outcome::Delivered) {
+        // For a look at the other end's: the same value there, or the file differs.
+        text += "  crc32 " + protocol::crc32Text(file.crc);
+    }
     if (keptIncomplete(file, sending)) {
         const std::uint64_t blocks = (file.bytes + kBlockBytes - 1) / kBlockBytes;
         text += "\n  kept " + std::to_string(blocks) + (blocks == 1 ? " block" : " blocks") +
@@ -141,6 +146,16 @@ std::string finishedText(const protocol::FinishedFile& file, bool sending, milli
         text += std::string("\n") + std::string(kLikelyCauses);
     }
     return text;
+}
+
+std::string traceNote(const protocol::FinishedFile& file) {
+    if (file.outcome != protocol::Outcome::Delivered || file.role == Role::None) {
+        return {};
+    }
+    const std::uint64_t blocks = (file.bytes + kBlockBytes - 1) / kBlockBytes;
+    return "file " + plainName(file.name) +
+           (file.role == Role::Sending ? " sent: " : " received: ") + std::to_string(blocks) +
+           (blocks == 1 ? " block" : " blocks") + ", crc32 " + protocol::crc32Text(file.crc);
 }
 
 ProgressLine::ProgressLine(const protocol::TransferProgress& progress,

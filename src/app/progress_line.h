@@ -22,11 +22,16 @@ std::string progressText(const protocol::TransferProgress& progress,
                          std::chrono::steady_clock::time_point now);
 
 // The line for a file that ended, `elapsed` after it came on the line (a receiver: after its
-// first block), in which `moved` bytes were accepted; a local abort that the time-out caused is
-// said to be one, with its likely causes.
+// first block), in which `moved` bytes were accepted; a file that arrived ends with the CRC-32
+// of its blocks; a local abort that the time-out caused is said to be one, with its likely
+// causes.
 std::string finishedText(const protocol::FinishedFile& file, bool sending,
                          std::chrono::milliseconds elapsed,
                          std::optional<std::chrono::seconds> timedOutAfter, std::uint64_t moved);
+
+// The wire trace's note at the end of a file that arrived: its name, its blocks and their
+// CRC-32; empty for any other ending.
+std::string traceNote(const protocol::FinishedFile& file);
 
 // Progress on standard error. On a terminal one line per file, redrawn in place a few times a
 // second at most and left standing with its outcome; elsewhere one line per file at its end.

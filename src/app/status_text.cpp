@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "protocol/crc32.h"
+
 namespace app {
 
 namespace {
@@ -113,10 +115,24 @@ std::string lineText(const host::LineStatus& line, const std::string& address, c
     return text;
 }
 
+// The file that ended last, while no other is on the line: when it arrived, its CRC-32, for a
+// look at the other end's.
+std::string lastFileText(const std::optional<protocol::FinishedFile>& last, bool withName) {
+    if (!last || last->outcome != protocol::Outcome::Delivered || last->role == Role::None) {
+        return {};
+    }
+    std::string text = last->role == Role::Sending ? "sent " : "received ";
+    if (withName) {
+        text += last->name + " ";
+    }
+    return text + "crc32 " + protocol::crc32Text(last->crc);
+}
+
 std::string transferText(const protocol::TransferProgress& progress,
+                         const std::optional<protocol::FinishedFile>& last,
                          std::chrono::steady_clock::time_point now, bool withName) {
     if (progress.role == Role::None) {
-        return {};
+        return lastFileText(last, withName);
     }
     std::string text = progress.role == Role::Sending ? "send " : "receive ";
     if (withName) {
@@ -171,10 +187,11 @@ TransferFigures transferFigures(const protocol::TransferProgress& progress,
 }
 
 std::string statusText(const host::LineStatus& line, const protocol::TransferProgress& progress,
-                       std::chrono::steady_clock::time_point now) {
+                       std::chrono::steady_clock::time_point now,
+                       const std::optional<protocol::FinishedFile>& last) {
     std::string row;
     for (const Shape& shape : kShapes) {
-        std::string tail = transferText(progress, now, shape.name);
+        std::string tail = transferText(progress, last, now, shape.name);
         if (!line.traceError.empty()) {
             tail += std::string(tail.empty() ? "" : " | ") +
                     (shape.terse ? "no trace" : "trace stopped");

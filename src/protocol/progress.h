@@ -4,10 +4,14 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "protocol/crc32.h"
 
 namespace protocol {
 
@@ -32,8 +36,16 @@ struct TransferProgress {
     // there, free of the wait for the partner.
     std::optional<time_point> firstAt;
     std::uint64_t firstBytes = 0;
+    // Over the data of every block accepted, padding included: the same at both ends when the
+    // file arrived as it was sent.
+    Crc32 crc;
 
-    // A block of `count` bytes accepted at `now`.
+    // A block accepted at `now`: its bytes counted, its data run through the CRC.
+    void accepted(std::span<const std::uint8_t> block, time_point now) {
+        crc.add(block);
+        moved(block.size(), now);
+    }
+    // `count` bytes accepted at `now`.
     void moved(std::uint64_t count, time_point now) {
         bytes += count;
         if (size) {
@@ -60,6 +72,8 @@ struct FinishedFile {
     // When the first block was accepted, and the bytes counted then; none when none was.
     std::optional<TransferProgress::time_point> firstAt;
     std::uint64_t firstBytes = 0;
+    TransferProgress::Role role = TransferProgress::Role::None;  // None: never on the line
+    std::uint32_t crc = 0;                                       // CRC-32 of the blocks accepted
     std::string cause{};  // FileError: the host's cause in words, where the code would mislead
 };
 
@@ -70,6 +84,11 @@ struct TransferEndings {
     // The figures of a file whose end was left by an exception (a signal, a file error), kept
     // for the ending that catches it: by then the file is off the line.
     std::optional<TransferProgress> leftOnLine;
+    // The file that ended last, kept when `files` is emptied: for a status that shows it until
+    // the next one.
+    std::optional<FinishedFile> last;
+    // Told of every file as it ends, for a record of the run (the wire trace).
+    std::function<void(const FinishedFile&)> onEnded;
 
     // Ends the file that `progress` shows (or the one left on the line, or an operation that
     // had none on the line).
@@ -83,8 +102,7 @@ struct TransferEndings {
         if (figures.role == TransferProgress::Role::None) {
             figures.name = name;
         }
-        push(figures, Outcome::FileError, errorCode);
-        files.back().cause = cause;
+        push(figures, Outcome::FileError, errorCode, cause);
     }
 
   private:
@@ -94,9 +112,15 @@ struct TransferEndings {
         leftOnLine.reset();
         return figures;
     }
-    void push(const TransferProgress& figures, Outcome outcome, int errorCode) {
+    void push(const TransferProgress& figures, Outcome outcome, int errorCode,
+              std::string_view cause = {}) {
         files.push_back({figures.name, outcome, figures.bytes, figures.repeats, errorCode,
-                         figures.firstAt, figures.firstBytes});
+                         figures.firstAt, figures.firstBytes, figures.role, figures.crc.value(),
+                         std::string(cause)});
+        last = files.back();
+        if (onEnded) {
+            onEnded(files.back());
+        }
     }
 };
 

@@ -204,7 +204,7 @@ void FileReceiver::showCounters() {
 void FileReceiver::store() {
     std::copy_n(buffer_.begin() + kBlockDataAt, files::kRecordSize, record_.begin());
     station_.dos.writeRecord(file_, recordNumber_, record_);
-    station_.progress.moved(files::kRecordSize, con_.clock().now());
+    station_.progress.accepted(record_, con_.clock().now());
     ++recordNumber_;
     ++expected_;
     ++blocksReceived_;

@@ -241,7 +241,7 @@ Stage sendBlocks(Station& station, const Outgoing& outgoing, TransferFlags& flag
             return Stage::Stopped;
         }
         ++acknowledged;
-        station.progress.moved(files::kRecordSize, station.console.clock().now());
+        station.progress.accepted(read.bytes, station.console.clock().now());
         ++blockNumber;  // 255 wraps to 0
     }
 }

@@ -206,6 +206,11 @@ void WireTrace::idle(Micros at) {
     }
 }
 
+void WireTrace::note(std::string_view text) {
+    writeBurst();
+    put(noteRow("= " + std::string(text)));
+}
+
 Micros WireTrace::dueAt() const {
     return burst_.empty() ? Micros::max() : lastAt_ + gap_ + Micros{1};
 }

@@ -46,7 +46,7 @@ std::string shownByte(std::uint8_t byte);
 // longer than the burst gap between them are one burst; a burst begins a row with its time
 // and direction, and goes on in rows of 16 bytes, hex and printable text side by side; a row
 // that begins with "=" names the frames in it, one that begins with "!" the faults the line
-// made.
+// made. A "=" row of its own, with no burst above it, is a note of the end that wrote the trace.
 class WireTrace {
   public:
     static constexpr std::size_t kBytesPerRow = 16;
@@ -66,6 +66,9 @@ class WireTrace {
                 std::span<const std::uint8_t> marks = {});
     // The burst in hand is written once `at` is past its gap.
     void idle(Micros at);
+    // A row that begins with "=" and says something of the transfer the bytes carry (a file's
+    // end and its CRC), written after the burst in hand.
+    void note(std::string_view text);
     // When the burst in hand is due to be written; Micros::max() when none is held.
     Micros dueAt() const;
     using ByteTime = std::chrono::duration<double>;

@@ -125,8 +125,9 @@ TEST(ReceiveLeftovers, AnEmptyFileThisRunCreatedGoesAgain) {
             const app::ReceiveLeftovers leftovers(d.dos, d.options);
             d.put("DATA.TXT", "");
             protocol::TransferEndings endings;
-            endings.files.push_back(
-                {batch ? "DATA    .TXT" : "DATA.TXT", c.outcome, c.bytes, 0, 0, std::nullopt, 0});
+            endings.files.push_back({batch ? "DATA    .TXT" : "DATA.TXT", c.outcome, c.bytes, 0, 0,
+                                     std::nullopt, 0, protocol::TransferProgress::Role::Receiving,
+                                     0});
             leftovers.removeEmpty(d.dos, endings);
             EXPECT_EQ(std::filesystem::exists(d.dir / "DATA.TXT"), c.remains);
         }
@@ -141,8 +142,8 @@ TEST(ReceiveLeftovers, AHostPathIsItsOwnName) {
     d.put("long name.bin", "");
     d.put("LONG NAME.BIN", "");
     protocol::TransferEndings endings;
-    endings.files.push_back(
-        {d.path("long name.bin"), Outcome::LocalAbort, 0, 0, 0, std::nullopt, 0});
+    endings.files.push_back({d.path("long name.bin"), Outcome::LocalAbort, 0, 0, 0, std::nullopt, 0,
+                             protocol::TransferProgress::Role::Receiving, 0});
     leftovers.removeEmpty(d.dos, endings);
     EXPECT_FALSE(std::filesystem::exists(d.dir / "long name.bin"));
     EXPECT_TRUE(std::filesystem::exists(d.dir / "LONG NAME.BIN"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <string>
 #include <utility>
@@ -17,8 +18,16 @@ using protocol::FinishedFile;
 using protocol::Outcome;
 
 FinishedFile ended(std::string name, Outcome outcome, std::uint64_t bytes = 0,
-                   std::uint64_t repeats = 0, int code = 0) {
-    return {std::move(name), outcome, bytes, repeats, code, std::nullopt, 0};
+                   std::uint64_t repeats = 0, int code = 0, std::uint32_t crc = 0) {
+    return {std::move(name),
+            outcome,
+            bytes,
+            repeats,
+            code,
+            std::nullopt,
+            0,
+            protocol::TransferProgress::Role::None,
+            crc};
 }
 
 TEST(CommandOperator, QuestionsAnsweredFromTheOptions) {
@@ -175,10 +184,11 @@ TEST(ProgressText, TheLineOfAFileThatEnded) {
         std::string line;
     };
     const std::vector<Case> cases{
-        {ended("ONE.BIN", Outcome::Delivered, 1000, 2), true, 500ms, std::nullopt, 1000,
-         "ONE.BIN  sent: blocks 8  repeats 2  1000 bytes  0.5 s  2.0 kB/s"},
-        {ended("ONE.BIN", Outcome::Delivered, 1024), false, 0ms, std::nullopt, 1024,
-         "ONE.BIN  received: blocks 8  repeats 0  1024 bytes  0.0 s"},
+        // A file that arrived: the CRC-32 of its blocks, for a look at the other end's.
+        {ended("ONE.BIN", Outcome::Delivered, 1000, 2, 0, 0xCBF43926u), true, 500ms, std::nullopt,
+         1000, "ONE.BIN  sent: blocks 8  repeats 2  1000 bytes  0.5 s  2.0 kB/s  crc32 cbf43926"},
+        {ended("ONE.BIN", Outcome::Delivered, 1024, 0, 0, 0x0000BEEFu), false, 0ms, std::nullopt,
+         1024, "ONE.BIN  received: blocks 8  repeats 0  1024 bytes  0.0 s  crc32 0000beef"},
         {ended("X.BIN", Outcome::FileError, 0, 0, 53), true, 0ms, std::nullopt, 0,
          "X.BIN  file not found (error 53)"},
         {ended("BIG.BIN", Outcome::LocalAbort, 1792), true, 2000ms, std::nullopt, 1792,
@@ -189,14 +199,14 @@ TEST(ProgressText, TheLineOfAFileThatEnded) {
          "(no file yet)  the partner aborted: blocks 0  repeats 0  0 bytes  0.0 s"},
         // The receiver's figures from its first block: 1280 bytes in the 2 s after it.
         {ended("A.BIN", Outcome::Delivered, 1408), false, 2000ms, std::nullopt, 1280,
-         "A.BIN  received: blocks 11  repeats 0  1408 bytes  2.0 s  640 B/s"},
+         "A.BIN  received: blocks 11  repeats 0  1408 bytes  2.0 s  640 B/s  crc32 00000000"},
         {ended("A.BIN", Outcome::LocalAbort), false, 0ms, 30s, 0,
          "A.BIN  timed out after 30 s with nothing moving: blocks 0  repeats 0  0 bytes  0.0 s\n"
          "  likely causes: the two ends chose different kinds of transfer (both must choose "
          "single file or batch), different line speeds, or the cable"},
         // Only a local abort is the time-out's.
         {ended("A.BIN", Outcome::Delivered, 128), false, 0ms, 30s, 0,
-         "A.BIN  received: blocks 1  repeats 0  128 bytes  0.0 s"},
+         "A.BIN  received: blocks 1  repeats 0  128 bytes  0.0 s  crc32 00000000"},
         // A receiver that ended early keeps the blocks it stored, and says so; a sender's file
         // stays as it was, and a lost synchronisation deletes what arrived.
         {ended("CUT.BIN", Outcome::RemoteAbort, 65536), false, 0ms, std::nullopt, 0,
@@ -240,8 +250,9 @@ TEST(ProgressLine, AReceiversTimeCountsFromItsFirstBlock) {
     progress.name = "COPY.BIN";
     line.update();
     clock.advance(20s);
+    const std::array<std::uint8_t, 128> zeros{};
     for (int block = 0; block < 11; ++block) {
-        progress.moved(128, clock.now());
+        progress.accepted(zeros, clock.now());
         clock.advance(500ms);
         line.update();
     }
@@ -249,7 +260,23 @@ TEST(ProgressLine, AReceiversTimeCountsFromItsFirstBlock) {
     progress = protocol::TransferProgress{};
     line.update();
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "COPY.BIN  received: blocks 11  repeats 0  1408 bytes  5.5 s  233 B/s\n");
+              "COPY.BIN  received: blocks 11  repeats 0  1408 bytes  5.5 s  233 B/s  crc32 "
+              "30a72e57\n");
+}
+
+TEST(ProgressText, TheTraceNotesEachFileThatArrivedWithItsCrc) {
+    using Role = protocol::TransferProgress::Role;
+    const auto file = [](Role role, Outcome outcome, std::uint64_t bytes) {
+        FinishedFile f = ended("DATA    .BIN", outcome, bytes, 0, 0, 0xCBF43926u);
+        f.role = role;
+        return f;
+    };
+    EXPECT_EQ(app::traceNote(file(Role::Sending, Outcome::Delivered, 300)),
+              "file DATA.BIN sent: 3 blocks, crc32 cbf43926");
+    EXPECT_EQ(app::traceNote(file(Role::Receiving, Outcome::Delivered, 128)),
+              "file DATA.BIN received: 1 block, crc32 cbf43926");
+    EXPECT_EQ(app::traceNote(file(Role::Receiving, Outcome::RemoteAbort, 128)), "");
+    EXPECT_EQ(app::traceNote(file(Role::None, Outcome::FileError, 0)), "");
 }
 
 // A cause the host named stands in place of the code's words; without a file's name it names

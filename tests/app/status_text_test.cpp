@@ -191,6 +191,60 @@ TEST(StatusText, ALongAddressGivesWayToWhatAUserRecognises) {
         "COM1 remote speed refused 9600 bps | receive 1048576/4194176 B 25% 960 B/s");
 }
 
+// Once a file has gone, the row keeps its CRC-32 when it arrived, until the next one is on
+// the line: an operator compares it with the other end's row.
+TEST(StatusText, TheLastFileThatArrivedWithItsCrc) {
+    using protocol::FinishedFile;
+    using protocol::Outcome;
+    const auto ended = [](Role role, Outcome outcome) {
+        FinishedFile file;
+        file.name = "DATA.BIN";
+        file.role = role;
+        file.outcome = outcome;
+        file.bytes = 384;
+        file.crc = 0x0A1B2C3Du;
+        return file;
+    };
+    const host::LineStatus open = line("/dev/pts/3", host::LineState::Open, 9600);
+    struct Case {
+        const char* name;
+        std::optional<FinishedFile> last;
+        protocol::TransferProgress progress;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"sent",
+         ended(Role::Sending, Outcome::Delivered),
+         {},
+         "COM1 /dev/pts/3 open 9600 bps | sent DATA.BIN crc32 0a1b2c3d"},
+        {"received",
+         ended(Role::Receiving, Outcome::Delivered),
+         {},
+         "COM1 /dev/pts/3 open 9600 bps | received DATA.BIN crc32 0a1b2c3d"},
+        {"aborted: nothing to compare",
+         ended(Role::Receiving, Outcome::RemoteAbort),
+         {},
+         "COM1 /dev/pts/3 open 9600 bps"},
+        {"never on the line",
+         ended(Role::None, Outcome::Delivered),
+         {},
+         "COM1 /dev/pts/3 open 9600 bps"},
+        {"the next file on the line", ended(Role::Sending, Outcome::Delivered),
+         moving(Role::Sending, 20000, 128, 256),
+         "COM1 /dev/pts/3 open 9600 bps | send DATA.BIN 256/20000 B 1%"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(statusText(open, c.progress, kT0 + milliseconds{400}, c.last), c.text) << c.name;
+    }
+    // The name gives way before the CRC does.
+    FinishedFile longName = ended(Role::Receiving, Outcome::Delivered);
+    longName.name = std::string(40, 'N');
+    EXPECT_EQ(statusText(line("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0",
+                              host::LineState::Open, 9600),
+                         {}, kT0, longName),
+              "COM1 ...32R_USB_UART_A50285BI-if00-port0 open 9600 bps | received crc32 0a1b2c3d");
+}
+
 TEST(StatusText, AStoppedTraceIsShown) {
     host::LineStatus status = line("/dev/pts/3", host::LineState::Open, 9600);
     status.traceError = "--trace /x: No space left on device";

@@ -264,6 +264,14 @@ expect_status mega 60 0
 expect_status pair 20 0
 same_padded "$cmd_dir/MEGA.BIN" "$rcv_dir/MEGA.BIN"
 expect_output pair "MEGA.BIN"
+# Both ends name the same CRC-32 of the blocks as they travelled, and it is the crc32 tool's of
+# the stored copy (the padded file).
+crc_tx=$(sed -n 's/^MEGA\.BIN  sent: .*  crc32 \([0-9a-f]\{8\}\)$/\1/p' "$work/mega.err")
+crc_rx=$(sed -n 's/^MEGA\.BIN  received: .*  crc32 \([0-9a-f]\{8\}\)$/\1/p' "$work/pair.err")
+[[ -n $crc_tx && $crc_tx == "$crc_rx" ]] ||
+    fail "the ends' CRC-32: '$crc_tx' and '$crc_rx' ($(cat "$work/mega.err" "$work/pair.err"))"
+[[ $crc_rx == "$(crc32 "$rcv_dir/MEGA.BIN")" ]] ||
+    fail "CRC-32 $crc_rx, the crc32 tool's of the copy $(crc32 "$rcv_dir/MEGA.BIN")"
 
 # Both ends on standard input and output, as terminal programs hand their ports over: 64 KiB
 # crosses in well under a second when each answer wakes its wait, and in minutes when the wait

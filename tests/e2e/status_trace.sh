@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The host status line and the wire trace, through the real terminal. Two stations in 80 x 26
 # panes over a line paced at 9600 bit/s, the sender with --trace: row 26 and the pane's title
-# show COM1 and the file on the line (percent and time left at the sender), rows 1 to 25 are
-# the transfer screen as ever, and the trace holds the NAK, the first block, the ACKs and the
-# EOT in bursts of one direction, control characters named.
+# show COM1 and the file on the line (percent and time left at the sender), then the file's
+# CRC-32 at both ends, rows 1 to 25 are the transfer screen as ever, and the trace holds the NAK,
+# the first block, the ACKs and the EOT in bursts of one direction, control characters named,
+# and a note of the file's CRC-32.
 set -euo pipefail
 
 build=${1:?usage: status_trace.sh BUILD_DIR}
@@ -50,7 +51,15 @@ expect_row A 6 "Transmitting file DATA.BIN to IBM PC"
 wait_seen 30 "A:20=:File DATA.BIN transmitted" "B:20=:File DATA.BIN received"
 same_padded "$work/A/a/DATA.BIN" "$work/B/a/DATA.BIN"
 at_machine_menu 10 A
-[[ $(row A 26) =~ ^COM1\ .*\ open\ 9600\ bps$ ]] || fail "A row 26 after the transfer: '$(row A 26)'"
+at_machine_menu 10 B
+# After the transfer both rows keep the file's CRC-32, the same at both ends, and the crc32
+# tool's of the copy.
+crc=$(crc32 "$work/B/a/DATA.BIN")
+[[ $(row A 26) =~ ^COM1\ .*\ open\ 9600\ bps\ \|\ sent\ DATA\.BIN\ crc32\ $crc$ ]] ||
+    fail "A row 26 after the transfer: '$(row A 26)', the copy's CRC-32 $crc"
+[[ $(row B 26) =~ ^COM1\ .*\ open\ 9600\ bps\ \|\ received\ DATA\.BIN\ crc32\ $crc$ ]] ||
+    fail "B row 26 after the transfer: '$(row B 26)', the copy's CRC-32 $crc"
+[[ $(title B) == "tavren - $(row B 26)" ]] || fail "B title after the transfer: '$(title B)'"
 exit_station A
 
 trace=$work/A.trace
@@ -75,6 +84,11 @@ awk '/^ *[0-9]+ (TX|RX) / { if ($1 < last) bad = 1; if (blocks && $2 == dir) bad
     fail "named sound blocks: $(grep -c '= block' "$trace"), expected 100"
 grep -qE '^ {17}= EOT$' "$trace" || fail "no EOT named in the trace"
 [[ $(grep -cE '^ {17}= ACK$' "$trace") -ge 101 ]] || fail "fewer ACKs named than blocks and EOT"
+# The file's end in a note of its own, with its CRC-32: after the ACK to the EOT.
+grep -qxF "$(printf '%17s' '')= file DATA.BIN sent: 100 blocks, crc32 $crc" "$trace" ||
+    fail "no note of the file's CRC-32 $crc in the trace: $(grep -F 'crc32' "$trace")"
+[[ $(grep -B2 -F "= file DATA.BIN sent" "$trace" | head -1) =~ RX\ \ 06 ]] ||
+    fail "the note does not follow the ACK to the EOT: $(grep -B2 -F '= file DATA.BIN' "$trace")"
 continuation=$(sed -n '/TX  01 01 FE/{n;p;}' "$trace" | head -1)
 [[ $continuation =~ ^\ {17}([0-9A-F]{2}\ ){16}\  ]] || fail "continuation row: '$continuation'"
 

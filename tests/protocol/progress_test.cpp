@@ -9,6 +9,7 @@
 
 #include "console/ending.h"
 #include "protocol/control.h"
+#include "protocol/crc32.h"
 #include "protocol/receiver.h"
 #include "protocol/sender.h"
 #include "support/scripted_receiver.h"
@@ -168,6 +169,91 @@ TEST(Endings, AFileLeftByAnExceptionKeepsItsFigures) {
         EXPECT_EQ(f.station.endings.files[0].name, "DATA.TXT");
         EXPECT_EQ(f.station.endings.files[0].bytes, 256U);
     }
+}
+
+Bytes padded(Bytes contents) {
+    contents.resize((contents.size() + 127) / 128 * 128, 0x00);
+    return contents;
+}
+
+// Both ends run the CRC-32 over the blocks as they travelled, padding included, whatever was
+// repeated on the way: the value a direct computation over the padded blocks gives, which is
+// also what the `crc32` tool says of the stored copy.
+TEST(Endings, BothEndsGiveTheCrcOfThePaddedBlocks) {
+    for (const std::size_t size :
+         {std::size_t{0}, std::size_t{1}, std::size_t{300}, std::size_t{384}}) {
+        SCOPED_TRACE(size);
+        const Bytes contents = ScriptedSender::contents(size);
+        const std::uint32_t expected = protocol::crc32(padded(contents));
+        {
+            testing_support::StationFixture f;
+            f.station.machine = 1;
+            testing_support::ScriptedReceiver receiver{f.port};
+            receiver.script({{kNak}});  // the first block goes twice
+            f.driveA.write("ONE.DAT", contents);
+            protocol::TransferFlags flags;
+            protocol::sendOneFile(f.station, {"ONE.DAT", f.dos.openRecords("ONE.DAT"), 1}, flags,
+                                  &noReadFailure);
+            ASSERT_EQ(f.station.endings.files.size(), 1U);
+            EXPECT_EQ(f.station.endings.files[0].outcome, Outcome::Delivered);
+            EXPECT_EQ(f.station.endings.files[0].role, protocol::TransferProgress::Role::Sending);
+            EXPECT_EQ(f.station.endings.files[0].crc, expected);
+        }
+        {
+            testing_support::StationFixture f;
+            f.station.machine = 1;
+            f.station.pollBudget = 20ms;
+            ScriptedSender sender{f.port};
+            if (size > 0) {
+                // Block 1 with a data byte flipped first (refused), then block 1 again.
+                Bytes damaged = ScriptedSender::block(1, ScriptedSender::blockOf(contents, 1));
+                damaged[10] ^= 0x01;
+                sender.on(kNak, damaged);
+                sender.file(contents);
+            } else {
+                sender.file(contents);
+            }
+            protocol::receiveSingleFile(f.station, "DATA.TXT");
+            ASSERT_EQ(f.station.endings.files.size(), 1U);
+            EXPECT_EQ(f.station.endings.files[0].outcome, Outcome::Delivered);
+            EXPECT_EQ(f.station.endings.files[0].role, protocol::TransferProgress::Role::Receiving);
+            EXPECT_EQ(f.station.endings.files[0].crc, expected);
+            EXPECT_EQ(protocol::crc32(f.driveA.read("DATA.TXT")), expected);
+        }
+    }
+}
+
+// Each file of a batch has its own CRC, and the last file ended stays for the status line after
+// the list of endings is emptied; a listener hears of each as it ends.
+TEST(Endings, ABatchSendsOneCrcPerFile) {
+    testing_support::StationFixture f;
+    f.station.machine = 1;
+    testing_support::ScriptedReceiver receiver{f.port};
+    const Bytes first = ScriptedSender::contents(300);
+    const Bytes second = ScriptedSender::contents(1000);
+    f.driveA.write("ONE.DAT", first);
+    f.driveA.write("TWO.DAT", second);
+    std::vector<std::uint32_t> heard;
+    f.station.endings.onEnded = [&](const protocol::FinishedFile& file) {
+        heard.push_back(file.crc);
+    };
+    protocol::TransferFlags flags;
+    flags.batch = true;
+    protocol::sendOneFile(f.station, {"ONE.DAT", f.dos.openRecords("ONE.DAT"), 1}, flags,
+                          &noReadFailure);
+    protocol::sendOneFile(f.station, {"TWO.DAT", f.dos.openRecords("TWO.DAT"), 2}, flags,
+                          &noReadFailure);
+    protocol::endTheBatch(f.station, flags);
+    const std::vector<std::uint32_t> expected{protocol::crc32(padded(first)),
+                                              protocol::crc32(padded(second))};
+    ASSERT_EQ(f.station.endings.files.size(), 2U);
+    EXPECT_EQ(f.station.endings.files[0].crc, expected[0]);
+    EXPECT_EQ(f.station.endings.files[1].crc, expected[1]);
+    EXPECT_EQ(heard, expected);
+    f.station.endings.files.clear();
+    ASSERT_TRUE(f.station.endings.last);
+    EXPECT_EQ(f.station.endings.last->name, "TWO.DAT");
+    EXPECT_EQ(f.station.endings.last->crc, expected[1]);
 }
 
 // The partner refuses the file before a block moves (its operator kept a file of that name):

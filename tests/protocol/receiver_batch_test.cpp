@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/crc32.h"
 #include "protocol/receiver.h"
 #include "support/scripted_sender.h"
 #include "support/station_fixture.h"
@@ -94,6 +95,19 @@ TEST(BatchReceiver, EachFileUnderItsPatternedNameThenTheEnd) {
     EXPECT_EQ(b.f.driveB.read("XATA.TXT"), wholeBlocks(first));
     EXPECT_EQ(b.f.driveB.read("XEADME"), second);
     EXPECT_FALSE(b.f.driveA.exists("XATA.TXT"));
+}
+
+// One CRC-32 for each file, over its blocks as they arrived.
+TEST(BatchReceiver, EachFileEndsWithTheCrcOfItsBlocks) {
+    Batch b;
+    const Bytes first = ScriptedSender::contents(300);
+    const Bytes second = ScriptedSender::contents(128);
+    b.sender.namedFile("DATA    TXT", first).namedFile("README     ", second).endOfBatch();
+    b.receive("B:");
+    ASSERT_EQ(b.f.station.endings.files.size(), 2U);
+    EXPECT_EQ(b.f.station.endings.files[0].crc, protocol::crc32(wholeBlocks(first)));
+    EXPECT_EQ(b.f.station.endings.files[1].crc, protocol::crc32(second));
+    EXPECT_EQ(protocol::crc32(b.f.driveB.read("DATA.TXT")), protocol::crc32(wholeBlocks(first)));
 }
 
 TEST(BatchReceiver, NameShowsWithItsBlanksOnTheScreen) {

@@ -195,6 +195,27 @@ TEST(WireTrace, AGoodADamagedAndANameFrameAreNamedBelowTheirHex) {
     EXPECT_EQ(rows[21], std::string(17, ' ') + "= name frame GAME.BIN: check right, end right");
 }
 
+// A note comes after the burst it follows, in the form of the rows that name frames, and the
+// next burst begins its own row as ever.
+TEST(WireTrace, ANoteFollowsTheBurstInHand) {
+    testing_support::TempDir dir;
+    const auto path = dir.path() / "trace.txt";
+    {
+        WireTrace trace(path.string(), "test trace");
+        trace.setByteTime(WireTrace::ByteTime{10.0 / 9600});
+        trace.record(microseconds{1000}, "RX", bytes({0x06}));
+        trace.note("file DATA.BIN sent: 3 blocks, crc32 0a1b2c3d");
+        trace.record(microseconds{1100}, "RX", bytes({0x15}));
+    }
+    const std::vector<std::string> rows = rowsOf(readAll(path));
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0] + "\n", traceRow(microseconds{1000}, "RX", bytes({0x06})));
+    EXPECT_EQ(rows[1], std::string(17, ' ') + "= ACK");
+    EXPECT_EQ(rows[2], std::string(17, ' ') + "= file DATA.BIN sent: 3 blocks, crc32 0a1b2c3d");
+    EXPECT_EQ(rows[3] + "\n", traceRow(microseconds{1100}, "RX", bytes({0x15})));
+    EXPECT_EQ(rows[4], std::string(17, ' ') + "= NAK");
+}
+
 // The line simulator's faults stand beside the bytes they struck, and are named below.
 TEST(WireTrace, FaultsAreMarkedBesideTheirBytes) {
     EXPECT_EQ(traceRow(microseconds{7}, "A>B", bytes({0x01, 'H', 0xFE}),

@@ -35,6 +35,7 @@ class LineCom1 final : public Com1 {
         status.bitRate = uart_.programmedRate();
         return status;
     }
+    void note(std::string_view text) override { line_->note(text); }
 
   private:
     HostClock clock_;

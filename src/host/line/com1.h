@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "host/line/line_status.h"
 #include "host/services/waiter.h"
@@ -24,6 +25,8 @@ class Com1 {
     virtual std::string description() const = 0;
     // The line, its state, the rate set and the bytes each way, for the status line.
     virtual LineStatus status() const = 0;
+    // A note of the program's in the wire trace, when there is one.
+    virtual void note(std::string_view text) = 0;
 };
 
 // For "-": whether the rate the program sets reaches the line, or the rate the terminal program

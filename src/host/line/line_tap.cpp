@@ -62,6 +62,12 @@ void LineTap::send(std::span<const std::uint8_t> bytes) noexcept {
     line_->send(bytes);
 }
 
+void LineTap::note(std::string_view text) {
+    if (trace_) {
+        trace_->note(text);
+    }
+}
+
 LineStatus LineTap::status() const {
     LineStatus status;
     status.address = line_->description();

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string_view>
 
 #include "console/clock.h"
 #include "host/line/host_line.h"
@@ -36,6 +37,8 @@ class LineTap final : public HostLine {
     }
 
     LineStatus status() const;
+    // A note in the wire trace, when there is one.
+    void note(std::string_view text);
 
   private:
     trace::Micros sinceStart();
