@@ -32,7 +32,7 @@ signalled_first() {
     ' "$@"
 }
 
-start_line
+start_line --bps 9600
 dir=$work/menus
 mkdir -p "$dir"
 settings_file "$dir"
