@@ -14,6 +14,7 @@
 #include "host/line/stdio_line.h"
 #include "host/line/tcp_line.h"
 #include "host/line/tty_line.h"
+#include "host/line/unix_listener.h"
 #include "host/services/host_clock.h"
 #include "trace/trace_file.h"
 
@@ -82,6 +83,11 @@ OpenedLine openLine(const std::string& address, StdioRate stdioRate) {
         opened.line =
             std::make_unique<TcpLine>(std::make_unique<TcpListener>(address.substr(11)),
                                       TcpLine::Framing::Raw, std::chrono::steady_clock::now());
+    } else if (address.starts_with("unix:")) {
+        auto listener = std::make_unique<UnixListener>(address.substr(5));
+        addFile(opened.files, trace::fileIdOfPath(listener->path()));
+        opened.line = std::make_unique<TcpLine>(std::move(listener), TcpLine::Framing::Raw,
+                                                std::chrono::steady_clock::now());
     } else if (address.starts_with(kRfc2217)) {
         opened.line = std::make_unique<TcpLine>(
             std::make_unique<TcpDialer>(std::string(kRfc2217), address.substr(kRfc2217.size())),
@@ -106,6 +112,8 @@ void checkLineAddress(const std::string& address) {
         dialledEndpoint("tcp:", address.substr(4));
     } else if (address.starts_with("tcp-listen:")) {
         listeningEndpoint(address.substr(11));
+    } else if (address.starts_with("unix:")) {
+        unixEndpoint(address.substr(5));
     } else if (address.starts_with(kRfc2217)) {
         dialledEndpoint(std::string(kRfc2217), address.substr(kRfc2217.size()));
     }
