@@ -94,8 +94,8 @@ UnixListener::UnixListener(const std::string& address) {
         const int error = errno;
         ::unlink(path_.c_str());
         socket_.reset();
-        throw listenFailure(path_, "cannot give it to the group " + at.groupName + ": " +
-                                       std::strerror(error));
+        throw listenFailure(
+            path_, "cannot give it to the group " + at.groupName + ": " + std::strerror(error));
     }
 }
 

@@ -231,8 +231,9 @@ TEST(UnixListen, OnlyAStaleSocketOfThisUsersIsReplaced) {
              ": No such file or directory"},
         {"unix:", "unix:: give the line as unix:PATH[,group=NAME]"},
         {"unix:" + tooLong, "unix:" + tooLong + ": the path is longer than a socket's 107 bytes"},
-        {"unix:/tmp/x,group=no-such-group", "unix:/tmp/x,group=no-such-group: there is no group "
-                                            "'no-such-group'"},
+        {"unix:/tmp/x,group=no-such-group",
+         "unix:/tmp/x,group=no-such-group: there is no group "
+         "'no-such-group'"},
     };
     if (::geteuid() == 0) {
         const std::string theirs = (dir / "theirs").string();
@@ -241,8 +242,9 @@ TEST(UnixListen, OnlyAStaleSocketOfThisUsersIsReplaced) {
             ASSERT_TRUE(old);
         }
         ASSERT_EQ(::lchown(theirs.c_str(), 65534, 65534), 0);
-        cases.push_back({"unix:" + theirs, "cannot listen on unix:" + theirs +
-                                               ": a socket of another user is there, not replaced"});
+        cases.push_back(
+            {"unix:" + theirs, "cannot listen on unix:" + theirs +
+                                   ": a socket of another user is there, not replaced"});
     }
     for (const Case& c : cases) {
         try {
