@@ -45,7 +45,7 @@ status_of() {
 }
 
 # hold_silent ADDRESS: three connections to ADDRESS (tcp:HOST:PORT or unix:PATH) that send
-# nothing and stay open for a minute.
+# nothing and stay open for a minute, or until stop_silent.
 hold_silent() {
     /usr/bin/python3 -c '
 import socket, sys, time
@@ -62,13 +62,19 @@ for _ in range(3):
 print("held", flush=True)
 time.sleep(60)
 ' "$1" >"$work/silent.out" 2>&1 &
-    pids+=($!)
+    silent_pid=$!
+    pids+=("$silent_pid")
     local _
     for _ in $(seq 100); do
         grep -q held "$work/silent.out" && return 0
         sleep 0.05
     done
     fail "the silent connections to $1 were not made: $(cat "$work/silent.out")"
+}
+
+stop_silent() {
+    kill "$silent_pid" 2>/dev/null || true
+    wait "$silent_pid" 2>/dev/null || true
 }
 
 wait_for_path() {
@@ -101,7 +107,7 @@ in_background tcp-send "$send_dir" "$binary" send --machine 3 --com1 "tcp:127.0.
 [[ $(status_of tcp-receive 30) == 0 ]] ||
     fail "tcp: receive: status $(status_of tcp-receive 0): $(cat "$work/tcp-receive.err")"
 same_padded "$send_dir/DATA.BIN" "$work/tcp/DATA.BIN"
-kill -KILL "${pids[-3]}" 2>/dev/null || true
+stop_silent
 
 # ---- unix: the same through the line simulator's unix: end; the socket is this user's alone
 mkdir -p "$work/unix"
@@ -130,6 +136,7 @@ in_background unix-send "$send_dir" "$binary" send --machine 3 --com1 "$work/uni
     fail "unix: receive: status $(status_of unix-receive 0): $(cat "$work/unix-receive.err")"
 same_padded "$send_dir/DATA.BIN" "$work/unix/DATA.BIN"
 [[ ! -e $sock ]] || fail "unix: the socket was left behind"
+stop_silent
 stop_line
 
 # With a group, the group may connect too; something else at the path is never replaced.
