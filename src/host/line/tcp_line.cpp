@@ -28,7 +28,9 @@ void TcpLine::keepUp(std::chrono::steady_clock::time_point now) noexcept {
     }
     if (silent() && now >= nextNewerLook_) {
         nextNewerLook_ = now + kNewerLook;
-        if (posix::UniqueFd newer = connector_->newer()) {
+        // Bytes that nobody has read yet (at a menu) are the partner speaking, too.
+        heard_ = bytesWaiting(socket_.get());
+        if (posix::UniqueFd newer = heard_ ? posix::UniqueFd() : connector_->newer()) {
             take(std::move(newer), now);
             return;
         }

@@ -92,6 +92,9 @@ struct ListenerCase {
     std::string name;
     bool unixSocket;
 };
+void PrintTo(const ListenerCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 struct ListenerFixture : ::testing::TestWithParam<ListenerCase> {
     testing_support::TempDir dir;
@@ -156,6 +159,30 @@ TEST_P(ListenerFixture, SilentConnectionsGiveWayToThePartner) {
     EXPECT_EQ(com1->status().state, LineState::Open);
     host_tests::transmit(port, waiter, reply);
     EXPECT_EQ(host_tests::readFrom(newcomer.fd, reply.size()), reply);
+}
+
+// At a menu nobody reads the line: bytes the partner sent and that wait there count as its
+// word all the same.
+TEST_P(ListenerFixture, APartnerWhoseBytesWaitUnreadKeepsTheLine) {
+    auto& port = com1->port();
+    const Client partner(dial());
+    ASSERT_GE(partner.fd, 0);
+    ASSERT_TRUE(becomes(LineState::Open));
+    const Bytes nak{0x15};
+    partner.send(nak);
+    const auto idle = [&] {
+        host_tests::idleUntil(
+            waiter, [] { return false; }, 3 * host::TcpLine::kNewerLook);
+    };
+    idle();
+    const Client newcomer(dial());
+    ASSERT_GE(newcomer.fd, 0);
+    idle();
+    ASSERT_TRUE(host_tests::dataArrives(port, waiter, std::chrono::seconds(1)));
+    host_tests::pollAwhile(port, waiter, std::chrono::milliseconds(10));
+    EXPECT_EQ(host_tests::receiveAll(port), nak);
+    EXPECT_TRUE(newcomer.quiet());
+    EXPECT_FALSE(partner.closedByLine());
 }
 
 INSTANTIATE_TEST_SUITE_P(Listeners, ListenerFixture,
