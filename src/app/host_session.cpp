@@ -41,8 +41,10 @@ void complain(const std::string& message) {
 }
 
 int runGuarded(FrontEnd front, const std::function<int()>& body) {
-    host::installSignalHandlers();
     try {
+        // A signal that came while the options were read ends the program before the line or
+        // the terminal is touched.
+        host::throwIfInterrupted();
         return body();
     } catch (const host::Interrupted& interrupted) {
         // A command ended by a signal has sent the partner the local abort's CAN.

@@ -54,8 +54,8 @@ class HostSession {
 
 void complain(const std::string& message);
 
-// Runs a front end with the signal handlers installed, and turns what escapes from it into the
-// front end's exit status: the one catch ladder of both.
+// Runs a front end (the signal handlers already installed: runProgram does that first), and
+// turns what escapes from it into the front end's exit status: the one catch ladder of both.
 int runGuarded(FrontEnd front, const std::function<int()>& body);
 
 }  // namespace app

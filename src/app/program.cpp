@@ -12,6 +12,7 @@
 #include "app/standard_output.h"
 #include "app/station_run.h"
 #include "app/status_text.h"
+#include "host/services/signals.h"
 #include "host/terminal/curses_terminal.h"
 #include "version.h"
 
@@ -67,6 +68,9 @@ int runCommandProgram(Command command, int argc, char** argv) {
 }  // namespace
 
 int runProgram(int argc, char** argv) {
+    // First of all: a signal from here on ends the program through its guards, never by the
+    // default action.
+    host::installSignalHandlers();
     if (argc > 1) {
         if (const auto command = commandNamed(argv[1])) {
             return runCommandProgram(*command, argc - 1, argv + 1);

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace posix {
 
@@ -53,6 +54,14 @@ std::uint16_t boundPort(int fd) {
 
 UniqueFd acceptFrom(int listener) {
     return UniqueFd(::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+}
+
+UniqueFd acceptNewest(int listener) {
+    UniqueFd newest;
+    while (UniqueFd next = acceptFrom(listener)) {
+        newest = std::move(next);
+    }
+    return newest;
 }
 
 }  // namespace posix

@@ -29,5 +29,7 @@ std::uint16_t boundPort(int fd);
 // The next connection waiting on a listening socket, non-blocking and closed on exec; empty
 // with errno (EAGAIN: none yet).
 UniqueFd acceptFrom(int listener);
+// The newest of the connections waiting, the others closed; empty when none waits.
+UniqueFd acceptNewest(int listener);
 
 }  // namespace posix

@@ -1,15 +1,12 @@
 #include "trace/wire_trace.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 
 #include "trace/frame_names.h"
+#include "trace/trace_file.h"
 
 namespace trace {
 
@@ -106,55 +103,9 @@ std::string traceRow(Micros at, std::string_view direction, std::span<const std:
     return row + " " + text + "\n";
 }
 
-namespace {
-
-TraceError traceFailure(const std::string& path, const std::string& why) {
-    return TraceError{"--trace " + path + ": " + why};
-}
-
-// Opened without waiting for a FIFO's reader, following no other user's link, and emptied
-// only once it is known to be a plain file.
-std::FILE* openTraceFile(const std::string& path) {
-    constexpr int kFlags = O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    int fd = ::open(path.c_str(), kFlags | O_NOFOLLOW, 0644);
-    if (fd < 0 && errno == ELOOP) {
-        struct stat link {};
-        if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
-            link.st_uid != ::geteuid() && link.st_uid != 0) {
-            throw traceFailure(path, "a symbolic link of another user, not followed");
-        }
-        fd = ::open(path.c_str(), kFlags, 0644);
-    }
-    if (fd < 0) {
-        const int error = errno;
-        struct stat file {};
-        if (error == ENXIO && ::stat(path.c_str(), &file) == 0 && S_ISFIFO(file.st_mode)) {
-            throw traceFailure(path, "a FIFO that no program reads");
-        }
-        throw traceFailure(path, std::strerror(error));
-    }
-    struct stat file {};
-    const bool plain = ::fstat(fd, &file) == 0 && S_ISREG(file.st_mode);
-    // Once open, a reader that is slow is waited for, as a file's disk would be.
-    if ((plain && ::ftruncate(fd, 0) != 0) ||
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        const int error = errno;
-        ::close(fd);
-        throw traceFailure(path, std::strerror(error));
-    }
-    std::FILE* stream = ::fdopen(fd, "w");
-    if (stream == nullptr) {
-        const int error = errno;
-        ::close(fd);
-        throw traceFailure(path, std::strerror(error));
-    }
-    return stream;
-}
-
-}  // namespace
-
-WireTrace::WireTrace(const std::string& path, std::string_view heading)
-    : file_(openTraceFile(path)), path_(path) {
+WireTrace::WireTrace(const std::string& path, std::string_view heading,
+                     std::span<const FileId> lines)
+    : file_(openTraceFile(path, lines)), path_(path) {
     char columns[160];
     std::snprintf(columns, sizeof columns, "%*s %-3s %-*s %s\n", kTimeWidth, "time (us)", "dir",
                   kHexWidth, "hex", "text");

@@ -10,6 +10,8 @@
 
 namespace trace {
 
+struct FileId;
+
 using Micros = std::chrono::microseconds;
 
 // Why a trace file could not be written, in one line that names it.
@@ -52,9 +54,9 @@ class WireTrace {
     static constexpr std::size_t kBytesPerRow = 16;
     static constexpr Micros kShortestGap{2000};
 
-    // Creates or empties the file; a FIFO must have a reader already. Another user's symbolic
-    // link is not followed. Throws TraceError.
-    explicit WireTrace(const std::string& path, std::string_view heading);
+    // Opens the file as openTraceFile() does, never one of `lines`. Throws TraceError.
+    WireTrace(const std::string& path, std::string_view heading,
+              std::span<const FileId> lines = {});
     // Writes the burst in hand.
     ~WireTrace();
     WireTrace(const WireTrace&) = delete;

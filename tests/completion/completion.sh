@@ -60,9 +60,10 @@ completes "tavren receive --o" --overwrite
 completes "tavren send --speed 96" 9600
 completes "tavren send --speed 1" 110 150 1200
 completes "tavren send --timeout "
-completes "tavren send --com1 " - pty pty: tcp: tcp-listen: rfc2217://
-completes "tavren --com1 " pty pty: tcp: tcp-listen: rfc2217://
+completes "tavren send --com1 " - pty pty: tcp: tcp-listen: unix: rfc2217://
+completes "tavren --com1 " pty pty: tcp: tcp-listen: unix: rfc2217://
 completes "tavren --com1 t" tcp: tcp-listen:
+completes "tavren --com1 u" unix:
 completes "tavren send --com1 ./D" ./DATA.TXT ./DATE.BIN ./DAYS ./DRIVE_B
 completes "tavren --drive B=" DAYS DRIVE_B
 completes "tavren receive --drive B=DR" DRIVE_B

@@ -435,6 +435,25 @@ menu_status=$?
 set -e
 [[ $menu_status == 2 ]] || fail "menu program with an unread FIFO: status $menu_status"
 expect_error_line menu-fifo "--trace $work/unread.fifo: a FIFO that no program reads"
+# The bytes of a transfer go to its user alone: the line itself is never its trace, a link is
+# never followed, another user's file never written.
+command_start selftrace send --com1 "$line_a" --machine 3 --trace "$(readlink -f "$line_a")" \
+    ALPHA.TXT
+expect_status selftrace 10 2
+expect_error_line selftrace ": the serial line itself, not a trace file"
+echo precious >"$work/kept"
+ln -s "$work/kept" "$work/trace.link"
+command_start linktrace send --com1 "$line_a" --machine 3 --trace "$work/trace.link" ALPHA.TXT
+expect_status linktrace 10 2
+expect_error_line linktrace "--trace $work/trace.link: a symbolic link, not followed"
+if (($(id -u) == 0)); then
+    chown 65534:65534 "$work/kept"
+    chmod 666 "$work/kept"
+    command_start theirs send --com1 "$line_a" --machine 3 --trace "$work/kept" ALPHA.TXT
+    expect_status theirs 10 2
+    expect_error_line theirs "--trace $work/kept: a file of another user, not written"
+fi
+[[ $(cat "$work/kept") == precious ]] || fail "a refused trace file was written"
 # A port beyond 16 bits is refused, not wrapped round to another port.
 command_start bigport receive --com1 tcp-listen:99999 --machine 3 ALONE.BIN
 expect_status bigport 10 2

@@ -336,29 +336,6 @@ TEST(WireTrace, AFifoThatNobodyReadsIsRefusedAtOnce) {
     ::close(reader);
 }
 
-// A trace never empties what another user's link leads to; its own links are followed.
-TEST(WireTrace, AnotherUsersLinkIsNotFollowedAndAPlainFileIsEmptied) {
-    testing_support::TempDir dir;
-    dir.write("kept", std::string("precious\n"));
-    const auto link = dir / "link";
-    std::filesystem::create_symlink(dir / "kept", link);
-    { WireTrace trace(link.string(), "own"); }
-    EXPECT_EQ(dir.read("kept").front(), '#') << "this user's own link is followed";
-    if (::geteuid() == 0) {
-        dir.write("kept", std::string("precious\n"));
-        ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
-        try {
-            WireTrace trace(link.string(), "t");
-            ADD_FAILURE() << "followed another user's link";
-        } catch (const TraceError& error) {
-            EXPECT_EQ(error.message, "--trace " + link.string() +
-                                         ": a symbolic link of another user, not followed");
-        }
-        const auto kept = dir.read("kept");
-        EXPECT_EQ(std::string(kept.begin(), kept.end()), "precious\n");
-    }
-}
-
 TEST(WireTrace, AFullDiskStopsTheTraceAndSaysSo) {
     {
         WireTrace trace("/dev/full", "t");

@@ -3,6 +3,7 @@
 #include "linesim/pty_endpoint.h"
 #include "linesim/tcp_endpoint.h"
 #include "linesim/tty_endpoint.h"
+#include "linesim/unix_endpoint.h"
 
 namespace linesim {
 
@@ -16,6 +17,8 @@ std::unique_ptr<Endpoint> openEndpoint(const EndAddress& address) {
             return std::make_unique<TcpListenEndpoint>(address.host, address.port);
         case EndKind::TcpConnect:
             return std::make_unique<TcpConnectEndpoint>(address.host, address.port);
+        case EndKind::UnixConnect:
+            return std::make_unique<UnixConnectEndpoint>(address.path);
     }
     throw HostError{"unknown kind of end"};
 }

@@ -96,6 +96,12 @@ EndAddress parseEnd(const std::string& text) {
         if (address.port == 0) {
             throw UsageError{"tcp: port 0 cannot be connected to: '" + text + "'"};
         }
+    } else if (startsWith(text, "unix:")) {
+        address.kind = EndKind::UnixConnect;
+        address.path = text.substr(5);
+        if (address.path.empty()) {
+            throw UsageError{"unix:PATH needs a socket path: '" + text + "'"};
+        }
     } else if (startsWith(text, "/")) {
         address.kind = EndKind::Tty;
         const auto at = text.rfind('@');
@@ -107,7 +113,7 @@ EndAddress parseEnd(const std::string& text) {
     } else {
         throw UsageError{"unknown end '" + text +
                          "' (pty, pty:LINK, /dev/DEVICE[@BPS], tcp-listen:[HOST:]PORT, "
-                         "tcp:HOST:PORT)"};
+                         "tcp:HOST:PORT, unix:PATH)"};
     }
     return address;
 }
@@ -298,6 +304,7 @@ Ends:
   tcp-listen:[HOST:]PORT  waits for one TCP connection at a time (default host 127.0.0.1;
                           port 0 picks a free port, printed)
   tcp:HOST:PORT           connects to a raw TCP serial port
+  unix:PATH               connects to a Unix-domain socket (a station's --com1 unix:PATH)
 
 Speed:
   --bps N                 paces both directions to N bit/s, 10 bits a byte as on an 8N1 line;
@@ -328,7 +335,7 @@ Faults (decided from --seed: the same seed and the same traffic give the same fa
 Run:
   --help, -h              this text; --version: the version
   --duration-ms MS        ends after MS; otherwise at SIGINT or SIGTERM, or when an end that
-                          cannot come back closes (a device, a tcp: connection)
+                          cannot come back closes (a device, a tcp: or unix: connection)
   --ready-file FILE       written once both ends are up: a=ADDRESS and b=ADDRESS lines
   --stats FILE            written at the end: key=value lines (ab_in, ab_out, ab_dropped, ...,
                           ba_..., silences, pulls, seed, elapsed_ms, ended)

@@ -11,12 +11,13 @@
 
 namespace linesim {
 
-enum class EndKind { Pty, Tty, TcpListen, TcpConnect };
+enum class EndKind { Pty, Tty, TcpListen, TcpConnect, UnixConnect };
 
 // One end of the cable as named on the command line.
 struct EndAddress {
     EndKind kind = EndKind::Pty;
-    std::string path;  // Pty: the symbolic link to make (may be empty); Tty: the device
+    std::string path;  // Pty: the symbolic link to make (may be empty); Tty: the device;
+                       // UnixConnect: the socket
     std::string host;  // TcpListen, TcpConnect
     std::uint16_t port = 0;
     std::uint32_t bitsPerSecond = 9600;  // Tty: the device's own rate

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "serial/io_port.h"
+#include "trace/trace_file.h"
 
 namespace linesim {
 
@@ -55,9 +56,21 @@ Simulator::Simulator(const Options& options)
       cable_(options.cable),
       start_(std::chrono::steady_clock::now()) {
     if (!options.traceFile.empty()) {
-        trace_ = std::make_unique<trace::WireTrace>(
-            options.traceFile, "linesim wire trace, a=" + ends_[0]->address() +
-                                   " b=" + ends_[1]->address() + ": A>B and B>A as delivered");
+        // Never into one of the ends: the device a tty end is, a pty end's slave side.
+        std::vector<trace::FileId> lines;
+        for (const auto& end : ends_) {
+            for (const auto file :
+                 {trace::fileIdOfFd(end->dataFd()), trace::fileIdOfPath(end->address())}) {
+                if (file) {
+                    lines.push_back(*file);
+                }
+            }
+        }
+        trace_ = std::make_unique<trace::WireTrace>(options.traceFile,
+                                                    "linesim wire trace, a=" + ends_[0]->address() +
+                                                        " b=" + ends_[1]->address() +
+                                                        ": A>B and B>A as delivered",
+                                                    lines);
     }
     followRates();
     // An end opened again listens on the port it was given, not on a new free one.

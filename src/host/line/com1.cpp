@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "host/line/emulated_uart.h"
 #include "host/line/line_tap.h"
@@ -13,7 +14,9 @@
 #include "host/line/stdio_line.h"
 #include "host/line/tcp_line.h"
 #include "host/line/tty_line.h"
+#include "host/line/unix_listener.h"
 #include "host/services/host_clock.h"
+#include "trace/trace_file.h"
 
 namespace host {
 
@@ -46,33 +49,55 @@ class LineCom1 final : public Com1 {
 
 constexpr std::string_view kRfc2217 = "rfc2217://";
 
-std::unique_ptr<HostLine> openLine(const std::string& address, StdioRate stdioRate) {
+// The line, and the files it is, which its trace must never be.
+struct OpenedLine {
+    std::unique_ptr<HostLine> line;
+    std::vector<trace::FileId> files;
+};
+
+void addFile(std::vector<trace::FileId>& files, std::optional<trace::FileId> file) {
+    if (file) {
+        files.push_back(*file);
+    }
+}
+
+OpenedLine openLine(const std::string& address, StdioRate stdioRate) {
     checkLineAddress(address);
+    OpenedLine opened;
     if (address == "-") {
-        return std::make_unique<StdioLine>(
+        opened.line = std::make_unique<StdioLine>(
             STDIN_FILENO, STDOUT_FILENO,
             stdioRate == StdioRate::AsSet ? StdioLine::Rate::AsSet : StdioLine::Rate::AsFound);
-    }
-    if (address == "pty") {
-        return std::make_unique<PtyLine>();
-    }
-    if (address.starts_with("pty:")) {
-        return std::make_unique<PtyLine>(std::filesystem::path(address.substr(4)));
-    }
-    if (address.starts_with("tcp:")) {
-        return std::make_unique<TcpLine>(std::make_unique<TcpDialer>("tcp:", address.substr(4)),
-                                         TcpLine::Framing::Raw, std::chrono::steady_clock::now());
-    }
-    if (address.starts_with("tcp-listen:")) {
-        return std::make_unique<TcpLine>(std::make_unique<TcpListener>(address.substr(11)),
-                                         TcpLine::Framing::Raw, std::chrono::steady_clock::now());
-    }
-    if (address.starts_with(kRfc2217)) {
-        return std::make_unique<TcpLine>(
+        addFile(opened.files, trace::fileIdOfFd(STDIN_FILENO));
+        addFile(opened.files, trace::fileIdOfFd(STDOUT_FILENO));
+    } else if (address == "pty" || address.starts_with("pty:")) {
+        auto pty = address == "pty"
+                       ? std::make_unique<PtyLine>()
+                       : std::make_unique<PtyLine>(std::filesystem::path(address.substr(4)));
+        addFile(opened.files, trace::fileIdOfPath(pty->slavePath()));
+        opened.line = std::move(pty);
+    } else if (address.starts_with("tcp:")) {
+        opened.line =
+            std::make_unique<TcpLine>(std::make_unique<TcpDialer>("tcp:", address.substr(4)),
+                                      TcpLine::Framing::Raw, std::chrono::steady_clock::now());
+    } else if (address.starts_with("tcp-listen:")) {
+        opened.line =
+            std::make_unique<TcpLine>(std::make_unique<TcpListener>(address.substr(11)),
+                                      TcpLine::Framing::Raw, std::chrono::steady_clock::now());
+    } else if (address.starts_with("unix:")) {
+        auto listener = std::make_unique<UnixListener>(address.substr(5));
+        addFile(opened.files, trace::fileIdOfPath(listener->path()));
+        opened.line = std::make_unique<TcpLine>(std::move(listener), TcpLine::Framing::Raw,
+                                                std::chrono::steady_clock::now());
+    } else if (address.starts_with(kRfc2217)) {
+        opened.line = std::make_unique<TcpLine>(
             std::make_unique<TcpDialer>(std::string(kRfc2217), address.substr(kRfc2217.size())),
             TcpLine::Framing::TelnetComPort, std::chrono::steady_clock::now());
+    } else {
+        opened.line = std::make_unique<TtyLine>(address);
+        addFile(opened.files, trace::fileIdOfPath(address));
     }
-    return std::make_unique<TtyLine>(address);
+    return opened;
 }
 
 }  // namespace
@@ -88,6 +113,8 @@ void checkLineAddress(const std::string& address) {
         dialledEndpoint("tcp:", address.substr(4));
     } else if (address.starts_with("tcp-listen:")) {
         listeningEndpoint(address.substr(11));
+    } else if (address.starts_with("unix:")) {
+        unixEndpoint(address.substr(5));
     } else if (address.starts_with(kRfc2217)) {
         dialledEndpoint(std::string(kRfc2217), address.substr(kRfc2217.size()));
     }
@@ -95,13 +122,15 @@ void checkLineAddress(const std::string& address) {
 
 std::unique_ptr<Com1> openCom1(const std::string& address, Waiter& waiter,
                                const std::string& tracePath, StdioRate stdioRate) {
-    std::unique_ptr<HostLine> line = openLine(address, stdioRate);
+    OpenedLine opened = openLine(address, stdioRate);
     std::unique_ptr<trace::WireTrace> wireTrace;
     if (!tracePath.empty()) {
         wireTrace = std::make_unique<trace::WireTrace>(
-            tracePath, "tavren wire trace, COM1 " + line->description() + ": TX sent, RX received");
+            tracePath,
+            "tavren wire trace, COM1 " + opened.line->description() + ": TX sent, RX received",
+            opened.files);
     }
-    return std::make_unique<LineCom1>(std::move(line), std::move(wireTrace), waiter);
+    return std::make_unique<LineCom1>(std::move(opened.line), std::move(wireTrace), waiter);
 }
 
 }  // namespace host

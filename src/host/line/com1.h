@@ -39,8 +39,9 @@ void checkLineAddress(const std::string& address);
 
 // address: "-" for standard input and output (the line a terminal program hands over), a tty
 // device path, "pty", "pty:LINK" (LINK becomes a symbolic link to the new
-// pseudo-terminal), "tcp:HOST:PORT", "tcp-listen:[HOST:]PORT" (HOST 127.0.0.1 unless given)
-// or "rfc2217://HOST:PORT". With a `tracePath`, every byte through the line goes to that wire
+// pseudo-terminal), "tcp:HOST:PORT", "tcp-listen:[HOST:]PORT" (HOST 127.0.0.1 unless given),
+// "unix:PATH[,group=NAME]" (a Unix-domain socket listened on, for this user or the group) or
+// "rfc2217://HOST:PORT". With a `tracePath`, every byte through the line goes to that wire
 // trace. Throws Com1Error, and trace::TraceError for a trace file that cannot be made.
 std::unique_ptr<Com1> openCom1(const std::string& address, Waiter& waiter,
                                const std::string& tracePath = {},

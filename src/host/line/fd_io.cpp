@@ -1,6 +1,7 @@
 #include "host/line/fd_io.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -88,6 +89,11 @@ WriteOutcome writeAll(int fd, std::span<const std::uint8_t> bytes, FdKind kind) 
         }
     }
     return WriteOutcome::Written;
+}
+
+bool bytesWaiting(int fd) noexcept {
+    int waiting = 0;
+    return ::ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0;
 }
 
 }  // namespace host

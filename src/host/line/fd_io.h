@@ -30,6 +30,8 @@ enum class WriteOutcome { Written, Stalled, Failed };
 // Whether the other end hung up, seen without reading what is still there to read: a device
 // that hung up with nothing left to read, a socket whose peer closed it.
 bool hungUp(int fd, FdKind kind) noexcept;
+// Whether bytes are waiting to be read, without reading them.
+bool bytesWaiting(int fd) noexcept;
 
 // Writes all of the bytes to a nonblocking descriptor. While the device's buffer is full it
 // waits, but only so long: a line that takes nothing for seconds drops the rest (Stalled). A

@@ -45,8 +45,10 @@ std::optional<pid_t> readLockPid(const std::filesystem::path& path) {
     return std::nullopt;
 }
 
-bool alive(pid_t pid) {
-    return ::kill(pid, 0) == 0 || errno == EPERM;
+// A process of another user is alive too: kill() may not signal it, but it is there.
+bool alive(pid_t pid, const UucpLock::ProcessProbe& probe) {
+    const int error = probe(pid);
+    return error == 0 || error == EPERM;
 }
 
 Com1Error lockFailure(const std::string& device, int error) {
@@ -106,7 +108,12 @@ std::string inUseMessage(const std::string& device, std::optional<pid_t> holder)
            (name.empty() ? "" : " (" + name + ")");
 }
 
-UucpLock::UucpLock(const std::filesystem::path& directory, const std::string& device)
+int UucpLock::probeByKill(pid_t pid) {
+    return ::kill(pid, 0) == 0 ? 0 : errno;
+}
+
+UucpLock::UucpLock(const std::filesystem::path& directory, const std::string& device,
+                   const ProcessProbe& probe)
     : path_(directory / lockFileName(device)) {
     for (int attempt = 0;; ++attempt) {
         const auto temporary = writeTemporary(directory, device);
@@ -120,7 +127,7 @@ UucpLock::UucpLock(const std::filesystem::path& directory, const std::string& de
             throw lockFailure(device, error);
         }
         const auto holder = readLockPid(path_);
-        if (holder && alive(*holder)) {
+        if (holder && alive(*holder, probe)) {
             throw Com1Error{inUseMessage(device, holder)};
         }
         // Stale: its process is gone (or the file says nothing). Take it over once.

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,9 +19,15 @@ std::string lockFileName(const std::string& device);
 // ever written through.
 class UucpLock {
   public:
+    // What kill(pid, 0) gives: 0, or the error number. A seam, so that another user's process
+    // (EPERM) can be shown without a second user.
+    using ProcessProbe = std::function<int(pid_t)>;
+    static int probeByKill(pid_t pid);
+
     // Takes the lock, taking over a stale one whose process is gone. Throws Com1Error naming
     // the holder when a live process has it.
-    UucpLock(const std::filesystem::path& directory, const std::string& device);
+    UucpLock(const std::filesystem::path& directory, const std::string& device,
+             const ProcessProbe& probe = probeByKill);
     // Removes the lock file if it is still this process's.
     ~UucpLock();
     UucpLock(const UucpLock&) = delete;

@@ -194,7 +194,7 @@ TcpListener::TcpListener(const std::string& address) {
     const TcpEndpoint at = listeningEndpoint(address);
     const std::string what = "cannot listen on " + scheme + address;
     const posix::AddressList found = resolve(at, true, what);
-    socket_ = posix::listenOn(*found, 1);
+    socket_ = posix::listenOn(*found, kBacklog);
     if (!socket_) {
         throw Com1Error{what + ": " + std::strerror(errno)};
     }
@@ -202,8 +202,12 @@ TcpListener::TcpListener(const std::string& address) {
     address_ = host + ":" + std::to_string(posix::boundPort(socket_.get()));
 }
 
-posix::UniqueFd TcpListener::poll(time_point) noexcept {
+posix::UniqueFd SocketListener::poll(time_point) noexcept {
     return posix::acceptFrom(socket_.get());
+}
+
+posix::UniqueFd SocketListener::newer() noexcept {
+    return posix::acceptNewest(socket_.get());
 }
 
 }  // namespace host

@@ -36,6 +36,10 @@ class TcpConnector {
     // The line's state while it has no connection.
     virtual LineState whileDown() const = 0;
     virtual std::string description() const = 0;
+    // Whether a newer connection may take the place of one that has sent nothing yet, and
+    // that connection when one is waiting (empty otherwise).
+    virtual bool takesNewer() const { return false; }
+    virtual posix::UniqueFd newer() noexcept { return posix::UniqueFd(); }
 };
 
 // Dials HOST:PORT (an IPv6 address in brackets). The first connection is made at once, or
@@ -72,20 +76,37 @@ class TcpDialer final : public TcpConnector {
     RetryTimer retry_;
 };
 
-// Listens on [HOST:]PORT (HOST 127.0.0.1 unless given) and takes one connection at a time;
-// when it closes, the next one is taken. Port 0 takes a free port, named in the description.
-class TcpListener final : public TcpConnector {
+// Takes one connection at a time from a listening socket, the oldest waiting; when it closes,
+// the next one. A connection that has sent nothing yet does not keep the line: while the one
+// held is silent, the newest connection waiting takes its place (and those before it are
+// closed), so that a partner that reconnects, its old connection hung, gets in, and nobody
+// holds the line by connecting and saying nothing.
+class SocketListener : public TcpConnector {
   public:
-    // Throws Com1Error.
-    explicit TcpListener(const std::string& address);
+    // Connections beyond the one held wait here, rather than have their calls dropped.
+    static constexpr int kBacklog = 8;
 
     posix::UniqueFd poll(time_point now) noexcept override;
     int waitFd() const override { return socket_.get(); }
     LineState whileDown() const override { return LineState::Down; }
+    bool takesNewer() const override { return true; }
+    posix::UniqueFd newer() noexcept override;
+
+  protected:
+    posix::UniqueFd socket_;
+};
+
+// Listens on [HOST:]PORT (HOST 127.0.0.1 unless given); open to every user of the machine
+// (and of the network, on another interface). Port 0 takes a free port, named in the
+// description.
+class TcpListener final : public SocketListener {
+  public:
+    // Throws Com1Error.
+    explicit TcpListener(const std::string& address);
+
     std::string description() const override { return "tcp-listen:" + address_; }
 
   private:
-    posix::UniqueFd socket_;
     std::string address_;  // with the port bound
 };
 

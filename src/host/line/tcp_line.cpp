@@ -26,15 +26,31 @@ void TcpLine::keepUp(std::chrono::steady_clock::time_point now) noexcept {
         hungUp(socket_.get(), FdKind::Socket)) {
         socket_ = posix::UniqueFd();
     }
+    if (silent() && now >= nextNewerLook_) {
+        nextNewerLook_ = now + kNewerLook;
+        // Bytes that nobody has read yet (at a menu) are the partner speaking, too.
+        heard_ = bytesWaiting(socket_.get());
+        if (posix::UniqueFd newer = heard_ ? posix::UniqueFd() : connector_->newer()) {
+            take(std::move(newer), now);
+            return;
+        }
+    }
     if (socket_) {
         unanswered_ = telnet_ && !telnet_->answered() && now >= answerDue_;
         return;
     }
-    socket_ = connector_->poll(now);
-    if (!socket_) {
-        return;
+    if (posix::UniqueFd connection = connector_->poll(now)) {
+        take(std::move(connection), now);
     }
-    // Every flushed batch is a frame or a reply; let it go at once.
+}
+
+void TcpLine::take(posix::UniqueFd connection, std::chrono::steady_clock::time_point now) noexcept {
+    socket_ = std::move(connection);
+    heard_ = false;
+    readSinceKeepUp_ = false;
+    nextNewerLook_ = now + kNewerLook;
+    // Every flushed batch is a frame or a reply; let it go at once (a Unix socket has no delay
+    // to turn off).
     const int on = 1;
     ::setsockopt(socket_.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     answerDue_ = now + kOptionAnswer;
@@ -59,7 +75,8 @@ std::chrono::steady_clock::time_point TcpLine::nextAttention() const {
         return connector_->nextAttempt();
     }
     const bool answerPending = telnet_ && !telnet_->answered() && !unanswered_;
-    return answerPending ? answerDue_ : std::chrono::steady_clock::time_point::max();
+    const auto answer = answerPending ? answerDue_ : std::chrono::steady_clock::time_point::max();
+    return silent() ? std::min(answer, nextNewerLook_) : answer;
 }
 
 void TcpLine::setFormat(const LineFormat& format) noexcept {
@@ -73,9 +90,11 @@ void TcpLine::receive(RxQueue& into) {
     if (!socket_) {
         return;
     }
+    const std::size_t before = into.size();
     if (!telnet_) {
         const bool closed = receivePlain(socket_.get(), into) == ReadOutcome::Closed;
         readSinceKeepUp_ = !closed;
+        heard_ = heard_ || into.size() > before;
         if (closed) {
             socket_ = posix::UniqueFd();
         }
@@ -89,6 +108,7 @@ void TcpLine::receive(RxQueue& into) {
         return;
     }
     telnet_->decode(std::span(buffer).first(result.count), into, wire_);
+    heard_ = heard_ || into.size() > before;
     sendWire();
 }
 

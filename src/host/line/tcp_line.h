@@ -13,16 +13,20 @@
 
 namespace host {
 
-// A serial line over TCP: a raw TCP serial server or an emulator's virtual port (bytes only,
-// so the rate, format and modem lines written to the UART are kept there and go nowhere), or a
-// remote serial port spoken to with telnet's COM-PORT-OPTION, which sets the remote port's
-// rate and format. A connection that closes is a pulled cable until the connector has a new
-// one; each new connection is given the line's settings again.
+// A serial line over a stream socket: a raw TCP serial server or an emulator's virtual port,
+// over TCP or a Unix-domain socket (bytes only, so the rate, format and modem lines written to
+// the UART are kept there and go nowhere), or a remote serial port spoken to with telnet's
+// COM-PORT-OPTION, which sets the remote port's rate and format. A connection that closes is a
+// pulled cable until the connector has a new one; each new connection is given the line's
+// settings again. While a listener's connection has sent nothing, the line looks for a newer
+// one to take its place.
 class TcpLine final : public HostLine {
   public:
     enum class Framing { Raw, TelnetComPort };
     // How long a server may take to answer the COM-PORT-OPTION before it counts as refused.
     static constexpr std::chrono::seconds kOptionAnswer{3};
+    // While the connection held has sent nothing, a newer one is looked for this often.
+    static constexpr std::chrono::milliseconds kNewerLook{200};
 
     // Tries to connect at `now`.
     TcpLine(std::unique_ptr<TcpConnector> connector, Framing framing,
@@ -41,7 +45,9 @@ class TcpLine final : public HostLine {
     std::chrono::steady_clock::time_point nextAttention() const override;
 
   private:
+    void take(posix::UniqueFd connection, std::chrono::steady_clock::time_point now) noexcept;
     void sendWire() noexcept;
+    bool silent() const { return socket_ && !heard_ && connector_->takesNewer(); }
 
     std::unique_ptr<TcpConnector> connector_;
     std::optional<TelnetComPort> telnet_;
@@ -50,6 +56,8 @@ class TcpLine final : public HostLine {
     std::chrono::steady_clock::time_point answerDue_{};
     bool unanswered_ = false;
     bool readSinceKeepUp_ = false;
+    bool heard_ = false;  // the connection has sent a byte
+    std::chrono::steady_clock::time_point nextNewerLook_{};
     std::vector<std::uint8_t> wire_;
 };
 

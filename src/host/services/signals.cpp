@@ -31,10 +31,15 @@ void installSignalHandlers() {
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
+    sigset_t ours;
+    sigemptyset(&ours);
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         sigaction(signal, &action, nullptr);
+        sigaddset(&ours, signal);
     }
     std::signal(SIGPIPE, SIG_IGN);
+    // A signal the starting program held blocked reaches the handler now, not never.
+    sigprocmask(SIG_UNBLOCK, &ours, nullptr);
 }
 
 int pendingSignal() {

@@ -9,7 +9,8 @@ namespace host {
 // thrown once: on the way out no wait blocks or throws again.
 struct Interrupted : console::ProgramEnding {};
 
-// Installs the handlers for SIGINT, SIGTERM, SIGHUP, SIGQUIT (and ignores SIGPIPE).
+// Installs the handlers for SIGINT, SIGTERM, SIGHUP, SIGQUIT (and ignores SIGPIPE), and
+// unblocks those four, so that one sent before, while blocked, is taken at once.
 void installSignalHandlers();
 // The signal that asked the program to end, or 0.
 int pendingSignal();

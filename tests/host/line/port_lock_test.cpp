@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -81,6 +84,58 @@ TEST_F(UucpFixture, StaleLocksAreTakenOver) {
             EXPECT_EQ(readText(dir, lockName), lockText(::getpid()));
         }
         EXPECT_FALSE(dir.exists(lockName));
+    }
+}
+
+// The 4-byte binary pid that older tools write.
+std::string binaryPid(std::int32_t pid) {
+    std::string bytes(sizeof pid, '\0');
+    std::memcpy(bytes.data(), &pid, sizeof pid);
+    return bytes;
+}
+
+// Whether a lock in force is left alone and a stale one taken over, by what the lock file
+// holds and what kill(pid, 0) says of its process.
+TEST_F(UucpFixture, TheHoldersLivenessDecidesATakeOver) {
+    constexpr pid_t kHolder = 4242;
+    struct Case {
+        const char* what;
+        std::string content;
+        int probeError;
+        std::optional<pid_t> asked;  // the pid the probe is asked about
+        bool takenOver;
+    };
+    const Case cases[] = {
+        {"ASCII pid, alive", lockText(kHolder), 0, kHolder, false},
+        {"ASCII pid, another user's", lockText(kHolder), EPERM, kHolder, false},
+        {"ASCII pid, gone", lockText(kHolder), ESRCH, kHolder, true},
+        {"ASCII pid without padding", "4242\n", EPERM, kHolder, false},
+        {"binary pid, another user's", binaryPid(kHolder), EPERM, kHolder, false},
+        {"binary pid, gone", binaryPid(kHolder), ESRCH, kHolder, true},
+        {"binary zero", binaryPid(0), 0, std::nullopt, true},
+        {"garbage", "garbage\n", 0, std::nullopt, true},
+        {"empty", "", 0, std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.write(lockName, c.content);
+        std::optional<pid_t> asked;
+        const auto probe = [&](pid_t pid) {
+            asked = pid;
+            return c.probeError;
+        };
+        try {
+            host::UucpLock lock(dir.path(), device, probe);
+            EXPECT_TRUE(c.takenOver) << "took over a lock in force";
+            EXPECT_EQ(readText(dir, lockName), lockText(::getpid()));
+        } catch (const host::Com1Error& error) {
+            EXPECT_FALSE(c.takenOver) << error.message;
+            EXPECT_EQ(error.message.rfind("/dev/ttyS7 is in use by process 4242", 0), 0u)
+                << error.message;
+            EXPECT_EQ(readText(dir, lockName), c.content) << "a lock in force was touched";
+        }
+        EXPECT_EQ(asked, c.asked);
+        std::filesystem::remove(dir / lockName);
     }
 }
 
