@@ -10,6 +10,17 @@ now_ms() { echo $((${EPOCHREALTIME/./} / 1000)); }
 # shellcheck disable=SC2154 # set by the sourcing script
 tm() { tmux -L "$socket" "$@"; }
 
+# The pids given that are still this shell's own children. A background job that ended long
+# ago may have given its pid to another process, one of another test among them: a clean-up
+# signals only what it started.
+own_children() {
+    local pid
+    for pid; do
+        [[ $(ps -o ppid= -p "$pid" 2>/dev/null) -eq $$ ]] && echo "$pid"
+    done
+    return 0
+}
+
 # A check that did not hold: counted and told in a script that checks (checks.sh sets
 # `failures`); elsewhere the false status of a wait is the whole answer.
 fail() {

@@ -22,7 +22,7 @@ cmd_pids=()
 # A command still running at the end is stopped before the stations and the line go.
 commands_cleanup() {
     local pid
-    for pid in "${cmd_pids[@]}"; do
+    for pid in $(own_children "${cmd_pids[@]}"); do
         pkill -KILL -P "$pid" 2>/dev/null || true
     done
     e2e_cleanup
@@ -294,7 +294,7 @@ done
 expect_status stdio-tx 20 0
 expect_status stdio-rx 10 0
 # Ends that did not finish are stopped, so that the next transfers have the line to themselves.
-for pid in "${stdio_pids[@]}"; do pkill -TERM -P "$pid" 2>/dev/null || true; done
+for pid in $(own_children "${stdio_pids[@]}"); do pkill -TERM -P "$pid" 2>/dev/null || true; done
 same_padded "$cmd_dir/STDIO.BIN" "$rcv_dir/STDIO.BIN"
 
 # Names of --list that cannot be written (a full disk, standard output closed, a reader that

@@ -232,7 +232,8 @@ for i in "${!runs[@]}"; do
     ) >"$work/run.$i" 2>&1 &
     pids+=($!)
 done
-trap 'kill -TERM "${pids[@]}" 2>/dev/null || true; e2e_cleanup' EXIT
+# shellcheck disable=SC2046 # one pid a word
+trap 'kill -TERM $(own_children "${pids[@]}") 2>/dev/null || true; e2e_cleanup' EXIT
 for i in "${!runs[@]}"; do
     wait "${pids[i]}" || fail "run ${runs[i]}"
     cat "$work/run.$i"

@@ -16,7 +16,7 @@ e2e_init "$build" listeners
 pids=()
 listeners_cleanup() {
     local pid
-    for pid in "${pids[@]}"; do
+    for pid in $(own_children "${pids[@]}"); do
         kill -KILL "$pid" 2>/dev/null || true
     done
     e2e_cleanup

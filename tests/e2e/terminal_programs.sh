@@ -27,7 +27,7 @@ partner_pids=()
 # A partner still running at the end is stopped before the cable goes.
 programs_cleanup() {
     local pid
-    for pid in "${partner_pids[@]}"; do
+    for pid in $(own_children "${partner_pids[@]}"); do
         pkill -KILL -P "$pid" 2>/dev/null || true
         kill -KILL "$pid" 2>/dev/null || true
     done
