@@ -23,7 +23,9 @@ std::array<std::string, 2> directionsOf(const TraceRows& rows) {
             seen.push_back(burst.direction);
         }
     }
-    auto has = [&seen](const char* d) { return std::find(seen.begin(), seen.end(), d) != seen.end(); };
+    auto has = [&seen](const char* d) {
+        return std::find(seen.begin(), seen.end(), d) != seen.end();
+    };
     if (has("TX") || has("RX")) {
         return {"TX", "RX"};
     }
@@ -226,8 +228,7 @@ void findGaps(const TraceRows& rows, Exchange& exchange, double byteTime) {
             silences.emplace_back(burst.at, gap);
         }
         const Micros end =
-            burst.at +
-            Micros{std::llround(static_cast<double>(burst.bytes.size()) * byteTime)};
+            burst.at + Micros{std::llround(static_cast<double>(burst.bytes.size()) * byteTime)};
         lastEnd = std::max(lastEnd, end);
     }
     if (!rows.bursts.empty()) {

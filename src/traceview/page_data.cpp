@@ -61,21 +61,20 @@ std::string summaryOf(const Summary& s) {
         return std::string("\"") + name + "\":" + std::to_string(value) + ",";
     };
     return std::string("{") + "\"files\":[" + files + "]," + field("blockFrames", s.blockFrames) +
-           field("blocks", s.blocks) + field("repeats", s.repeats) +
-           field("accepted", s.accepted) + field("damaged", s.damaged()) +
-           field("damagedComplement", s.damagedComplement) +
+           field("blocks", s.blocks) + field("repeats", s.repeats) + field("accepted", s.accepted) +
+           field("damaged", s.damaged()) + field("damagedComplement", s.damagedComplement) +
            field("damagedCheck", s.damagedCheck) + field("damagedTrailer", s.damagedTrailer) +
            field("cutShort", s.cutShort) + field("damagedNames", s.damagedNames) +
-           field("refusedNames", s.refusedNames) + field("acks", s.acks) +
-           field("naks", s.naks) + field("cans", s.cans) + field("timeouts", s.timeouts) +
+           field("refusedNames", s.refusedNames) + field("acks", s.acks) + field("naks", s.naks) +
+           field("cans", s.cans) + field("timeouts", s.timeouts) +
            field("strayBytes", s.strayBytes) + field("longestGap", s.longestGap.count()) +
            field("longestGapAt", s.longestGapAt.count()) + field("first", s.first.count()) +
            field("last", s.last.count()) + field("payloadBytes", s.payloadBytes) +
-           field("payloadFrom", s.payloadFrom.count()) +
-           field("payloadTo", s.payloadTo.count()) +
+           field("payloadFrom", s.payloadFrom.count()) + field("payloadTo", s.payloadTo.count()) +
            field("lineSpeed", nearestLineSpeed(s.byteTimeUs)) +
-           "\"byteTimeUs\":" + number(s.byteTimeUs) + ",\"rateGiven\":" +
-           (s.rateGiven ? "true" : "false") + ",\"lineFaults\":[" + faults + "]}";
+           "\"byteTimeUs\":" + number(s.byteTimeUs) +
+           ",\"rateGiven\":" + (s.rateGiven ? "true" : "false") + ",\"lineFaults\":[" + faults +
+           "]}";
 }
 
 }  // namespace
@@ -172,8 +171,8 @@ std::string pageData(const std::vector<PageTrace>& traces, const std::vector<Exc
                 continue;
             }
             const Micros at = event.at + shift[lane.trace];
-            const long size =
-                event.kind == trace::FrameKind::Block ? event.number : static_cast<long>(event.size);
+            const long size = event.kind == trace::FrameKind::Block ? event.number
+                                                                    : static_cast<long>(event.size);
             events += (events.empty() ? "" : ",") + std::to_string((at - last).count()) + "," +
                       std::to_string(eventCode(event)) + "," + std::to_string(size);
             last = at;
@@ -183,9 +182,11 @@ std::string pageData(const std::vector<PageTrace>& traces, const std::vector<Exc
                          "\":" + jsonString(hexOf(burst, event));
             }
             if (event.kind == trace::FrameKind::Name) {
-                names += (names.empty() ? "\"" : ",\"") + std::to_string(index) + "\":" +
-                         jsonString(trace::listingName(
-                             std::span<const std::uint8_t>(burst.bytes).subspan(event.offset + wire::kNameBytesAt, wire::kNameBytesSize)));
+                names +=
+                    (names.empty() ? "\"" : ",\"") + std::to_string(index) + "\":" +
+                    jsonString(trace::listingName(
+                        std::span<const std::uint8_t>(burst.bytes)
+                            .subspan(event.offset + wire::kNameBytesAt, wire::kNameBytesSize)));
             }
             ++index;
         }
@@ -200,7 +201,8 @@ std::string pageData(const std::vector<PageTrace>& traces, const std::vector<Exc
             }
         }
         data += (l == 0 ? "" : ",") + std::string("{\"trace\":") + std::to_string(lane.trace) +
-                ",\"direction\":" + jsonString(exchange.directions[static_cast<std::size_t>(lane.direction)]) +
+                ",\"direction\":" +
+                jsonString(exchange.directions[static_cast<std::size_t>(lane.direction)]) +
                 ",\"events\":[" + events + "],\"bytes\":{" + bytes + "},\"names\":{" + names +
                 "},\"faults\":[" + faults + "]}";
     }

@@ -54,8 +54,8 @@ bool readHex(std::string_view row, std::vector<std::uint8_t>& bytes,
         }
         signs.push_back(markOfSign(sign));
     }
-    if (found.empty() || hex.substr(std::min(at, hex.size())).find_first_not_of(' ') !=
-                             std::string_view::npos) {
+    if (found.empty() ||
+        hex.substr(std::min(at, hex.size())).find_first_not_of(' ') != std::string_view::npos) {
         return false;
     }
     std::string shown;
@@ -135,8 +135,7 @@ TraceRows readTraceRows(std::string_view text) {
         if (!continuation) {
             Burst burst;
             if (row.size() > kHexAt && readTime(row.substr(0, kTimeWidth), burst.at) &&
-                row[kTimeWidth] == ' ' &&
-                readHex(row, burst.bytes, burst.marks)) {
+                row[kTimeWidth] == ' ' && readHex(row, burst.bytes, burst.marks)) {
                 burst.direction = std::string(trimmed(row.substr(kTimeWidth + 1, 3)));
                 rows.bursts.push_back(std::move(burst));
             } else {
