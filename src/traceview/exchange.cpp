@@ -187,6 +187,7 @@ void judge(Exchange& exchange) {
         if (!isFrame(event.kind)) {
             continue;
         }
+        summary.damaged += event.kind == FrameKind::BlockCutShort || event.faults != 0 ? 1 : 0;
         if (event.kind == FrameKind::BlockCutShort) {
             event.verdict = Verdict::CutShort;
         } else if (event.faults != 0) {

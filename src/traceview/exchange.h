@@ -61,6 +61,7 @@ struct Summary {
     int repeats = 0;
     int blocks = 0;  // block frames whose number differs from the one before
     int accepted = 0;
+    int damaged = 0;  // frames with a part wrong, or cut short; one may have several parts wrong
     int damagedComplement = 0;
     int damagedCheck = 0;
     int damagedTrailer = 0;
@@ -82,9 +83,6 @@ struct Summary {
     Micros payloadTo{0};
     double byteTimeUs = 0;   // of the line, from the heading or from the exchange
     bool rateGiven = false;  // the heading gave the rate
-    int damaged() const {
-        return damagedComplement + damagedCheck + damagedTrailer + cutShort + damagedNames;
-    }
 };
 
 // A trace made sense of (pure): its two directions as written (the first is TX or A>B when

@@ -62,7 +62,7 @@ std::string summaryOf(const Summary& s) {
     };
     return std::string("{") + "\"files\":[" + files + "]," + field("blockFrames", s.blockFrames) +
            field("blocks", s.blocks) + field("repeats", s.repeats) + field("accepted", s.accepted) +
-           field("damaged", s.damaged()) + field("damagedComplement", s.damagedComplement) +
+           field("damaged", s.damaged) + field("damagedComplement", s.damagedComplement) +
            field("damagedCheck", s.damagedCheck) + field("damagedTrailer", s.damagedTrailer) +
            field("cutShort", s.cutShort) + field("damagedNames", s.damagedNames) +
            field("refusedNames", s.refusedNames) + field("acks", s.acks) + field("naks", s.naks) +

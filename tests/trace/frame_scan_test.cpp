@@ -9,12 +9,13 @@ namespace {
 
 // Stray bytes between frames come as one run; a block frame cut short takes the rest.
 TEST(FrameScan, FramesRepliesAndRunsOfStrayBytes) {
-    std::vector<std::uint8_t> burst{0x41, 0x42, wire::kAck, wire::kStx, wire::kEndBatchMark,
-                                    wire::kEot, 0x43, wire::kNak, wire::kSoh, 7, 248, 0x15};
+    std::vector<std::uint8_t> burst{0x41,       0x42, wire::kAck, wire::kStx, wire::kEndBatchMark,
+                                    wire::kEot, 0x43, wire::kNak, wire::kSoh, 7,
+                                    248,        0x15};
     const auto frames = scanFrames(burst);
     const std::vector<std::pair<FrameKind, std::size_t>> expected = {
-        {FrameKind::Stray, 2},      {FrameKind::Ack, 1}, {FrameKind::EndOfBatch, 3},
-        {FrameKind::Stray, 1},      {FrameKind::Nak, 1}, {FrameKind::BlockCutShort, 4},
+        {FrameKind::Stray, 2}, {FrameKind::Ack, 1}, {FrameKind::EndOfBatch, 3},
+        {FrameKind::Stray, 1}, {FrameKind::Nak, 1}, {FrameKind::BlockCutShort, 4},
     };
     ASSERT_EQ(frames.size(), expected.size());
     std::size_t at = 0;

@@ -15,7 +15,9 @@ using traceview_test::nameFrame;
 using traceview_test::Spoil;
 using traceview_test::writtenTrace;
 
-Exchange exchangeOfText(const std::string& text) { return exchangeOf(readTraceRows(text)); }
+Exchange exchangeOfText(const std::string& text) {
+    return exchangeOf(readTraceRows(text));
+}
 
 std::vector<Verdict> frameVerdicts(const Exchange& exchange) {
     std::vector<Verdict> verdicts;
@@ -70,7 +72,7 @@ TEST(Exchange, EachFrameGetsItsVerdictAndTheSummaryCountsThem) {
     EXPECT_EQ(s.damagedComplement, 1);
     EXPECT_EQ(s.damagedTrailer, 1);
     EXPECT_EQ(s.cutShort, 1);
-    EXPECT_EQ(s.damaged(), 4);
+    EXPECT_EQ(s.damaged, 4);
     EXPECT_EQ(s.refusedNames, 1);
     EXPECT_EQ(s.acks, 4);
     EXPECT_EQ(s.naks, 6);
@@ -103,9 +105,9 @@ TEST(Exchange, TheLineSimulatorsFaultsAndDirections) {
     std::vector<std::uint8_t> marks(frame.size(), 0);
     marks[10] = trace::mark::kFlipped;
     marks[20] = trace::mark::kDroppedBefore;
-    const Exchange exchange = exchangeOfText(writtenTrace(
-        {{1'000, "B>A", kNak}, {5'000, "A>B", frame, marks}, {200'000, "B>A", kAck}},
-        "linesim wire trace"));
+    const Exchange exchange = exchangeOfText(
+        writtenTrace({{1'000, "B>A", kNak}, {5'000, "A>B", frame, marks}, {200'000, "B>A", kAck}},
+                     "linesim wire trace"));
     EXPECT_EQ(exchange.directions, (std::array<std::string, 2>{"A>B", "B>A"}));
     ASSERT_EQ(exchange.faults.size(), 2U);
     EXPECT_EQ(exchange.faults[0].direction, 0);
@@ -117,8 +119,9 @@ TEST(Exchange, TheLineSimulatorsFaultsAndDirections) {
 TEST(Exchange, TheLinesByteTimeFromTheHeadingOrFromTheReplies) {
     // 133 bytes at 9600 bit/s take 138.5 ms; the ACK comes just after.
     const std::vector<traceview_test::Step> steps = {
-        {0, "TX", kNak},           {10'000, "RX", blockFrame(1)}, {149'000, "TX", kAck},
-        {150'000, "RX", blockFrame(2)}, {289'000, "TX", kAck},    {290'000, "RX", blockFrame(3)},
+        {0, "TX", kNak},       {10'000, "RX", blockFrame(1)},
+        {149'000, "TX", kAck}, {150'000, "RX", blockFrame(2)},
+        {289'000, "TX", kAck}, {290'000, "RX", blockFrame(3)},
         {900'000, "TX", kAck},  // one answered late moves no median
     };
     const Exchange measured = exchangeOfText(writtenTrace(steps));

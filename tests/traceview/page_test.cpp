@@ -16,10 +16,10 @@ using traceview_test::writtenTrace;
 
 TEST(Page, SelfContainedAndItsDataCannotEndTheScript) {
     // A name that would close the script element if written as it is.
-    const PageTrace trace{"</script><b>", "/tmp/x",
-                          readTraceRows(writtenTrace({{1'000, "TX", blockFrame(1)},
-                                                      {200'000, "RX", kAck}},
-                                                     "heading </script> & more"))};
+    const PageTrace trace{
+        "</script><b>", "/tmp/x",
+        readTraceRows(writtenTrace({{1'000, "TX", blockFrame(1)}, {200'000, "RX", kAck}},
+                                   "heading </script> & more"))};
     const std::string page = pageOf({trace});
     EXPECT_EQ(page.find("</script><b>"), std::string::npos);
     EXPECT_EQ(page.find("heading </script>"), std::string::npos);
@@ -52,8 +52,7 @@ TEST(Page, LargeTracesKeepOnlyTheBytesOfFramesThatWentWrong) {
         steps.push_back({at += 10'000, "RX", kAck});
     }
     steps.push_back({at += 10'000, "TX", blockFrame(9, 0x41, traceview_test::Spoil::Check)});
-    const std::string page =
-        pageOf({PageTrace{"big", "big", readTraceRows(writtenTrace(steps))}});
+    const std::string page = pageOf({PageTrace{"big", "big", readTraceRows(writtenTrace(steps))}});
     const auto bytesAt = page.find("\"bytes\":{");
     ASSERT_NE(bytesAt, std::string::npos);
     const std::string kept = page.substr(bytesAt, page.find('}', bytesAt) - bytesAt);

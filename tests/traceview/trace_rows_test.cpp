@@ -16,10 +16,9 @@ TEST(TraceRows, ReadsBackWhatTheWriterWrote) {
     marks[0] = trace::mark::kDroppedBefore;
     marks[40] = trace::mark::kFlipped;
     marks[132] = trace::mark::kFlipped | trace::mark::kDoubled;
-    const std::string text = writtenTrace({{100, "RX", {0x15}},
-                                           {5'000, "A>B", frame, marks},
-                                           {900'000, "B>A", {0x06, 0x41, 0x20}}},
-                                          "linesim wire trace, a=x b=y");
+    const std::string text = writtenTrace(
+        {{100, "RX", {0x15}}, {5'000, "A>B", frame, marks}, {900'000, "B>A", {0x06, 0x41, 0x20}}},
+        "linesim wire trace, a=x b=y");
     const TraceRows rows = readTraceRows(text);
     ASSERT_EQ(rows.bursts.size(), 3U);
     EXPECT_EQ(rows.headings, std::vector<std::string>{"linesim wire trace, a=x b=y"});
