@@ -93,7 +93,7 @@ function summaryTable() {
     if (s.rateGiven) return (1e7 / s.byteTimeUs).toFixed(0) + " bit/s (heading)";
     if (!s.byteTimeUs) return "not shown (no frame answered)";
     return s.lineSpeed ? "about " + s.lineSpeed + " bit/s (the replies' times)"
-                       : "unpaced (" + (1e7 / s.byteTimeUs / 1e3).toFixed(0) + " kbit/s or more)";
+                       : "unpaced: faster than any line speed";
   };
   const faults = (s) => {
     const words = [];
@@ -229,7 +229,8 @@ function drawRate() {
   g.fillText("payload bytes/s", 4, top + 10);
   g.fillText(Math.round(top1 / 1.1).toLocaleString("en"), 4, top + 24);
   g.fillStyle = "rgba(215,38,61,0.45)";
-  g.fillText("repeats, bars (" + topRepeats + " at most)", 4, top + h - 4);
+  g.fillText(repeats.some((v) => v) ? "repeats, bars (" + topRepeats + " at most)" :
+             "no repeats", 4, top + h - 4);
   for (let b = 0; b < bins; b++) {
     if (!repeats[b]) continue;
     const bh = Math.max(2, repeats[b] / topRepeats * h * 0.3);
@@ -472,6 +473,8 @@ window.addEventListener("resize", draw);
 summaryTable();
 legend();
 draw();
+// How long the page took to open, from the start of its loading to the first drawing.
+document.body.dataset.openedMs = String(Math.round(performance.now()));
 )js";
 
 }  // namespace traceview
