@@ -24,7 +24,7 @@ browse() {
     local page=$1 out=$2 mode=$3
     local -a flags=(--headless --disable-gpu --disable-quic --no-first-run
         --disable-background-networking --disable-component-update --disable-sync
-        --user-data-dir="$(mktemp -d "$work/profile.XXXXXX")" --window-size=1200,1000
+        --user-data-dir="$(mktemp -d "$work/profile.XXXXXX")" "--window-size=1200,1000"
         --enable-logging=stderr --v=0 --virtual-time-budget=5000)
     [[ $(id -u) != 0 ]] || flags+=(--no-sandbox)
     if [[ $mode == --dump-dom ]]; then
