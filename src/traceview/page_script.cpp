@@ -100,14 +100,18 @@ function summaryTable() {
     s.lineFaults.forEach((n, i) => { if (n) words.push(FAULTS[i][0] + " " + FAULTS[i][1] + " x" + n); });
     return words.length ? words.join(", ") : "none marked";
   };
+  const damagedKinds = (s) => {
+    const kinds = [["complement", s.damagedComplement], ["check byte", s.damagedCheck],
+                   ["trailer", s.damagedTrailer], ["cut short", s.cutShort],
+                   ["name frame", s.damagedNames]].filter(([, n]) => n);
+    return kinds.length ? kinds.map(([word, n]) => word + " " + n).join(", ") : "nothing";
+  };
   const rows = [
     ["file", "files", (s) => s.files.length ? s.files.join(", ") :
                                s.blockFrames ? "one file, no name frame" : "none"],
     ["block frames", "blockFrames"], ["blocks (frames less repeats)", "blocks"],
     ["repeats", "repeats"], ["damaged frames", "damaged"],
-    ["  complement wrong", "damagedComplement"], ["  check byte wrong", "damagedCheck"],
-    ["  trailer wrong", "damagedTrailer"], ["  cut short", "cutShort"],
-    ["  name frame wrong", "damagedNames"], ["refused names", "refusedNames"],
+    ["  what was wrong", "damagedKinds", damagedKinds], ["refused names", "refusedNames"],
     ["ACK / NAK / CAN", "replies", (s) => s.acks + " / " + s.naks + " / " + s.cans],
     ["time-outs (a reply after 1 s of silence)", "timeouts"],
     ["stray bytes", "strayBytes"],
@@ -160,7 +164,7 @@ function legend() {
 }
 
 // ---- drawing
-const LEFT = 150, RIGHT = 16, LANE = 40, RATE = 130, AXIS = 22;
+const LEFT = 180, RIGHT = 16, LANE = 40, RATE = 130, AXIS = 22;
 const rateCanvas = document.getElementById("rate");
 const lineCanvas = document.getElementById("timeline");
 let width = 800;
@@ -206,12 +210,28 @@ function drawRate() {
   const binUs = (v1 - v0) / bins;
   const series = D.traces.map(() => new Float64Array(bins));
   const repeats = new Int32Array(bins);
+  // Each block stored is spread over the time since the one before it (its own time after a
+  // long pause), so that the rate is no comb of whole blocks falling in one bin or the next.
+  const spread = (s, from, to, bytes) => {
+    const b0 = Math.max(0, Math.floor((from - v0) / binUs));
+    const b1 = Math.min(bins - 1, Math.floor((to - v0) / binUs));
+    for (let b = b0; b <= b1; b++) {
+      const lo = Math.max(from, v0 + b * binUs), hi = Math.min(to, v0 + (b + 1) * binUs);
+      if (hi > lo) s[b] += bytes * (hi - lo) / (to - from);
+    }
+  };
   lanes.forEach((lane) => {
-    const from = firstAtOrAfter(lane.t, v0), s = series[lane.trace];
-    for (let i = from; i < lane.t.length && lane.t[i] <= v1; i++) {
-      const b = Math.min(bins - 1, Math.floor((lane.t[i] - v0) / binUs));
-      if (lane.code[i] & 128) s[b] += 128;
-      if (lane.code[i] & 512) repeats[b]++;
+    const s = series[lane.trace];
+    let previous = -Infinity;
+    for (let i = 0; i < lane.t.length; i++) {
+      if (lane.code[i] & 128) {
+        const t = lane.t[i], len = Math.max(1, lane.len[i]);
+        if (t - previous <= 2e6) spread(s, previous, t, 128); else spread(s, t, t + len, 128);
+        previous = t;
+      }
+      if ((lane.code[i] & 512) && lane.t[i] >= v0 && lane.t[i] <= v1) {
+        repeats[Math.min(bins - 1, Math.floor((lane.t[i] - v0) / binUs))]++;
+      }
     }
   });
   let top1 = 1, topRepeats = 1;
