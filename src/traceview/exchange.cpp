@@ -295,7 +295,11 @@ Exchange exchangeOf(const TraceRows& rows) {
     judge(exchange);
     findGaps(rows, exchange, summary.byteTimeUs);
     for (const LineFault& line : exchange.faults) {
-        for (std::size_t bit = 0; bit < summary.lineFaults.size(); ++bit) {
+        if (line.mark == markOfSign('*')) {
+            ++summary.lineFaults.back();
+            continue;
+        }
+        for (std::size_t bit = 0; bit + 1 < summary.lineFaults.size(); ++bit) {
             summary.lineFaults[bit] += (line.mark & (1U << bit)) != 0 ? 1 : 0;
         }
     }

@@ -73,7 +73,8 @@ struct Summary {
     int cans = 0;
     int timeouts = 0;
     int strayBytes = 0;
-    std::array<int, 6> lineFaults{};  // by mark bit, flipped first
+    // By mark bit, flipped first; then the bytes marked "*" (several marks, not told apart).
+    std::array<int, 7> lineFaults{};
     Micros longestGap{0};
     Micros longestGapAt{0};
     Micros first{0};

@@ -20,7 +20,7 @@ const BY_PRIORITY = [0, 5, 1, 4, 2, 3];
 const REPLY = {5: ["#2e7d32", 0], 6: ["#e53935", 1], 7: ["#111", 3]};
 const FAULTS = [["~", "flipped bit"], ["+", "doubled"], ["?", "garbage"],
                 ["_", "dropped before it"], ["-", "silence before it"],
-                ["|", "cable pulled before it"]];
+                ["|", "cable pulled before it"], ["*", "several at one byte"]];
 const WORDS = {"TX": "sent", "RX": "received", "A>B": "A to B", "B>A": "B to A"};
 
 // The lanes' events decoded: times from the page's start (us), codes, numbers, lengths.
@@ -250,7 +250,7 @@ function drawRate() {
   g.fillText(Math.round(top1 / 1.1).toLocaleString("en"), 4, top + 24);
   g.fillStyle = "rgba(215,38,61,0.45)";
   g.fillText(repeats.some((v) => v) ? "repeats, bars (" + topRepeats + " at most)" :
-             "no repeats", 4, top + h - 4);
+             "no repeats here", 4, top + h - 4);
   for (let b = 0; b < bins; b++) {
     if (!repeats[b]) continue;
     const bh = Math.max(2, repeats[b] / topRepeats * h * 0.3);
@@ -376,9 +376,9 @@ function drawTimeline() {
   for (let t = Math.ceil(v0 / step) * step; t <= v1; t += step) {
     const x = xOf(t);
     g.fillRect(x, y, 1, 4);
-    const label = step >= 1e6 ? (t / 1e6).toFixed(0) + " s" : step >= 1e3 ?
-                  (t / 1e6).toFixed(3 - Math.round(Math.log10(step / 1e3))) + " s" :
-                  (t / 1e3).toFixed(3) + " ms";
+    const label = step >= 1e3 ?
+        (t / 1e6).toFixed(Math.max(0, Math.ceil(-Math.log10(step / 1e6) - 1e-9))) + " s" :
+        (t / 1e3).toFixed(Math.max(0, Math.ceil(-Math.log10(step / 1e3) - 1e-9))) + " ms";
     g.fillText(label, x - 12, y + 15);
   }
   document.getElementById("view").textContent =

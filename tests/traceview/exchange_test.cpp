@@ -105,15 +105,17 @@ TEST(Exchange, TheLineSimulatorsFaultsAndDirections) {
     std::vector<std::uint8_t> marks(frame.size(), 0);
     marks[10] = trace::mark::kFlipped;
     marks[20] = trace::mark::kDroppedBefore;
+    marks[30] = trace::mark::kDroppedBefore | trace::mark::kFlipped;  // written "*"
     const Exchange exchange = exchangeOfText(
         writtenTrace({{1'000, "B>A", kNak}, {5'000, "A>B", frame, marks}, {200'000, "B>A", kAck}},
                      "linesim wire trace"));
     EXPECT_EQ(exchange.directions, (std::array<std::string, 2>{"A>B", "B>A"}));
-    ASSERT_EQ(exchange.faults.size(), 2U);
+    ASSERT_EQ(exchange.faults.size(), 3U);
     EXPECT_EQ(exchange.faults[0].direction, 0);
     EXPECT_LT(exchange.faults[0].at, exchange.faults[1].at);
     EXPECT_EQ(exchange.summary.lineFaults[0], 1);  // flipped
     EXPECT_EQ(exchange.summary.lineFaults[3], 1);  // dropped before
+    EXPECT_EQ(exchange.summary.lineFaults[6], 1);  // several, not told apart
 }
 
 TEST(Exchange, TheLinesByteTimeFromTheHeadingOrFromTheReplies) {
