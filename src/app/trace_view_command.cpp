@@ -69,12 +69,12 @@ void writePage(const std::string& path, const std::string& page) {
 }  // namespace
 
 std::string traceViewUsage() {
-    return "usage: tavren trace-view TRACE [TRACE2] -o PAGE.html\n"
+    return "usage: tavren trace-view TRACE [TRACE2 [TRACE3]] -o PAGE.html\n"
            "\n"
            "Draws a wire trace (written by --trace, or by linesim --trace) as one HTML page that\n"
            "any browser opens without a network: a summary, the rate and the repeats over time,\n"
-           "and the exchange as lanes, frames coloured by what became of them. Two traces of one\n"
-           "transfer (both ends, or an end and the line simulator) are lined up on one time\n"
+           "and the exchange as lanes, frames coloured by what became of them. The traces of one\n"
+           "transfer (both ends, the line simulator's) are lined up with the first on one time\n"
            "axis, on the frames found whole in both.\n"
            "\n"
            "  -o, --output PAGE    the page to write (- for standard output)\n"
@@ -125,8 +125,8 @@ int runTraceView(int argc, char** argv) {
         }
     }
     const std::vector<std::string> paths(argv + optind, argv + argc);
-    if (paths.empty() || paths.size() > 2) {
-        complain("trace-view wants one TRACE or two (try --help)");
+    if (paths.empty() || paths.size() > 3) {
+        complain("trace-view wants one to three traces (try --help)");
         return kBadUsage;
     }
     if (output.empty()) {
@@ -138,9 +138,12 @@ int runTraceView(int argc, char** argv) {
         for (const std::string& path : paths) {
             traces.push_back(readTrace(path));
         }
-        if (traces.size() == 2 && traces[0].label == traces[1].label) {
-            traces[0].label = "1:" + traces[0].label;
-            traces[1].label = "2:" + traces[1].label;
+        for (std::size_t i = 0; i < traces.size(); ++i) {
+            for (std::size_t j = 0; j < traces.size(); ++j) {
+                if (i != j && baseName(paths[i]) == baseName(paths[j])) {
+                    traces[i].label = std::to_string(i + 1) + ":" + baseName(paths[i]);
+                }
+            }
         }
         writePage(output, traceview::pageOf(traces));
     } catch (const Failure& failure) {

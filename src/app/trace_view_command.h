@@ -4,8 +4,8 @@
 
 namespace app {
 
-// `tavren trace-view TRACE [TRACE2] -o PAGE`: the page of one wire trace, or of both ends of one
-// transfer lined up; argv[0] is the command word. Returns the exit status.
+// `tavren trace-view TRACE [TRACE2 [TRACE3]] -o PAGE`: the page of one wire trace, or of the
+// traces of one transfer lined up; argv[0] is the command word. Returns the exit status.
 int runTraceView(int argc, char** argv);
 
 std::string traceViewUsage();

@@ -39,8 +39,10 @@ std::string pageOf(const std::vector<PageTrace>& traces) {
         exchanges.push_back(exchangeOf(trace.rows));
         title += (title.empty() ? "" : " and ") + trace.label;
     }
-    const Alignment alignment =
-        traces.size() > 1 ? alignTraces(traces[0].rows, traces[1].rows) : Alignment{};
+    std::vector<Alignment> alignments(traces.size());
+    for (std::size_t i = 1; i < traces.size(); ++i) {
+        alignments[i] = alignTraces(traces[0].rows, traces[i].rows);
+    }
     return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
            "style-src 'unsafe-inline'; script-src 'unsafe-inline'\">\n"
@@ -55,7 +57,7 @@ std::string pageOf(const std::vector<PageTrace>& traces) {
            "</canvas><canvas id=\"timeline\"></canvas><div id=\"tip\"></div></div>\n"
            "<div id=\"row\">(click a frame)</div>\n"
            "<script type=\"application/json\" id=\"data\">" +
-           pageData(traces, exchanges, alignment) + "</script>\n<script>" + kPageScript +
+           pageData(traces, exchanges, alignments) + "</script>\n<script>" + kPageScript +
            "</script>\n</body>\n</html>\n";
 }
 

@@ -18,8 +18,9 @@ struct PageTrace {
 // many bytes in a trace; beyond it, only those of frames that were not simply accepted.
 inline constexpr std::size_t kBytesKeptWhole = 256 * 1024;
 
-// The page of one trace or of two (both ends of one transfer, lined up on one time axis): one
-// self-contained HTML document, its data, style and script inline (pure).
+// The page of one trace or of several of one transfer (both ends, the cable), lined up on one
+// time axis with the first: one self-contained HTML document, its data, style and script
+// inline (pure).
 std::string pageOf(const std::vector<PageTrace>& traces);
 
 }  // namespace traceview

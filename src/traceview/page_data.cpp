@@ -1,5 +1,6 @@
 #include "traceview/page_data.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "trace/wire_format.h"
@@ -103,23 +104,52 @@ long eventCode(const Event& event) {
            (event.repeat ? 1L : 0L) << 9 | static_cast<long>(event.faults) << 10;
 }
 
-std::vector<Lane> lanesOf(const std::vector<Exchange>& exchanges, const Alignment& alignment) {
-    if (exchanges.size() == 1) {
-        return {{0, 0}, {0, 1}};
+namespace {
+
+// Within a direction of the transfer: its sending end first, the cable between, the receiving
+// end last.
+int placeOf(const std::string& direction) {
+    if (direction == "TX") {
+        return 0;
     }
-    if (alignment.matches == 0) {
-        return {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+    return direction == "RX" ? 2 : 1;
+}
+
+}  // namespace
+
+std::vector<Lane> lanesOf(const std::vector<Exchange>& exchanges,
+                          const std::vector<Alignment>& alignments) {
+    std::vector<Lane> out{{0, 0}};
+    std::vector<Lane> back{{0, 1}};
+    std::vector<Lane> apart;
+    for (std::size_t i = 1; i < exchanges.size(); ++i) {
+        const Alignment& alignment = alignments[i];
+        if (alignment.matches == 0) {
+            apart.push_back({i, 0});
+            apart.push_back({i, 1});
+            continue;
+        }
+        const bool firstBack = exchanges[0].directions[1] == alignment.firstDirection;
+        const int crossed = exchanges[i].directions[1] == alignment.secondDirection ? 1 : 0;
+        (firstBack ? back : out).push_back({i, crossed});
+        (firstBack ? out : back).push_back({i, 1 - crossed});
     }
-    const int first = exchanges[0].directions[1] == alignment.firstDirection ? 1 : 0;
-    const int second = exchanges[1].directions[1] == alignment.secondDirection ? 1 : 0;
-    return {{0, first}, {1, second}, {1, 1 - second}, {0, 1 - first}};
+    const auto byPlace = [&exchanges](const Lane& a, const Lane& b) {
+        return placeOf(exchanges[a.trace].directions[static_cast<std::size_t>(a.direction)]) <
+               placeOf(exchanges[b.trace].directions[static_cast<std::size_t>(b.direction)]);
+    };
+    std::stable_sort(out.begin(), out.end(), byPlace);
+    std::stable_sort(back.begin(), back.end(), byPlace);
+    out.insert(out.end(), back.begin(), back.end());
+    out.insert(out.end(), apart.begin(), apart.end());
+    return out;
 }
 
 std::string pageData(const std::vector<PageTrace>& traces, const std::vector<Exchange>& exchanges,
-                     const Alignment& alignment) {
+                     const std::vector<Alignment>& alignments) {
     std::vector<Micros> shift(traces.size(), Micros{0});
-    if (traces.size() > 1) {
-        shift[1] = alignment.offset;
+    for (std::size_t i = 1; i < traces.size(); ++i) {
+        shift[i] = alignments[i].offset;
     }
     Micros start = Micros::max();
     for (std::size_t t = 0; t < traces.size(); ++t) {
@@ -151,11 +181,17 @@ std::string pageData(const std::vector<PageTrace>& traces, const std::vector<Exc
                 ",\"summary\":" + summaryOf(exchange.summary) + ",\"notes\":[" + notes +
                 "],\"gaps\":[" + gaps + "]}";
     }
-    data += "],\"alignment\":{\"matches\":" + std::to_string(alignment.matches) +
-            ",\"offset\":" + std::to_string(alignment.offset.count()) +
-            ",\"first\":" + jsonString(alignment.firstDirection) +
-            ",\"second\":" + jsonString(alignment.secondDirection) + "},\"lanes\":[";
-    const std::vector<Lane> lanes = lanesOf(exchanges, alignment);
+    data += "],\"alignments\":[";
+    for (std::size_t i = 1; i < traces.size(); ++i) {
+        const Alignment& alignment = alignments[i];
+        data += (i == 1 ? "" : ",") + std::string("{\"trace\":") + std::to_string(i) +
+                ",\"matches\":" + std::to_string(alignment.matches) +
+                ",\"offset\":" + std::to_string(alignment.offset.count()) +
+                ",\"first\":" + jsonString(alignment.firstDirection) +
+                ",\"second\":" + jsonString(alignment.secondDirection) + "}";
+    }
+    data += "],\"lanes\":[";
+    const std::vector<Lane> lanes = lanesOf(exchanges, alignments);
     for (std::size_t l = 0; l < lanes.size(); ++l) {
         const Lane& lane = lanes[l];
         const Exchange& exchange = exchanges[lane.trace];

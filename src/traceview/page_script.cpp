@@ -92,7 +92,7 @@ function summaryTable() {
   const speed = (s) => {
     if (s.rateGiven) return (1e7 / s.byteTimeUs).toFixed(0) + " bit/s (heading)";
     if (!s.byteTimeUs) return "not shown (no frame answered)";
-    return s.lineSpeed ? "about " + s.lineSpeed + " bit/s (the replies' times)"
+    return s.lineSpeed ? "about " + s.lineSpeed + " bit/s (from the replies)"
                        : "unpaced: faster than any line speed";
   };
   const faults = (s) => {
@@ -113,7 +113,7 @@ function summaryTable() {
     ["repeats", "repeats"], ["damaged frames", "damaged"],
     ["  what was wrong", "damagedKinds", damagedKinds], ["refused names", "refusedNames"],
     ["ACK / NAK / CAN", "replies", (s) => s.acks + " / " + s.naks + " / " + s.cans],
-    ["time-outs (a reply after 1 s of silence)", "timeouts"],
+    ["time-outs (after 1 s of silence)", "timeouts"],
     ["stray bytes", "strayBytes"],
     ["longest gap", "longestGap", (s, t) => span(s.longestGap) + " at " +
         seconds(s.longestGapAt + t.shift - D.start)],
@@ -138,13 +138,14 @@ function summaryTable() {
       (t.unread ? "  (" + t.unread + " lines that are no trace row, left out)" : "")));
     for (const n of t.notes) notes.append(el("div", {class: "notes"}, "  " + n));
   });
-  if (D.traces.length > 1) {
-    const a = D.alignment;
+  for (const a of D.alignments) {
+    const t = D.traces[a.trace];
     notes.append(el("div", {class: "notes"}, a.matches ?
       "Lined up on " + a.matches + " frames found whole in both (" + D.traces[0].label + " " +
-        a.first + ", " + D.traces[1].label + " " + a.second + "): " + D.traces[1].label +
-        "'s times moved by " + (a.offset / 1e3).toFixed(3) + " ms" :
-      "Not lined up: no frame is found whole in both traces; both start at their own zero"));
+        a.first + ", " + t.label + " " + a.second + "): " + t.label + "'s times moved by " +
+        (a.offset / 1e3).toFixed(3) + " ms" :
+      "Not lined up: no frame is found whole in both " + D.traces[0].label + " and " + t.label +
+        "; " + t.label + " starts at its own zero"));
   }
 }
 
@@ -265,9 +266,9 @@ function drawRate() {
     g.fillStyle = "#66717c";
     g.fillText("the line: " + lineSpeed / 10 + " bytes/s", LEFT + 4, y - 3);
   }
-  const colours = ["#1f5fa8", "#2a9d8f"];
+  const colours = ["#1f5fa8", "#2a9d8f", "#8d6e63"];
   series.forEach((s, i) => {
-    g.strokeStyle = colours[i % 2];
+    g.strokeStyle = colours[i % 3];
     g.lineWidth = 1.5;
     g.beginPath();
     for (let b = 0; b < bins; b++) {
@@ -276,7 +277,7 @@ function drawRate() {
     }
     g.stroke();
     if (D.traces.length > 1) {
-      g.fillStyle = colours[i % 2];
+      g.fillStyle = colours[i % 3];
       g.fillRect(4, top + 34 + 14 * i, 10, 3);
       g.fillText("at " + D.traces[i].label, 18, top + 38 + 14 * i);
     }

@@ -9,7 +9,7 @@ h1 { font-size: 17px; margin: 0 0 6px; }
 h2 { font-size: 14px; margin: 14px 0 4px; }
 table.summary { border-collapse: collapse; margin: 4px 0 8px; }
 table.summary th, table.summary td { border-bottom: 1px solid #dde2e7; padding: 2px 10px 2px 0;
-                                     text-align: left; vertical-align: top; }
+                                     text-align: left; vertical-align: top; white-space: nowrap; }
 table.summary td.n { text-align: right; font-variant-numeric: tabular-nums; }
 table.summary th { font-weight: 600; color: #44505c; }
 .bad { color: #b3261e; font-weight: 600; }

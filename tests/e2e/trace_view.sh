@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # tavren trace-view in a real browser: a faulty rehearsal transfer (two commands over linesim
 # --bps follow with drops and flipped bits, a trace at each end and the cable's), its page of
-# both ends lined up and the cable's page loaded in headless Chromium. The page's own summary,
+# both ends lined up and its page of both ends and the cable loaded in headless Chromium. The page's own summary,
 # read from the DOM after its script ran, must give the counts of block frames, repeats and
 # damaged frames that the traces' own "=" rows give; the page writes nothing to the console
 # and reports no error of its own; a screenshot is taken. Bad usage and a file that is no
@@ -98,19 +98,22 @@ read -r _ _ damaged < <(counts "$work/rx.trace")
 
 "$binary" trace-view "$work/tx.trace" "$work/rx.trace" -o "$work/both.html" ||
     fail "trace-view of both ends: exit status $?"
-"$binary" trace-view "$work/line.trace" -o "$work/line.html" || fail "trace-view of the cable: exit status $?"
+"$binary" trace-view "$work/tx.trace" "$work/rx.trace" "$work/line.trace" -o "$work/all.html" ||
+    fail "trace-view of both ends and the cable: exit status $?"
 grep -qE 'https?://|src=|<link' "$work/both.html" && fail "the page refers to something outside it"
 
 browse "$work/both.html" "$work/both.dom" --dump-dom
 check_page "$work/both.dom" "$work/tx.trace" "$work/rx.trace"
 grep -q 'Lined up on [0-9]* frames' "$work/both.dom" || fail "both ends are not lined up"
-browse "$work/line.html" "$work/line.dom" --dump-dom
-check_page "$work/line.dom" "$work/line.trace"
-[[ $(cell "$work/line.dom" lineFaults 0) != "none marked" ]] ||
-    fail "the cable's page shows none of its faults"
+browse "$work/all.html" "$work/all.dom" --dump-dom
+check_page "$work/all.dom" "$work/tx.trace" "$work/rx.trace" "$work/line.trace"
+[[ $(cell "$work/all.dom" lineFaults 2) != "none marked" ]] ||
+    fail "the page shows none of the cable's faults"
+[[ $(grep -o 'Lined up on [0-9]* frames' "$work/all.dom" | wc -l) == 2 ]] ||
+    fail "both ends and the cable are not all lined up"
 
 shot=$build/trace-view-faulty.png
-browse "$work/both.html" "$shot" --screenshot="$shot"
+browse "$work/all.html" "$shot" --screenshot="$shot"
 [[ $(head -c 8 "$shot" | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]] ||
     fail "no screenshot of the page: $(tail -3 "$shot.log")"
 
@@ -118,7 +121,7 @@ browse "$work/both.html" "$shot" --screenshot="$shot"
 set +e
 "$binary" trace-view "$work/tx.trace" 2>"$work/usage.err"
 status=$?
-"$binary" trace-view "$work/a" "$work/b" "$work/c" -o "$work/x.html" 2>>"$work/usage.err"
+"$binary" trace-view "$work/a" "$work/b" "$work/c" "$work/d" -o "$work/x.html" 2>>"$work/usage.err"
 status+=" $?"
 "$binary" trace-view "$work/none.trace" -o "$work/x.html" 2>>"$work/usage.err"
 status+=" $?"
