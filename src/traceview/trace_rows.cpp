@@ -84,6 +84,38 @@ bool readTime(std::string_view column, Micros& at) {
     return true;
 }
 
+// The names of a "=" or "!" row that the bytes give anyway (the frames, the marks) are left
+// out; anything else a writer put there is kept as a note.
+void keepOtherNames(std::string_view row, std::vector<std::string>& notes) {
+    static constexpr std::string_view kKnown[] = {"block ",
+                                                  "name frame ",
+                                                  "end of batch",
+                                                  "EOT",
+                                                  "ACK",
+                                                  "NAK",
+                                                  "CAN",
+                                                  "~ flipped bit",
+                                                  "+ doubled",
+                                                  "? garbage",
+                                                  "_ dropped before it",
+                                                  "- silence before it",
+                                                  "| cable pulled before it"};
+    const char sign = row[0];
+    row.remove_prefix(2);
+    while (!row.empty()) {
+        const auto end = row.find(sign == '=' ? "; " : ", ");
+        const std::string_view name = row.substr(0, end);
+        row = end == std::string_view::npos ? std::string_view{} : row.substr(end + 2);
+        bool known = false;
+        for (const std::string_view prefix : kKnown) {
+            known = known || name.starts_with(prefix);
+        }
+        if (!known) {
+            notes.push_back(std::string(1, sign) + " " + std::string(name));
+        }
+    }
+}
+
 }  // namespace
 
 std::uint8_t markOfSign(char sign) {
@@ -152,7 +184,9 @@ TraceRows readTraceRows(std::string_view text) {
             continue;
         }
         const std::string_view note = trimmed(row);
-        if (!note.starts_with("= ") && !note.starts_with("! ") && note != "...") {
+        if (note.starts_with("= ") || note.starts_with("! ")) {
+            keepOtherNames(note, burst.notes);
+        } else if (note != "...") {
             burst.notes.emplace_back(note);
         }
     }

@@ -44,14 +44,16 @@ TEST(TraceRows, OlderTracesOtherNotesAndStrayLines) {
         "        2700 TX  41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50  ABCDEFGHIJKLMNOP\r\n"
         "                 51                                               Q\r\n"
         "                 ? byte 0Ah arrives as 0Dh\r\n"
+        "                 = ACK; speed 2400 bit/s likely; NAK\r\n"
         "this is no trace row\r\n"
         "        9999 RX  ZZ                                               <NAK>\r\n";
     const TraceRows rows = readTraceRows(text);
     ASSERT_EQ(rows.bursts.size(), 2U);
     EXPECT_EQ(rows.bursts[1].bytes.size(), 17U);
     EXPECT_EQ(rows.bursts[1].bytes.back(), 'Q');
-    EXPECT_EQ(rows.bursts[1].notes, std::vector<std::string>{"? byte 0Ah arrives as 0Dh"});
-    EXPECT_EQ(rows.unreadLines, (std::vector<std::size_t>{7, 8}));
+    EXPECT_EQ(rows.bursts[1].notes,
+              (std::vector<std::string>{"? byte 0Ah arrives as 0Dh", "= speed 2400 bit/s likely"}));
+    EXPECT_EQ(rows.unreadLines, (std::vector<std::size_t>{8, 9}));
 }
 
 TEST(TraceRows, HexWhoseTextDoesNotMatchIsANote) {
