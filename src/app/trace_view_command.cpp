@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -30,6 +31,10 @@ std::string baseName(const std::string& path) {
 }
 
 traceview::PageTrace readTrace(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        throw Failure{kFileFailure, path + ": " + std::strerror(EISDIR)};
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         throw Failure{kFileFailure, path + ": " + std::strerror(errno)};
@@ -40,10 +45,15 @@ traceview::PageTrace readTrace(const std::string& path) {
         throw Failure{kFileFailure, path + ": " + std::strerror(errno)};
     }
     traceview::PageTrace trace{baseName(path), path, traceview::readTraceRows(text.str())};
-    if (trace.rows.bursts.empty() && !trace.rows.unreadLines.empty()) {
-        throw Failure{kOtherFailure, path + ": no row of a wire trace in it (line " +
-                                         std::to_string(trace.rows.unreadLines.front()) +
-                                         " is none)"};
+    // A trace of a line where nothing crossed still has its heading.
+    const auto& rows = trace.rows;
+    if (rows.bursts.empty() && (rows.headings.empty() || !rows.unreadLines.empty())) {
+        throw Failure{
+            kOtherFailure,
+            path + ": no row of a wire trace in it" +
+                (rows.unreadLines.empty()
+                     ? std::string(" (it is empty)")
+                     : " (line " + std::to_string(rows.unreadLines.front()) + " is none)")};
     }
     return trace;
 }

@@ -130,8 +130,14 @@ printf 'no trace\nat all\n' >"$work/text.txt"
 status+=" $?"
 "$binary" trace-view "$work/tx.trace" -o "$work/no/such/dir/x.html" 2>>"$work/usage.err"
 status+=" $?"
+: >"$work/empty.trace"
+"$binary" trace-view "$work/empty.trace" -o "$work/x.html" 2>>"$work/usage.err"
+status+=" $?"
+"$binary" trace-view "$work" -o "$work/x.html" 2>>"$work/usage.err"
+status+=" $?"
 set -e
-[[ $status == "2 2 6 1 6" ]] || fail "statuses $status, expected 2 2 6 1 6: $(cat "$work/usage.err")"
+[[ $status == "2 2 6 1 6 1 6" ]] ||
+    fail "statuses $status, expected 2 2 6 1 6 1 6: $(cat "$work/usage.err")"
 grep -qF "none.trace: No such file or directory" "$work/usage.err" ||
     fail "the missing trace is not named: $(cat "$work/usage.err")"
 grep -qF "text.txt: no row of a wire trace in it (line 1 is none)" "$work/usage.err" ||
