@@ -85,6 +85,17 @@ TEST(Exchange, EachFrameGetsItsVerdictAndTheSummaryCountsThem) {
     EXPECT_EQ(payloads, 2);
 }
 
+// A frame with two parts wrong is one damaged frame, counted under both parts.
+TEST(Exchange, AFrameWrongInTwoPartsIsOneDamagedFrame) {
+    auto frame = blockFrame(3, 0x41, Spoil::Check);
+    frame[wire::kBlockComplementAt] ^= 1;
+    const Summary s =
+        exchangeOfText(writtenTrace({{10'000, "RX", frame}, {200'000, "TX", kNak}})).summary;
+    EXPECT_EQ(s.damaged, 1);
+    EXPECT_EQ(s.damagedCheck, 1);
+    EXPECT_EQ(s.damagedComplement, 1);
+}
+
 TEST(Exchange, SilencesBecomeGapsAndARepliesAfterOneATimeOut) {
     const Exchange exchange = exchangeOfText(writtenTrace({
         {0, "TX", kNak},
