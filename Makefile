@@ -63,5 +63,6 @@ soak: build
 	@bench/soak $(BUILD)
 	@bench/sweep $(BUILD)
 
+# BENCH_PAGE=FILE writes the figures as a page too.
 bench: build
-	@bench/bench $(BUILD)
+	@BENCH_PAGE="$(BENCH_PAGE)" bench/bench $(BUILD)

@@ -12,6 +12,7 @@
 #include "app/standard_output.h"
 #include "app/station_run.h"
 #include "app/status_text.h"
+#include "app/trace_view_command.h"
 #include "host/services/signals.h"
 #include "host/terminal/curses_terminal.h"
 #include "version.h"
@@ -72,6 +73,9 @@ int runProgram(int argc, char** argv) {
     // default action.
     host::installSignalHandlers();
     if (argc > 1) {
+        if (std::string_view(argv[1]) == "trace-view") {
+            return runTraceView(argc - 1, argv + 1);
+        }
         if (const auto command = commandNamed(argv[1])) {
             return runCommandProgram(*command, argc - 1, argv + 1);
         }

@@ -1,8 +1,7 @@
 #include "trace/frame_names.h"
 
 #include <cstdio>
-#include <vector>
-
+#include "trace/frame_scan.h"
 #include "trace/wire_format.h"
 
 namespace trace {
@@ -33,76 +32,49 @@ std::string blockName(std::span<const std::uint8_t> frame) {
            rightOrNot("trailer", frame[wire::kBlockTrailerAt], wire::kNak);
 }
 
-// The 8 + 3 name bytes as the listing shows them: "ONE.DAT" for "ONE     DAT".
-std::string nameOf(std::span<const std::uint8_t> bytes) {
-    std::string base(bytes.begin(), bytes.begin() + 8);
-    std::string extension(bytes.begin() + 8, bytes.end());
-    base.erase(base.find_last_not_of(' ') + 1);
-    extension.erase(extension.find_last_not_of(' ') + 1);
-    std::string name = extension.empty() ? base : base + "." + extension;
-    for (char& c : name) {
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) {
-            c = '?';
-        }
-    }
-    return name;
-}
-
 std::string nameFrameName(std::span<const std::uint8_t> frame) {
     const auto name = frame.subspan(wire::kNameBytesAt, wire::kNameBytesSize);
-    return "name frame " + nameOf(name) + ": " +
+    return "name frame " + listingName(name) + ": " +
            rightOrNot("check", frame[wire::kNameCheckAt], wire::checkByte(name)) + ", " +
            rightOrNot("end", frame[wire::kNameEndAt], wire::kEot);
-}
-
-const char* singleName(std::uint8_t byte) {
-    switch (byte) {
-        case wire::kAck:
-            return "ACK";
-        case wire::kNak:
-            return "NAK";
-        case wire::kCan:
-            return "CAN";
-        case wire::kEot:
-            return "EOT";
-        default:
-            return nullptr;
-    }
 }
 
 }  // namespace
 
 std::string frameNames(std::span<const std::uint8_t> burst) {
-    std::vector<std::string> names;
-    std::size_t at = 0;
-    while (at < burst.size()) {
-        const auto rest = burst.subspan(at);
-        if (rest[0] == wire::kSoh) {
-            if (rest.size() < wire::kBlockFrameSize) {
-                names.push_back("block frame cut short: " + std::to_string(rest.size()) + " of " +
-                                std::to_string(wire::kBlockFrameSize) + " bytes");
-                break;
-            }
-            names.push_back(blockName(rest.first(wire::kBlockFrameSize)));
-            at += wire::kBlockFrameSize;
-        } else if (rest[0] == wire::kStx && rest.size() >= wire::kNameFrameSize &&
-                   rest[1] == wire::kNameMark) {
-            names.push_back(nameFrameName(rest.first(wire::kNameFrameSize)));
-            at += wire::kNameFrameSize;
-        } else if (rest[0] == wire::kStx && rest.size() >= wire::kEndBatchFrameSize &&
-                   rest[1] == wire::kEndBatchMark && rest[2] == wire::kEot) {
-            names.emplace_back("end of batch");
-            at += wire::kEndBatchFrameSize;
-        } else if (const char* single = singleName(rest[0])) {
-            names.emplace_back(single);
-            ++at;
-        } else {
-            ++at;  // makes no frame: the hex shows it
-        }
-    }
     std::string text;
-    for (const std::string& name : names) {
-        text += (text.empty() ? "" : "; ") + name;
+    auto add = [&text](const std::string& name) { text += (text.empty() ? "" : "; ") + name; };
+    for (const ScannedFrame& frame : scanFrames(burst)) {
+        const auto bytes = burst.subspan(frame.at, frame.size);
+        switch (frame.kind) {
+            case FrameKind::Block:
+                add(blockName(bytes));
+                break;
+            case FrameKind::BlockCutShort:
+                add("block frame cut short: " + std::to_string(frame.size) + " of " +
+                    std::to_string(wire::kBlockFrameSize) + " bytes");
+                break;
+            case FrameKind::Name:
+                add(nameFrameName(bytes));
+                break;
+            case FrameKind::EndOfBatch:
+                add("end of batch");
+                break;
+            case FrameKind::Eot:
+                add("EOT");
+                break;
+            case FrameKind::Ack:
+                add("ACK");
+                break;
+            case FrameKind::Nak:
+                add("NAK");
+                break;
+            case FrameKind::Can:
+                add("CAN");
+                break;
+            case FrameKind::Stray:
+                break;  // makes no frame: the hex shows it
+        }
     }
     return text;
 }

@@ -35,8 +35,9 @@ constexpr std::array<MarkSign, 6> kMarkSigns = {{
     {mark::kPulledBefore, '|', "cable pulled before it"},
 }};
 
-// The sign after a byte's hex: a blank, the mark's sign, or "*" for a byte with several.
-char signOf(std::uint8_t marks) {
+}  // namespace
+
+char markSign(std::uint8_t marks) {
     char sign = ' ';
     for (const MarkSign& m : kMarkSigns) {
         if ((marks & m.bit) != 0) {
@@ -45,6 +46,8 @@ char signOf(std::uint8_t marks) {
     }
     return sign;
 }
+
+namespace {
 
 // A row in the hex column below a burst, its time and direction columns blank.
 std::string noteRow(std::string_view text) {
@@ -95,7 +98,7 @@ std::string traceRow(Micros at, std::string_view direction, std::span<const std:
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         char hex[4];
         std::snprintf(hex, sizeof hex, "%02X%c", bytes[i],
-                      i < marks.size() ? signOf(marks[i]) : ' ');
+                      i < marks.size() ? markSign(marks[i]) : ' ');
         row += hex;
         text += shownByte(bytes[i]);
     }

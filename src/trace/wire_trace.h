@@ -37,6 +37,8 @@ inline constexpr std::uint8_t kPulledBefore = 32;   // bytes before it went with
 // instead of a blank.
 std::string traceRow(Micros at, std::string_view direction, std::span<const std::uint8_t> bytes,
                      std::span<const std::uint8_t> marks = {});
+// The sign after a byte's hex: a blank, the mark's sign, or "*" for a byte with several.
+char markSign(std::uint8_t marks);
 // The row below a burst that names the marks in it, e.g. "! ~ flipped bit x1"; empty for none.
 std::string marksRow(std::span<const std::uint8_t> marks);
 // The name of a control character (NUL..US, DEL) in angle brackets; the character itself when

@@ -45,7 +45,7 @@ completes() {
     fi
 }
 
-completes "tavren " send receive
+completes "tavren " send receive trace-view
 completes "tavren re" receive
 completes "tavren --c" --com1
 completes "tavren -" --com1 --drive --pause-step-us --poll-budget-ms --trace -h --help -V --version
@@ -70,6 +70,10 @@ completes "tavren receive --drive B=DR" DRIVE_B
 completes "tavren send --machine 3 DA" DATA.TXT DATE.BIN DAYS
 completes "tavren receive --machine 3 O" OTHER.TXT
 completes "tavren send --trace O" OTHER.TXT
+completes "tavren tr" trace-view
+completes "tavren trace-view -" -o --output -h --help -V --version
+completes "tavren trace-view O" OTHER.TXT
+completes "tavren trace-view OTHER.TXT -o DA" DATA.TXT DATE.BIN DAYS
 
 if ((failures > 0)); then
     echo "$failures completion(s) wrong" >&2
