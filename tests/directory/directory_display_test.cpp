@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/key.h"
+#include "console/short_form.h"
 #include "support/station_fixture.h"
 
 using ::testing::StartsWith;
@@ -97,6 +98,34 @@ TEST(DirectoryDisplay, ListingsAndMessages) {
         EXPECT_EQ(t.f.row(8), std::string(80, ' '));
         EXPECT_TRUE(t.f.terminal.scriptDone());
     }
+}
+
+// A listing longer than the screen scrolls it, title and all, up past row 25: the prompt
+// stands on row 25 and the 24-row form shows rows 2 to 25, the prompt on its last row.
+TEST(DirectoryDisplay, AListingThatScrollsIsShownInTwentyFourRowsWithItsPrompt) {
+    DirectoryStation t;
+    for (int i = 1; i <= 120; ++i) {
+        t.f.driveA.write("F" + std::to_string(i) + ".TXT", "x");
+    }
+    std::vector<int> shownRows;
+    t.f.terminal.onShow = [&](const console::Screen& screen) {
+        if (screen.rowText(console::kRows).rfind("Press any key", 0) == 0) {
+            shownRows = console::rowsShown(screen, console::kShortRows);
+        }
+    };
+    t.f.terminal.press('A');
+    t.pressAfterListing();
+    t.f.terminal.press(kEnterKey);
+    directory::directoryDisplay(t.f.console, t.f.dos);
+
+    ASSERT_FALSE(t.rows.empty());
+    EXPECT_THAT(t.shown(25), StartsWith("Press any key to continue ... "));
+    EXPECT_EQ(t.shown(1).find("TAVREN"), std::string::npos) << "the listing did not scroll";
+    ASSERT_EQ(shownRows.size(), 24U);
+    EXPECT_EQ(shownRows.front(), 2);
+    EXPECT_EQ(shownRows.back(), 25);
+    // Cleared for the next drive prompt, the screen is shown without its row 25 again.
+    EXPECT_EQ(console::rowsShown(t.f.console.screen(), console::kShortRows).back(), 24);
 }
 
 }  // namespace
