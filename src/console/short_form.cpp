@@ -5,8 +5,8 @@
 namespace console {
 
 int shortFormLeftOut(const Screen& screen) {
-    const bool bottomInUse = screen.row() == kRows ||
-                             screen.rowText(kRows).find_first_not_of(' ') != std::string::npos;
+    const bool bottomInUse =
+        screen.row() == kRows || screen.rowText(kRows).find_first_not_of(' ') != std::string::npos;
     return bottomInUse ? 1 : kRows;
 }
 
