@@ -5,9 +5,12 @@
 namespace console {
 
 int shortFormLeftOut(const Screen& screen) {
-    const bool bottomInUse =
-        screen.row() == kRows || screen.rowText(kRows).find_first_not_of(' ') != std::string::npos;
-    return bottomInUse ? 1 : kRows;
+    for (int r = kRows; r >= 1; --r) {
+        if (r != screen.row() && screen.rowText(r).find_first_not_of(' ') == std::string::npos) {
+            return r;
+        }
+    }
+    return 1;
 }
 
 std::vector<int> rowsShown(const Screen& screen, int terminalRows) {

@@ -5,8 +5,8 @@
 # which drops keys but Enter, and Enter takes the 24-row form: walked through the menus, the
 # directory display (a listing that scrolls), the typed-line input, the selection question, the
 # line-speed menu and a receive, beside the same keys in 80 x 25, every screen is the 25-row
-# screen without row 25 (the top row once the text has scrolled past the bottom), the cursor
-# on the same cell.
+# screen without its lowest blank row (row 25 but for the listing), the cursor on the same
+# cell.
 set -euo pipefail
 
 build=${1:?usage: short_terminal.sh BUILD_DIR}
@@ -68,9 +68,9 @@ shot() {
     tm display -p -t "$1" '#{cursor_y} #{cursor_x}'
 }
 
-# same STEP: the 24-row pane shows the 25-row pane's screen without its row 25 while that row is
-# blank and the cursor elsewhere, otherwise without its row 1; the cursor on the same cell.
-# Asked again for a moment, until both have drawn what their last key brought.
+# same STEP: the 24-row pane shows the 25-row pane's screen without its lowest row that holds
+# neither text nor the cursor (without its top row when there is none), the cursor on the same
+# cell. Asked again for a moment, until both have drawn what their last key brought.
 same() {
     local step=$1 tries tall_rows short_rows
     for tries in $(seq 40); do
@@ -78,11 +78,16 @@ same() {
         mapfile -t short_rows < <(shot short)
         local -a cursor
         read -r -a cursor <<<"${tall_rows[25]}"
-        local left=25
-        if [[ -n ${tall_rows[24]// /} || ${cursor[0]} == 24 ]]; then left=1; fi
+        local left=1 r
+        for ((r = 25; r >= 1; r--)); do
+            if [[ -z ${tall_rows[r - 1]// /} && ${cursor[0]} != $((r - 1)) ]]; then
+                left=$r
+                break
+            fi
+        done
         local -a expected=("${tall_rows[@]:0:25}")
         unset "expected[$((left - 1))]"
-        expected=("${expected[@]}" "$((cursor[0] - (left == 1 ? 1 : 0))) ${cursor[1]}")
+        expected=("${expected[@]}" "$((cursor[0] - (left <= cursor[0] ? 1 : 0))) ${cursor[1]}")
         if [[ ${#short_rows[@]} == 25 && "${short_rows[*]}" == "${expected[*]}" ]]; then
             compared=$((compared + 1))
             return 0

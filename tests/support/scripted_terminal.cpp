@@ -44,9 +44,17 @@ std::string shortFormFault(const console::Screen& screen) {
     if (screen.row() == leftOut) {
         return "the cursor's row " + std::to_string(leftOut) + " is left out";
     }
+    // Text is left out only from a screen that has scrolled through every row: a screen with
+    // its title line always has a row to spare.
     const std::string& gone = whole[static_cast<std::size_t>(leftOut - 1)];
     if (!blank(gone) && (leftOut != 1 || titled(screen))) {
         return "row " + std::to_string(leftOut) + " is left out and holds '" + gone + "'";
+    }
+    for (int r = leftOut + 1; r <= console::kRows; ++r) {
+        if (r != screen.row() && blank(whole[static_cast<std::size_t>(r - 1)])) {
+            return "row " + std::to_string(leftOut) + " is left out, and row " + std::to_string(r) +
+                   " below it is blank";
+        }
     }
     return {};
 }

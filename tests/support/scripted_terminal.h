@@ -16,8 +16,9 @@ struct ScriptExhausted {};
 
 // Draws the screen in its 24-row form, as a terminal one row short shows it, and compares it
 // with the whole screen: the same rows in the same order, one of them left out, the cursor's row
-// shown, and the row left out blank or the top row of a screen whose text scrolled up past
-// row 25 (its title line gone). What is wrong is returned in words.
+// shown, no blank row below the one left out, and that row blank, or the top row of a screen
+// whose text scrolled through every row (its title line gone). What is wrong is returned in
+// words.
 std::string shortFormFault(const console::Screen& screen);
 
 // A keyboard that plays a script of keys and shows nothing. A key may wait for a condition
