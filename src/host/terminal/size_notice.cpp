@@ -18,9 +18,8 @@ std::vector<std::string> sizeNotice(int cols, int rows, bool shortFormOffered) {
         notice.insert(notice.end(),
                       {
                           "",
-                          "Enter shows the screens in 24 rows instead: row 25, which every screen",
-                          "leaves blank until a long listing scrolls, is left out (from then on,",
-                          "until the screen is cleared, the top row is).",
+                          "Enter shows the screens in 24 rows instead, each without its lowest",
+                          "blank row: row 25 on every screen but a long directory listing.",
                       });
     }
     return notice;
