@@ -72,8 +72,8 @@ shot() {
 # neither text nor the cursor (without its top row when there is none), the cursor on the same
 # cell. Asked again for a moment, until both have drawn what their last key brought.
 same() {
-    local step=$1 tries tall_rows short_rows
-    for tries in $(seq 40); do
+    local step=$1 _ tall_rows short_rows
+    for _ in $(seq 40); do
         mapfile -t tall_rows < <(shot tall)
         mapfile -t short_rows < <(shot short)
         local -a cursor
