@@ -102,6 +102,7 @@ devices=("$byid_ftdi" "$byid_pl2303" "$dev/ttyUSB0" "$dev/ttyUSB1" "$dev/ttyUSB1
     "$dev/ttyS0")
 completes "tavren send --com1 " "${devices[@]}" - pty pty: tcp: tcp-listen: rfc2217:// unix:
 completes "tavren --com1 " "${devices[@]}" pty pty: tcp: tcp-listen: rfc2217:// unix:
+completes "tavren receive --com1=" "${devices[@]}" - pty pty: tcp: tcp-listen: rfc2217:// unix:
 completes "tavren send --com1 $dev/serial/by-id/usb-F" "$byid_ftdi"
 completes "tavren --com1 $dev/tty" "$dev/ttyUSB0" "$dev/ttyUSB1" "$dev/ttyUSB10" "$dev/ttyACM0" \
     "$dev/ttyS0"
