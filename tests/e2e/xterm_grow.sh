@@ -34,14 +34,18 @@ wait_file "$work/display" || { echo "Xvfb did not start" >&2; exit 1; }
 DISPLAY=:$(cat "$work/display")
 export DISPLAY
 
-# The program in an xterm, through a shell that notes its terminal, the sizes before and after,
-# and its status.
+# The program in an xterm, through a shell that notes its terminal, the sizes before and after
+# (xterm takes the size given back in its own time: up to 5 s), and its status.
 cat >"$work/run" <<EOF
 #!/bin/sh
 tty >tty
 stty size >before
 '$binary' --com1 pty --pause-step-us 0
 echo \$? >status
+for _ in \$(seq 100); do
+    [ "\$(stty size)" = "\$(cat before)" ] && break
+    sleep 0.05
+done
 stty size >after
 EOF
 chmod +x "$work/run"
@@ -64,12 +68,18 @@ in_xterm() {
         sleep 0.05
     done
     [[ -n $program ]] || { fail "$allow: the program did not start"; return; }
-    sleep 1.5 # longer than the program waits for the window to grow
+    # Grown within 5 s (xterm takes its time on a busy machine), or still 24 rows after 1.5 s,
+    # twice the time the program waits for it.
+    for _ in $(seq $((rows == 25 ? 100 : 30))); do
+        [[ $(stty -F "$tty" size) == "25 80" ]] && break
+        sleep 0.05
+    done
     [[ $(stty -F "$tty" size) == "$rows 80" ]] ||
         fail "allowWindowOps $allow: the window has $(stty -F "$tty" size) while the program runs"
     kill -0 "$program" 2>/dev/null || fail "allowWindowOps $allow: the program ended by itself"
     kill -TERM "$program"
-    wait_file "$work/after" || fail "allowWindowOps $allow: the program did not end"
+    wait_file "$work/status" || fail "allowWindowOps $allow: the program did not end"
+    wait_file "$work/after" || fail "allowWindowOps $allow: its shell did not end"
     [[ $(cat "$work/status") == 143 ]] || fail "allowWindowOps $allow: status $(cat "$work/status")"
     [[ $(cat "$work/before") == "24 80" && $(cat "$work/after") == "24 80" ]] ||
         fail "allowWindowOps $allow: $(cat "$work/before") before, $(cat "$work/after") after"

@@ -141,26 +141,25 @@ void CursesTerminal::askToGrow() {
     if (holdsScreen()) {
         return;
     }
-    const std::pair<int, int> found{LINES, COLS};
-    const int rows = std::max(LINES, console::kRows);
-    const int cols = std::max(COLS, console::kCols);
-    writeRaw("\033[8;" + std::to_string(rows) + ";" + std::to_string(cols) + "t");
+    sizeFound_ = {LINES, COLS};
+    sizeAsked_ = {std::max(LINES, console::kRows), std::max(COLS, console::kCols)};
+    writeRaw("\033[8;" + std::to_string(sizeAsked_.first) + ";" +
+             std::to_string(sizeAsked_.second) + "t");
     const auto deadline = std::chrono::steady_clock::now() + kGrowWait;
     while (std::chrono::steady_clock::now() < deadline) {
         ::poll(nullptr, 0, 20);
         const auto size = windowSize();
         if (size && size->first >= console::kRows && size->second >= console::kCols) {
             ::resize_term(size->first, size->second);
-            sizeFound_ = found;
-            sizeGrown_ = *size;
             return;
         }
     }
 }
 
-// A window that grew for the program gets its size back, unless the operator has resized it.
+// A window that grew as asked (in time or later) gets its size back, unless the operator has
+// resized it since.
 void CursesTerminal::giveBackSize() {
-    if (sizeFound_ && windowSize() == sizeGrown_) {
+    if (sizeFound_ && windowSize() == sizeAsked_) {
         writeRaw("\033[8;" + std::to_string(sizeFound_->first) + ";" +
                  std::to_string(sizeFound_->second) + "t");
     }

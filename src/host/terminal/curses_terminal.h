@@ -80,10 +80,10 @@ class CursesTerminal : public console::Terminal {
     termios saved_{};
     ::screen* curses_ = nullptr;
     bool titleStack_ = false;
-    // The size the terminal had before it grew when asked, and the size it grew to: given back
-    // at the end while the window still has the size it grew to.
+    // The size the terminal had when it was asked to grow, and the size asked for: the first is
+    // given back at the end while the window has the second.
     std::optional<std::pair<int, int>> sizeFound_;
-    std::pair<int, int> sizeGrown_{};
+    std::pair<int, int> sizeAsked_{};
     bool shortForm_ = false;  // the operator took the 24-row form
 
     const console::Screen* model_ = nullptr;
