@@ -4,19 +4,27 @@ BUILD := build
 JOBS ?= $(shell nproc)
 COM1 ?=
 
-.PHONY: deps configure build run test vmtest unit-san format format-check fuzz soak bench package
+.PHONY: deps deps-build deps-package configure build run test vmtest unit-san format format-check \
+        fuzz soak bench package
 
+# What a task installs: the build and make run only what they need, the tests everything.
 deps:
-	@scripts/install-deps
+	@scripts/install-deps test
 
-configure: deps
+deps-build:
+	@scripts/install-deps run
+
+deps-package:
+	@scripts/install-deps package
+
+configure: deps-build
 	@cmake --preset default
 
 build: configure
 	@cmake --build --preset default -j $(JOBS)
 
 # The Debian package, build/tavren_VERSION_ARCH.deb: `sudo apt-get install ./build/tavren_*.deb`.
-package: build
+package: deps-package build
 	@cmake --build $(BUILD) --target package
 
 # Without COM1: two stations joined by the line simulator, in one tmux session. A terminal
@@ -34,12 +42,12 @@ else
 endif
 
 # Every test on the normal build, then the unit tests again under AddressSanitizer and UBSan.
-test: format-check build unit-san
+test: deps format-check build unit-san
 	ctest --preset default -j $(JOBS)
 
 # The program on the kernel's 8250 and ftdi_sio drivers in a QEMU guest, alone (make test runs
 # it too, as the ctest vm_serial_drivers).
-vmtest: build
+vmtest: deps build
 	@scripts/vm/vmtest $(BUILD)
 
 unit-san: deps
@@ -59,10 +67,10 @@ format-check:
 	@clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 
 # Figures, not tests: the fault soak, the ends sweep and the benchmarks print what they measured.
-soak: build
+soak: deps build
 	@bench/soak $(BUILD)
 	@bench/sweep $(BUILD)
 
 # BENCH_PAGE=FILE writes the figures as a page too.
-bench: build
+bench: deps build
 	@BENCH_PAGE="$(BENCH_PAGE)" bench/bench $(BUILD)

@@ -24,7 +24,11 @@ foreach(page tavren.1 linesim.1)
 endforeach()
 install(FILES ${package_docs}/tavren.1.gz ${package_docs}/linesim.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The user's guide is the package's documentation (the README is the developers').
+tavren_gzip(${PROJECT_SOURCE_DIR}/docs/user-guide.md ${package_docs}/user-guide.md.gz)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/user-guide.md)
 install(FILES ${package_docs}/changelog.gz ${package_docs}/copyright
+              ${package_docs}/user-guide.md.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)

@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "console/menu_input.h"
+#include "console/short_form.h"
 #include "console/typed_line.h"
 #include "support/case_name.h"
 #include "support/fake_clock.h"
@@ -106,6 +108,29 @@ TEST_F(ConsoleFixture, TypedLineWithACommaIsRefusedAndAskedAgainBelow) {
     EXPECT_EQ(from(7, 1, 17), "?Redo from start ");
     EXPECT_EQ(from(8, 1, 10), "? ONE.TXT ");
     EXPECT_EQ(con.screen().row(), 9);
+}
+
+// Refused again and again, the entry scrolls the screen until every row holds text: the 24-row
+// form then has no blank row to leave out and loses the top row, the line being typed on its
+// last row.
+TEST_F(ConsoleFixture, TypedLineRefusedUntilEveryRowHoldsTextLosesTheTopRowInTwentyFourRows) {
+    con.place(6, 1);
+    con.write("Q: ");
+    for (int i = 0; i < 12; ++i) {
+        terminal.typeLine("A,B");
+    }
+    std::vector<int> shownRows;
+    terminal.press(charKey('Z'), [&] {
+        shownRows = console::rowsShown(con.screen(), console::kShortRows);
+        return true;
+    });
+    terminal.press(Key{console::kEnter, 0});
+    EXPECT_EQ(con.typedLine(), "Z");
+    ASSERT_EQ(shownRows.size(), 24U);
+    EXPECT_EQ(shownRows.front(), 2);
+    EXPECT_EQ(shownRows.back(), 25);
+    EXPECT_EQ(from(23, 1, 16), "?Redo from start");
+    EXPECT_EQ(from(24, 1, 3), "? Z");
 }
 
 TEST_F(ConsoleFixture, TypedLineOfBlanksIsEmpty) {

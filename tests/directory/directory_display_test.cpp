@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/key.h"
+#include "console/short_form.h"
 #include "support/station_fixture.h"
 
 using ::testing::StartsWith;
@@ -96,6 +97,48 @@ TEST(DirectoryDisplay, ListingsAndMessages) {
         // After the key the prompt is drawn afresh: nothing of the listing is left.
         EXPECT_EQ(t.f.row(8), std::string(80, ' '));
         EXPECT_TRUE(t.f.terminal.scriptDone());
+    }
+}
+
+// In 24 rows, a listing whose prompt comes down to row 25 is shown without the blank row above
+// the prompt, title and all; one longer than the screen scrolls it, title and all, up past
+// row 25, and is shown without a blank row too, its prompt on the last row.
+TEST(DirectoryDisplay, ListingsThatReachRowTwentyFiveAreShownInTwentyFourRowsWithTheirPrompt) {
+    const struct {
+        int files;
+        bool scrolls;
+        int leftOut;  // the blank row above the prompt that the 24-row form leaves out
+    } cases[] = {{88, false, 24}, {120, true, 24}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.files);
+        DirectoryStation t;
+        for (int i = 1; i <= c.files; ++i) {
+            t.f.driveA.write("F" + std::to_string(i) + ".TXT", "x");
+        }
+        std::vector<int> shownRows;
+        t.f.terminal.onShow = [&](const console::Screen& screen) {
+            if (screen.rowText(console::kRows).rfind("Press any key", 0) == 0) {
+                shownRows = console::rowsShown(screen, console::kShortRows);
+            }
+        };
+        t.f.terminal.press('A');
+        t.pressAfterListing();
+        t.f.terminal.press(kEnterKey);
+        directory::directoryDisplay(t.f.console, t.f.dos);
+
+        ASSERT_FALSE(t.rows.empty());
+        EXPECT_THAT(t.shown(25), StartsWith("Press any key to continue ... "));
+        EXPECT_EQ(t.shown(1).find("TAVREN") == std::string::npos, c.scrolls);
+        EXPECT_EQ(t.shown(c.leftOut), std::string(80, ' '));
+        std::vector<int> expected;
+        for (int r = 1; r <= console::kRows; ++r) {
+            if (r != c.leftOut) {
+                expected.push_back(r);
+            }
+        }
+        EXPECT_EQ(shownRows, expected);
+        // Cleared for the next drive prompt, the screen is shown without its row 25 again.
+        EXPECT_EQ(console::rowsShown(t.f.console.screen(), console::kShortRows).back(), 24);
     }
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # make run's two stations, in a terminal of tmux's: a terminal too small is refused before
-# anything is built, with the sizes never broken across lines; the stations' sample files have
-# names of their own; and Ctrl-B d says whether the stations still run or have both ended.
+# anything is built, with the sizes never broken across lines, one a row short taken for the
+# stations' 24-row form; the stations' sample files have names of their own; and Ctrl-B d
+# says whether the stations still run or have both ended.
 set -euo pipefail
 
 build=${1:?usage: two_stations.sh BUILD_DIR}
@@ -27,6 +28,14 @@ shot=$(screen small)
 grep -q "80 x 25" <<<"$shot" || fail "the size needed is broken across rows: $shot"
 grep -q "36 x 20\." <<<"$shot" || fail "the terminal's size is broken across rows: $shot"
 if grep -qiE 'cmake|configur|--' <<<"$shot"; then fail "make run did more than refuse: $shot"; fi
+
+# A row short, in a terminal that does not grow: taken, the stations offering their 24-row form.
+tm new-session -d -x 80 -y 24 -s short -c "$top" \
+    "scripts/two-stations --check-terminal; echo \"check ended \$?\"; sleep 600"
+wait_for short "check ended" 20 || true
+shot=$(screen short)
+grep -q "check ended 0" <<<"$shot" || fail "80 x 24 was refused: $shot"
+grep -q "24-row form" <<<"$shot" || fail "80 x 24: the 24-row form is not named: $shot"
 
 # Large enough: the two stations, in a tmux of their own inside a pane of this one.
 # run_stations SESSION: make run's script in a new 80 x 25 terminal.

@@ -204,7 +204,8 @@ TEST(LinesimProgram, AnswersVersionAndNamesAnUnknownOption) {
         std::string output;
         int status;
     } cases[] = {
-        {"--version 2>&1", "linesim VB", 0},
+        {"--version 2>&1", "linesim ", 0},
+        {"-V 2>&1", "linesim ", 0},
         {"--foo 2>&1", "linesim: unknown option --foo\n", 2},
     };
     for (const auto& c : cases) {

@@ -253,7 +253,7 @@ Options parseOptions(const std::vector<std::string>& args) {
             options.help = true;
             return options;
         }
-        if (name == "--version") {
+        if (name == "--version" || name == "-V") {
             options.version = true;
             return options;
         }
@@ -333,7 +333,7 @@ Faults (decided from --seed: the same seed and the same traffic give the same fa
                           tcp port listened on or dialled)
 
 Run:
-  --help, -h              this text; --version: the version
+  --help, -h              this text; --version, -V: the version
   --duration-ms MS        ends after MS; otherwise at SIGINT or SIGTERM, or when an end that
                           cannot come back closes (a device, a tcp: or unix: connection)
   --ready-file FILE       written once both ends are up: a=ADDRESS and b=ADDRESS lines

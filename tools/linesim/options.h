@@ -42,7 +42,7 @@ struct Options {
     std::string traceFile;  // --trace: every byte delivered, as a wire trace
     bool live = false;      // --live: the counts redrawn on standard output as they change
     bool help = false;
-    bool version = false;  // --version: the version only
+    bool version = false;  // --version or -V: the version only
 };
 
 struct UsageError {

@@ -1,6 +1,7 @@
 #include "host/terminal/curses_terminal.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 
 #define NCURSES_NOMACROS
 #include <curses.h>
@@ -12,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/short_form.h"
+#include "host/terminal/size_notice.h"
 #include "host/terminal/terminal_keys.h"
 
 namespace host {
@@ -86,6 +89,7 @@ CursesTerminal::CursesTerminal(Waiter& waiter) : waiter_(waiter) {
         ::tcsetattr(STDIN_FILENO, TCSANOW, &mode);
         ::def_prog_mode();
     }
+    askToGrow();
     titleStack_ = titleTerminal();
     if (titleStack_) {
         writeRaw("\033[22;0t");  // keep the window title to give it back
@@ -113,7 +117,60 @@ CursesTerminal::~CursesTerminal() {
     if (titleStack_) {
         writeRaw("\033[23;0t");
     }
+    giveBackSize();
     ::tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
+}
+
+namespace {
+
+// The window's size in rows and columns, as the kernel has it now (curses learns of a change
+// only at its next look at the keyboard).
+std::optional<std::pair<int, int>> windowSize() {
+    winsize size{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) {
+        return std::nullopt;
+    }
+    return std::pair<int, int>{size.ws_row, size.ws_col};
+}
+
+}  // namespace
+
+// A window too small for the screen is asked to grow, as xterm's window operation does it; the
+// program goes on once it has, or after a short wait at the size it has.
+void CursesTerminal::askToGrow() {
+    if (holdsScreen()) {
+        return;
+    }
+    sizeFound_ = {LINES, COLS};
+    sizeAsked_ = {std::max(LINES, console::kRows), std::max(COLS, console::kCols)};
+    writeRaw("\033[8;" + std::to_string(sizeAsked_.first) + ";" +
+             std::to_string(sizeAsked_.second) + "t");
+    const auto deadline = std::chrono::steady_clock::now() + kGrowWait;
+    while (std::chrono::steady_clock::now() < deadline) {
+        ::poll(nullptr, 0, 20);
+        const auto size = windowSize();
+        if (size && size->first >= console::kRows && size->second >= console::kCols) {
+            ::resize_term(size->first, size->second);
+            return;
+        }
+    }
+}
+
+// A window that grew as asked (in time or later) gets its size back, unless the operator has
+// resized it since.
+void CursesTerminal::giveBackSize() {
+    if (sizeFound_ && windowSize() == sizeAsked_) {
+        writeRaw("\033[8;" + std::to_string(sizeFound_->first) + ";" +
+                 std::to_string(sizeFound_->second) + "t");
+    }
+}
+
+bool CursesTerminal::holdsScreen() const {
+    return LINES >= console::kRows && COLS >= console::kCols;
+}
+
+bool CursesTerminal::holdsShortForm() const {
+    return shortForm_ && LINES >= console::kShortRows && COLS >= console::kCols;
 }
 
 void CursesTerminal::setStatus(const std::string& status) {
@@ -189,10 +246,10 @@ void CursesTerminal::showNow(const console::Screen& screen) {
 }
 
 void CursesTerminal::draw() {
-    if (LINES < console::kRows || COLS < console::kCols) {
-        drawTooSmall();
-    } else {
+    if (holdsScreen() || holdsShortForm()) {
         drawModel();
+    } else {
+        drawTooSmall();
     }
     ringNewBells();
     drawnGeneration_ = model_->generation();
@@ -200,14 +257,22 @@ void CursesTerminal::draw() {
     lastDraw_ = std::chrono::steady_clock::now();
 }
 
+// The whole screen, or on a terminal one row short its 24-row form; a terminal row that shows
+// what it showed at the last draw is not given to curses again.
 void CursesTerminal::drawModel() {
-    for (int r = 1; r <= console::kRows; ++r) {
+    const std::vector<int> rows = console::rowsShown(*model_, LINES);
+    int cursorRow = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const int r = rows[i];
+        if (r == model_->row()) {
+            cursorRow = static_cast<int>(i);
+        }
         std::string text = model_->rowText(r);
-        auto& drawn = drawnRows_[static_cast<std::size_t>(r - 1)];
+        auto& drawn = drawnRows_[i];
         if (text == drawn) {
             continue;
         }
-        ::move(r - 1, 0);
+        ::move(static_cast<int>(i), 0);
         for (char c : text) {
             ::addch(shown(c));  // the very last cell reports ERR but is drawn
         }
@@ -218,7 +283,7 @@ void CursesTerminal::drawModel() {
         ::clrtobot();
         ::addnstr(status_.c_str(), std::min<int>(COLS, static_cast<int>(status_.size())));
     }
-    ::move(model_->row() - 1, std::min(model_->col(), console::kCols) - 1);
+    ::move(cursorRow, std::min(model_->col(), console::kCols) - 1);
     ::curs_set(1);
     ::refresh();
 }
@@ -233,14 +298,10 @@ void CursesTerminal::drawTooSmall() {
     ::erase();
     forgetDrawnRows();
     ::curs_set(0);
-    const std::string lines[] = {
-        "tavren needs a terminal of 80 columns and 25 rows.",
-        "This one has " + std::to_string(COLS) + " x " + std::to_string(LINES) +
-            ": please enlarge it.",
-        "Ctrl-C leaves the program.",
-    };
-    for (int i = 0; i < 3 && i < LINES; ++i) {
-        ::mvaddnstr(i, 0, lines[i].c_str(), COLS);
+    const bool offer = LINES >= console::kShortRows && COLS >= console::kCols;
+    const std::vector<std::string> lines = sizeNotice(COLS, LINES, offer);
+    for (int i = 0; i < static_cast<int>(lines.size()) && i < LINES; ++i) {
+        ::mvaddnstr(i, 0, lines[static_cast<std::size_t>(i)].c_str(), COLS);
     }
     ::refresh();
 }
@@ -290,11 +351,21 @@ std::optional<console::Key> CursesTerminal::pollKey() {
     waiter_.gotInput();
     lastLook_ = {};  // keys typed ahead come one per poll
     const auto key = translate(ch);
-    // The operator cannot see what a key would do while the notice stands.
-    if (LINES < console::kRows || COLS < console::kCols) {
-        return std::nullopt;
+    if (holdsScreen() || holdsShortForm()) {
+        return key;
     }
-    return key;
+    // The operator cannot see what a key would do while the notice stands; only the 24-row
+    // form it offers is taken.
+    if (key && key->code == console::kEnter && LINES >= console::kShortRows &&
+        COLS >= console::kCols) {
+        shortForm_ = true;
+        ::erase();
+        forgetDrawnRows();
+        if (model_ != nullptr) {
+            draw();
+        }
+    }
+    return std::nullopt;
 }
 
 // An ESC and what follows it is one key: the sequence is read to its end, through a short

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "console/terminal.h"
 #include "host/services/waiter.h"
@@ -53,7 +54,15 @@ class CursesTerminal : public console::Terminal {
     // looked at with one poll() only.
     static constexpr std::chrono::milliseconds kCursesLookInterval{200};
     static constexpr std::chrono::milliseconds kStatusInterval{250};
+    // How long a terminal asked to grow has to do it: a window that can grow has its new size
+    // well within this; one that cannot never answers.
+    static constexpr std::chrono::milliseconds kGrowWait{750};
 
+    void askToGrow();
+    void giveBackSize();
+    // Whether the terminal holds the whole screen, and whether it holds its 24-row form.
+    bool holdsScreen() const;
+    bool holdsShortForm() const;
     void refreshStatus();
     // When the screen or the status line is next to be drawn without any input.
     std::chrono::steady_clock::time_point nextDraw() const;
@@ -71,6 +80,11 @@ class CursesTerminal : public console::Terminal {
     termios saved_{};
     ::screen* curses_ = nullptr;
     bool titleStack_ = false;
+    // The size the terminal had when it was asked to grow, and the size asked for: the first is
+    // given back at the end while the window has the second.
+    std::optional<std::pair<int, int>> sizeFound_;
+    std::pair<int, int> sizeAsked_{};
+    bool shortForm_ = false;  // the operator took the 24-row form
 
     const console::Screen* model_ = nullptr;
     std::uint64_t drawnGeneration_ = 0;
