@@ -95,12 +95,10 @@ void Cable::send(Direction d, Time now, std::span<const std::uint8_t> bytes) {
             lostBefore_[index(d)] |=
                 passed.silenced ? trace::mark::kSilenceBefore : trace::mark::kDroppedBefore;
         }
-        if (passed.count >= 1) {
-            put(d, arrival, passed.bytes[0], passed.flipped ? trace::mark::kFlipped : 0);
-        }
-        if (passed.count == 2) {
-            put(d, pacer.schedule(now), passed.bytes[1],
-                trace::mark::kDoubled | (passed.flipped ? trace::mark::kFlipped : 0));
+        const std::uint8_t flipped = passed.flipped ? trace::mark::kFlipped : 0;
+        for (std::size_t i = 0; i < passed.count; ++i) {
+            put(d, i == 0 ? arrival : pacer.schedule(now), passed.bytes.at(i),
+                i == 0 ? flipped : trace::mark::kDoubled | flipped);
         }
     }
 }
