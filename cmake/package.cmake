@@ -26,6 +26,9 @@ install(FILES ${package_docs}/tavren.1.gz ${package_docs}/linesim.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${package_docs}/changelog.gz ${package_docs}/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# A udev rule to copy, for FTDI adapters: the check-line report names it.
+install(FILES ${PROJECT_SOURCE_DIR}/contrib/99-tavren-ftdi.rules
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tavren)

@@ -334,6 +334,13 @@ Options parseOptions(const std::vector<std::string>& args) {
     }
     const std::uint32_t both = parsed.bps.value_or(0);
     cable.bitsPerSecond = {parsed.bpsAb.value_or(both), parsed.bpsBa.value_or(both)};
+    // A loopback plug's echo is on the wire while the byte is: its way back takes no time of
+    // its own.
+    for (const End e : {End::A, End::B}) {
+        if (options.ends[index(e)].kind == EndKind::Echo) {
+            cable.bitsPerSecond[index(from(e))] = 0;
+        }
+    }
     return options;
 }
 
@@ -350,8 +357,9 @@ Ends:
   tcp-listen:[HOST:]PORT  waits for one TCP connection at a time (default host 127.0.0.1;
                           port 0 picks a free port, printed)
   tcp:HOST:PORT           connects to a raw TCP serial port
-  echo                    a loopback plug: what reaches this end goes back the other way
-                          (with --bps follow, at the other end's rate)
+  echo                    a loopback plug: what reaches this end goes back the other way at
+                          once, the way back not paced again (with --bps follow it is, at
+                          the other end's rate)
 
 Speed:
   --bps N                 paces both directions to N bit/s, 10 bits a byte as on an 8N1 line;
