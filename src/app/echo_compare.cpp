@@ -12,7 +12,8 @@ constexpr std::size_t kMostTaken = 4;
 
 // The cost of `value` arriving as `group`, so that the cheapest laying of the bytes is the one
 // a person would read: itself, then itself doubled, then a byte put before it, then one put
-// after it, then another value or nothing.
+// after it, then another value or nothing; each further byte a group takes costs more, so
+// that values changed one for one are not read as a few values taking many bytes.
 unsigned groupCost(std::uint8_t value, std::span<const std::uint8_t> group) {
     if (group.size() == 1 && group[0] == value) {
         return 0;
@@ -20,16 +21,17 @@ unsigned groupCost(std::uint8_t value, std::span<const std::uint8_t> group) {
     if (group.empty()) {
         return 6;
     }
+    const auto more = 2 * static_cast<unsigned>(group.size() - 1);
     if (std::all_of(group.begin(), group.end(), [value](std::uint8_t b) { return b == value; })) {
-        return 3;
+        return 1 + more;
     }
     if (group.back() == value) {
-        return 4;
+        return 2 + more;
     }
     if (std::find(group.begin(), group.end(), value) != group.end()) {
-        return 5;
+        return 3 + more;
     }
-    return 6;
+    return 6 + more;
 }
 
 bool clearsTopBit(const ChangedValue& change) {
