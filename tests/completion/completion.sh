@@ -45,8 +45,15 @@ completes() {
     fi
 }
 
-completes "tavren " send receive
+completes "tavren " send receive check-line
 completes "tavren re" receive
+completes "tavren ch" check-line
+completes "tavren check-line --" --com1 --drive --pause-step-us --poll-budget-ms --trace --help \
+    --version --machine --speed
+completes "tavren check-line --machine a" apple
+completes "tavren check-line --speed 2" 2400
+completes "tavren check-line --com1 " pty pty: tcp: tcp-listen: rfc2217://
+completes "tavren check-line D"
 completes "tavren --c" --com1
 completes "tavren -" --com1 --drive --pause-step-us --poll-budget-ms --trace -h --help -V --version
 completes "tavren send --m" --machine
