@@ -172,6 +172,7 @@ std::string usageText() {
     return "usage: tavren [--com1 DEVICE] [--drive L=DIR]... [--pause-step-us N] "
            "[--poll-budget-ms N] [--trace FILE]\n"
            "       tavren send|receive ... (see tavren send --help)\n"
+           "       tavren check-line ... (see tavren check-line --help)\n"
            "\n" +
            hostOptionsHelp(HostOptions{}.pauseStepUs) +
            "  -h, --help           this text\n"
