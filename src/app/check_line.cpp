@@ -18,6 +18,7 @@
 #include "files/disk.h"
 #include "files/dos.h"
 #include "host/line/adapter_facts.h"
+#include "host/line/line_status.h"
 #include "host/services/signals.h"
 #include "serial/io_port.h"
 #include "serial/line_quiet.h"
@@ -38,6 +39,7 @@ constexpr std::uint8_t kSampleByte = 0x55;
 // A line that babbles is not listened to for ever.
 constexpr std::size_t kMostReceived = 4 * 256;
 constexpr int kSettleRounds = 20;
+constexpr std::chrono::seconds kLineWait{30};
 
 struct Received {
     std::uint8_t byte;
@@ -161,6 +163,7 @@ class CheckRun {
             complain(session.com1->description());
         }
         serial::IoPort& port = session.station.port;
+        awaitLine(session);
         const serial::UartSnapshot snapshot = serial::takeSnapshot(port);
         std::vector<SpeedCheck> checks;
         try {
@@ -194,6 +197,20 @@ class CheckRun {
     }
 
   private:
+    // A line that waits for its other end (tcp-listen:, a pseudo-terminal nobody has opened
+    // yet, a device coming back) is given a while to come up; past that, the check finds
+    // nothing coming back.
+    static void awaitLine(HostSession& session) {
+        const auto until = session.clock.now() + kLineWait;
+        if (session.com1->status().state != host::LineState::Open) {
+            complain("waiting for " + session.com1->status().address + " to come up");
+        }
+        while (session.com1->status().state != host::LineState::Open &&
+               session.clock.now() < until) {
+            serial::staysQuiet(session.station.port, session.clock, 100ms);
+        }
+    }
+
     // The report goes out as it is made; after a failure to write it, the check goes on
     // to its end and says so.
     void say(const std::string& text) {
