@@ -58,6 +58,18 @@ has mapped out "this line"
 has mapped out "does not run at the speed"
 within_80 mapped
 
+# A plug on a cable that runs at the speed the program sets: every speed kept, and the delay
+# beyond each byte's time small (the plug's echo takes no byte time of its own).
+start_line_between "pty:$work/plug" echo --bps follow
+status=$(run follow check-line --com1 "$work/plug" --speed 9600 --speed 1200)
+expect_status follow "$status" 0
+has follow out "9600 bit/s: all 256 values came back unchanged"
+has follow out "1200 bit/s: all 256 values came back unchanged"
+lacks follow out "does not run at the speed"
+if ! grep -qE '^ +1200 +[0-4]\.[0-9] ms +9[0-9.]+% ' "$work/follow.out"; then
+    fail "follow: the delay at 1200 bit/s is not under 5 ms: $(cat "$work/follow.out")"
+fi
+
 # Nothing at the far end.
 start_line_between "pty:$work/dead" pty
 status=$(run dead check-line --com1 "$work/dead" --speed 9600 --speed 4800)

@@ -42,9 +42,10 @@ void Cable::Wire::clear() {
 
 Cable::Cable(const CableConfig& config)
     : faults_(config.faults, config.seed, stats_),
-      pacers_{Pacer(config.bitsPerSecond[0], config.latency),
-              Pacer(config.bitsPerSecond[1], config.latency)},
-      followRates_(config.followRates) {}
+      pacers_{Pacer(config.echoes[index(End::A)] ? 0 : config.bitsPerSecond[0], config.latency),
+              Pacer(config.echoes[index(End::B)] ? 0 : config.bitsPerSecond[1], config.latency)},
+      followRates_(config.followRates),
+      echoes_(config.echoes) {}
 
 void Cable::setEndRates(std::array<std::uint32_t, 2> rates) {
     if (!followRates_) {
@@ -54,8 +55,8 @@ void Cable::setEndRates(std::array<std::uint32_t, 2> rates) {
     // An end without a rate of its own (a TCP end) takes the other end's.
     const std::uint32_t a = rates[0] != 0 ? rates[0] : rates[1];
     const std::uint32_t b = rates[1] != 0 ? rates[1] : rates[0];
-    pacers_[index(Direction::AtoB)].setRate(a);
-    pacers_[index(Direction::BtoA)].setRate(b);
+    pacers_[index(Direction::AtoB)].setRate(echoes_[index(End::A)] ? 0 : a);
+    pacers_[index(Direction::BtoA)].setRate(echoes_[index(End::B)] ? 0 : b);
 }
 
 // A byte leaves the wire as the far end's receiver reads it.

@@ -334,12 +334,8 @@ Options parseOptions(const std::vector<std::string>& args) {
     }
     const std::uint32_t both = parsed.bps.value_or(0);
     cable.bitsPerSecond = {parsed.bpsAb.value_or(both), parsed.bpsBa.value_or(both)};
-    // A loopback plug's echo is on the wire while the byte is: its way back takes no time of
-    // its own.
     for (const End e : {End::A, End::B}) {
-        if (options.ends[index(e)].kind == EndKind::Echo) {
-            cable.bitsPerSecond[index(from(e))] = 0;
-        }
+        cable.echoes[index(e)] = options.ends[index(e)].kind == EndKind::Echo;
     }
     return options;
 }
@@ -358,8 +354,7 @@ Ends:
                           port 0 picks a free port, printed)
   tcp:HOST:PORT           connects to a raw TCP serial port
   echo                    a loopback plug: what reaches this end goes back the other way at
-                          once, the way back not paced again (with --bps follow it is, at
-                          the other end's rate)
+                          once, the way back not paced a second time
 
 Speed:
   --bps N                 paces both directions to N bit/s, 10 bits a byte as on an 8N1 line;
