@@ -30,6 +30,9 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_
 install(FILES ${package_docs}/changelog.gz ${package_docs}/copyright
               ${package_docs}/user-guide.md.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# A udev rule to copy, for FTDI adapters: the check-line report names it.
+install(FILES ${PROJECT_SOURCE_DIR}/contrib/99-tavren-ftdi.rules
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tavren)

@@ -5,7 +5,9 @@
 #           its port in $vm_tcp;
 #   ttyUSB0 QEMU's usb-serial on an xHCI controller (an FTDI adapter for ftdi_sio), host end the
 #           pseudo-terminal $vm_pty, held open here for the guest's whole life: QEMU unplugs
-#           the adapter from the guest while nothing holds it.
+#           the adapter from the guest while nothing holds it;
+#   ttyS2   when $vm_loop_port is set, a third isa-serial whose host end QEMU dials at that TCP
+#           port on 127.0.0.1 (a loopback plug there, such as linesim's echo end).
 # Always TCG: a stock kernel under KVM on these machines never gets past its decompressor,
 # although /dev/kvm is there and QEMU's KVM start-up succeeds.
 # The guest idles by polling (idle=poll): a halted emulated CPU must be woken by QEMU for each
@@ -41,13 +43,16 @@ vm_boot() {
     mkdir -p "$vm_dir"
     rm -f "$vm_dir"/mon.{in,out}
     mkfifo "$vm_dir"/mon.{in,out}
+    local -a loop=()
+    [[ -z ${vm_loop_port:-} ]] ||
+        loop=(-chardev "socket,id=s2,host=127.0.0.1,port=$vm_loop_port,nodelay=on" -serial chardev:s2)
     qemu-system-x86_64 -accel tcg -M pc -m 256 -nodefaults -display none -no-reboot \
         -kernel "$build/vm/vmlinuz" -initrd "$build/vm/initramfs.gz" \
         -append "console=ttyS0 quiet panic=-1 idle=poll" \
         -chardev pipe,id=mon,path="$vm_dir/mon" -mon chardev=mon,mode=readline \
         -chardev socket,id=con,host=127.0.0.1,port=0,server=on,wait=on -serial chardev:con \
         -chardev socket,id=s1,host=127.0.0.1,port=0,server=on,wait=off,nodelay=on \
-        -serial chardev:s1 \
+        -serial chardev:s1 "${loop[@]}" \
         -device qemu-xhci,id=xhci -chardev pty,id=u1 \
         -device usb-serial,id=usb0,bus=xhci.0,chardev=u1 \
         >"$vm_dir/qemu.out" 2>&1 &

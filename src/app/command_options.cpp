@@ -63,26 +63,6 @@ std::string machineHelp() {
            "\n                       only receives)\n";
 }
 
-int machineOf(std::string_view text) {
-    const std::string name = lower(text);
-    for (int number = 1; number <= settings::kMachineCount; ++number) {
-        if (name == settings::machine(number).word || name == std::to_string(number)) {
-            return number;
-        }
-    }
-    throw OptionError{"--machine wants " + machineChoices() + ", not '" + std::string(text) + "'"};
-}
-
-int speedIndexOf(std::string_view text) {
-    for (int index = 1; index <= kLineSpeeds; ++index) {
-        if (text == std::to_string(settings::bitsPerSecond(index))) {
-            return index;
-        }
-    }
-    throw OptionError{"--speed wants one of 50 75 110 150 300 600 1200 2400 4800 9600, not '" +
-                      std::string(text) + "'"};
-}
-
 // A drive prefix names a drive that was given (A: always is).
 void checkDrive(std::string_view name, const HostOptions& host) {
     const char drive = driveOf(name);
@@ -221,6 +201,26 @@ void checkReceiveName(CommandOptions& options) {
 }
 
 }  // namespace
+
+int machineOf(std::string_view text) {
+    const std::string name = lower(text);
+    for (int number = 1; number <= settings::kMachineCount; ++number) {
+        if (name == settings::machine(number).word || name == std::to_string(number)) {
+            return number;
+        }
+    }
+    throw OptionError{"--machine wants " + machineChoices() + ", not '" + std::string(text) + "'"};
+}
+
+int speedIndexOf(std::string_view text) {
+    for (int index = 1; index <= kLineSpeeds; ++index) {
+        if (text == std::to_string(settings::bitsPerSecond(index))) {
+            return index;
+        }
+    }
+    throw OptionError{"--speed wants one of 50 75 110 150 300 600 1200 2400 4800 9600, not '" +
+                      std::string(text) + "'"};
+}
 
 bool hasWildcard(std::string_view name) {
     return name.find_first_of("*?") != std::string_view::npos;

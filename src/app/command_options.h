@@ -15,6 +15,11 @@ enum class Command { Send, Receive };
 // The command a first argument names, if any ("send", "receive").
 std::optional<Command> commandNamed(std::string_view word);
 
+// --machine's value (a number or a machine's word), and --speed's as a line-speed index.
+// Throw OptionError.
+int machineOf(std::string_view text);
+int speedIndexOf(std::string_view text);
+
 // A name with "*" or "?": a pattern, not one file.
 bool hasWildcard(std::string_view name);
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/command_operator.h"
+#include "app/command_settings.h"
 #include "app/command_status.h"
 #include "app/command_steps.h"
 #include "app/host_session.h"
@@ -21,24 +22,15 @@
 #include "host/services/signals.h"
 #include "protocol/station.h"
 #include "serial/uart.h"
-#include "settings/settings_file.h"
 
 namespace app {
 
 namespace {
 
-// The machine's setting from BAUDRATE.DAT as the menus would load it, or --speed.
+// The machine's setting from BAUDRATE.DAT as the menus would load it, or --speed. The file's
+// speed goes nowhere when --speed is given or the line keeps the speed it was handed.
 void setLineSpeed(protocol::Station& station, files::Dos& dos, const CommandOptions& options) {
-    try {
-        const auto values = settings::readSettingsFile(dos);
-        if (settings::validSettings(values)) {
-            for (std::size_t m = 0; m < values.size(); ++m) {
-                station.speeds.at(m) = static_cast<float>(values.at(m));
-            }
-        }
-    } catch (const files::FileError&) {
-        // No readable settings file: the defaults, as at the menus' start-up.
-    }
+    station.speeds = commandSpeeds(dos, !options.speedIndex && options.host.com1 != "-");
     if (options.speedIndex) {
         station.speeds.at(static_cast<std::size_t>(options.machine - 1)) =
             static_cast<float>(*options.speedIndex);

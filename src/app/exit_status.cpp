@@ -3,11 +3,13 @@
 #include <array>
 #include <string_view>
 
+#include "app/word_wrap.h"
+
 namespace app {
 
 namespace {
 
-enum class Fronts { Menus, Commands, Both };
+enum class Fronts { Menus, Commands, Both, LineCheck };
 
 struct Row {
     std::string_view status;
@@ -15,7 +17,7 @@ struct Row {
     std::string_view meaning;
 };
 
-constexpr std::array<Row, 14> kRows{{
+constexpr std::array<Row, 21> kRows{{
     {"0", Fronts::Menus, "the operator chose \"Exit to system\""},
     {"0", Fronts::Commands, "every file was acknowledged end to end"},
     {"1", Fronts::Both, "any other failure, such as a file that cannot be closed at exit"},
@@ -41,32 +43,30 @@ constexpr std::array<Row, 14> kRows{{
     {"", Fronts::Commands,
      "When several apply, what ended the transfer (3, 4, 5, 8) wins over a file error of a "
      "batch."},
+    {"0", Fronts::LineCheck, "every byte value came back unchanged at every speed checked"},
+    {"1", Fronts::LineCheck, "any other failure, such as a report that cannot be written"},
+    {"2", Fronts::LineCheck,
+     "bad usage: a bad option or value, or a --trace file that cannot be created; reported "
+     "before the line is opened"},
+    {"4", Fronts::LineCheck, "ended by Ctrl-C or another signal"},
+    {"7", Fronts::LineCheck, "the line cannot be opened, or it is lost for good"},
+    {"9", Fronts::LineCheck,
+     "some byte values came back changed or did not come back, at one speed at least"},
+    {"10", Fronts::LineCheck,
+     "nothing came back at any speed: no loopback plug, no far end that echoes, or a dead "
+     "line"},
 }};
 
 bool shownFor(const Row& row, FrontEnd front) {
-    return row.fronts == Fronts::Both ||
-           (row.fronts == Fronts::Menus) == (front == FrontEnd::Menus);
-}
-
-// Words wrapped to `width` columns, every line after the first indented by `indent`.
-std::string wrapped(std::string_view text, std::size_t indent, std::size_t width) {
-    std::string result;
-    std::size_t column = indent;
-    while (!text.empty()) {
-        const auto space = text.find(' ');
-        const std::string_view word = text.substr(0, space);
-        text = space == std::string_view::npos ? std::string_view{} : text.substr(space + 1);
-        if (column > indent && column + 1 + word.size() > width) {
-            result += "\n" + std::string(indent, ' ');
-            column = indent;
-        } else if (column > indent) {
-            result += ' ';
-            ++column;
-        }
-        result += word;
-        column += word.size();
+    switch (front) {
+        case FrontEnd::Menus:
+            return row.fronts == Fronts::Menus || row.fronts == Fronts::Both;
+        case FrontEnd::Commands:
+            return row.fronts == Fronts::Commands || row.fronts == Fronts::Both;
+        case FrontEnd::LineCheck:
+            return row.fronts == Fronts::LineCheck;
     }
-    return result;
+    return false;
 }
 
 // man's hyphen is "\-" (a plain "-" may be set as a dash), its quotes \(lq and \(rq.

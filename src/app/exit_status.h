@@ -15,10 +15,13 @@ enum ExitStatus : int {
     kFileFailure = 6,
     kLineUnavailable = 7,
     kSyncLost = 8,
-    kSignalBase = 128,  // menus: 128 + the signal's number
+    kValuesChanged = 9,  // check-line: some byte values came back changed, or not at all
+    kNothingBack = 10,   // check-line: nothing came back at any speed
+    kSignalBase = 128,   // menus: 128 + the signal's number
 };
 
-enum class FrontEnd { Menus, Commands };
+// The menu program, `tavren send` / `receive`, and `tavren check-line`.
+enum class FrontEnd { Menus, Commands, LineCheck };
 
 // The list of a front end's exit statuses, from the one table: as the help text shows it, and
 // as the manual page's EXIT STATUS section holds it (man format).

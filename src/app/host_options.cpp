@@ -176,6 +176,7 @@ std::string usageText() {
            "[--poll-budget-ms N] [--trace FILE]\n"
            "       tavren send|receive ... (see tavren send --help)\n"
            "       tavren trace-view TRACE... -o PAGE (see tavren trace-view --help)\n"
+           "       tavren check-line ... (see tavren check-line --help)\n"
            "\n" +
            hostOptionsHelp(HostOptions{}.pauseStepUs) +
            "  -h, --help           this text\n"

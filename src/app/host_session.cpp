@@ -60,7 +60,7 @@ int runGuarded(FrontEnd front, const std::function<int()>& body) {
         return kBadUsage;
     } catch (const files::FileError& error) {
         complain("file error " + std::to_string(error.code));
-        return front == FrontEnd::Menus ? kOtherFailure : kFileFailure;
+        return front == FrontEnd::Commands ? kFileFailure : kOtherFailure;
     } catch (const std::exception& error) {
         complain(error.what());
         return kOtherFailure;

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "app/check_line.h"
+#include "app/check_line_options.h"
 #include "app/command_options.h"
 #include "app/command_run.h"
 #include "app/exit_status.h"
@@ -78,6 +80,9 @@ int runProgram(int argc, char** argv) {
         }
         if (const auto command = commandNamed(argv[1])) {
             return runCommandProgram(*command, argc - 1, argv + 1);
+        }
+        if (argv[1] == kCheckLineWord) {
+            return runCheckLineProgram(argc - 1, argv + 1);
         }
     }
     HostOptions options;

@@ -182,6 +182,10 @@ std::size_t Dos::textLine(Handle handle) {
     return text(file(handle, Mode::ReadText)).line();
 }
 
+std::size_t Dos::bareLineFeeds(Handle handle) {
+    return text(file(handle, Mode::ReadText)).bareLineFeeds();
+}
+
 // A write that makes no progress is a full disk.
 void Dos::writeAll(const OpenFile& open, std::string_view bytes, long offset) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());

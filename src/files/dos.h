@@ -68,6 +68,8 @@ class Dos {
     bool atEnd(Handle file);
     // The line the next item begins on, from 1.
     std::size_t textLine(Handle file);
+    // The LFs without a CR before them among the characters the items took.
+    std::size_t bareLineFeeds(Handle file);
     void writeLine(Handle file, std::string_view text);  // text, CR LF
 
     // Record files of 128-byte records, numbered from 1 to 32,767: a record beyond is an

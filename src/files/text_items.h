@@ -47,6 +47,9 @@ class TextCursor {
         if (c == '\r' || (c == '\n' && !afterCr_)) {
             ++lineEnds_;
         }
+        if (c == '\n' && !afterCr_) {
+            ++bareLineFeeds_;
+        }
         afterCr_ = c == '\r';
         ++pos_;
         ++taken_;
@@ -55,6 +58,8 @@ class TextCursor {
     std::size_t taken() const { return taken_; }
     // The line the next character stands on, from 1.
     std::size_t line() const { return lineEnds_ + 1; }
+    // LFs taken that followed no CR: a text written with another system's line ends.
+    std::size_t bareLineFeeds() const { return bareLineFeeds_; }
 
   private:
     bool refill();
@@ -63,6 +68,7 @@ class TextCursor {
     std::size_t pos_ = 0;
     std::size_t taken_ = 0;
     std::size_t lineEnds_ = 0;
+    std::size_t bareLineFeeds_ = 0;
     bool afterCr_ = false;
     bool ended_ = false;
     Fetch fetch_;

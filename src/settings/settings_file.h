@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +22,28 @@ SettingsValues readSettingsFile(files::Dos& dos);
 
 // True when every value is a line-speed index, 1 to 10 inclusive.
 bool validSettings(const SettingsValues& values);
+
+// The settings file as the start-up takes it: its four values when it reads whole and all of
+// them are in range, else why not.
+struct SettingsLoad {
+    enum class Fault { None, Missing, Unreadable, EndsEarly, OutOfRange };
+
+    std::optional<SettingsValues> values;
+    Fault fault = Fault::None;
+    int code = 0;             // Unreadable: the error code
+    std::size_t counted = 0;  // EndsEarly: the values read; OutOfRange: the machine, from 1
+    double value = 0;         // OutOfRange: the value read
+    // EndsEarly or OutOfRange: the values took LFs that follow no CR, where CR LF belongs (a
+    // file written with LF line ends reads as its first value alone, or as values of LFs).
+    bool lfLineEnds = false;
+};
+
+// Never throws; the file is closed on every path.
+SettingsLoad loadSettings(files::Dos& dos);
+
+// Why the file was not taken, in words ("its lines end in LF alone, not CR LF"); empty when it
+// was.
+std::string settingsFaultWords(const SettingsLoad& load);
 
 // One line of the settings file without its CR LF: the setting in number form, its fraction
 // (if any) as read, never float noise (2.5 gives " 2.5 ").

@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "files/error.h"
 #include "settings/machines.h"
 #include "settings/settings_file.h"
 
@@ -25,17 +24,12 @@ constexpr int kSpeedColumn = 5;
 // default; no single value of a bad file is taken.
 void loadAtStartup(console::Console& console, files::Dos& dos, LineSpeeds& speeds) {
     speeds = kDefaultSpeeds;
-    bool loaded = false;
-    try {
-        const SettingsValues values = readSettingsFile(dos);
-        if (validSettings(values)) {
-            for (std::size_t m = 0; m < speeds.size(); ++m) {
-                speeds[m] = static_cast<float>(values[m]);
-            }
-            loaded = true;
+    const SettingsLoad load = loadSettings(dos);
+    const bool loaded = load.values.has_value();
+    if (loaded) {
+        for (std::size_t m = 0; m < speeds.size(); ++m) {
+            speeds[m] = static_cast<float>(load.values->at(m));
         }
-    } catch (const files::FileError&) {
-        // The settings-load report: the defaults and their message below.
     }
     console.write(loaded ? kLoaded : kDefaulted, true);
     for (std::size_t m = 0; m < speeds.size(); ++m) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/check_line_options.h"
 #include "app/command_options.h"
 #include "app/exit_status.h"
 #include "app/host_options.h"
@@ -30,13 +31,18 @@ TEST(ExitStatus, TheManualListsTheTable) {
     EXPECT_EQ(manualSection("EXIT STATUS"),
               "The menu program:\n" + app::exitStatusManual(app::FrontEnd::Menus) +
                   ".PP\n.B tavren send\nand\n.BR \"tavren receive\" :\n" +
-                  app::exitStatusManual(app::FrontEnd::Commands));
+                  app::exitStatusManual(app::FrontEnd::Commands) +
+                  ".PP\n.BR \"tavren check\\-line\" :\n" +
+                  app::exitStatusManual(app::FrontEnd::LineCheck));
 }
 
 TEST(ExitStatus, TheHelpTextsListTheTable) {
     const std::string menus = app::exitStatusHelp(app::FrontEnd::Menus);
     const std::string commands = app::exitStatusHelp(app::FrontEnd::Commands);
+    const std::string check = app::exitStatusHelp(app::FrontEnd::LineCheck);
     EXPECT_TRUE(app::usageText().ends_with(menus)) << app::usageText();
+    EXPECT_TRUE(app::checkLineUsage().ends_with(check));
+    EXPECT_NE(check.find("  10     nothing came back at any speed"), std::string::npos) << check;
     for (const auto command : {app::Command::Send, app::Command::Receive}) {
         EXPECT_TRUE(app::commandUsage(command).ends_with(commands));
     }
@@ -46,7 +52,7 @@ TEST(ExitStatus, TheHelpTextsListTheTable) {
         << commands;
     EXPECT_NE(menus.find("  128+N  ended by signal N\n"), std::string::npos) << menus;
     EXPECT_EQ(commands.find("128+N"), std::string::npos) << commands;
-    for (const auto& text : {menus, commands}) {
+    for (const auto& text : {menus, commands, check}) {
         std::istringstream lines(text);
         for (std::string line; std::getline(lines, line);) {
             EXPECT_LE(line.size(), 79U) << line;

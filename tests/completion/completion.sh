@@ -75,9 +75,15 @@ completes() {
 }
 
 host_options=(--com1 --drive --pause-step-us --poll-budget-ms --trace -h --help -V --version)
-completes "tavren " send receive trace-view "${host_options[@]}"
+completes "tavren " send receive trace-view check-line "${host_options[@]}"
 completes "tavren re" receive
 completes "tavren --com1 /dev/ttyUSB0 " "${host_options[@]}"
+completes "tavren ch" check-line
+completes "tavren check-line --" --com1 --drive --pause-step-us --poll-budget-ms --trace --help \
+    --version --machine --speed
+completes "tavren check-line --machine a" apple
+completes "tavren check-line --speed 2" 2400
+completes "tavren check-line D"
 completes "tavren --c" --com1
 completes "tavren -" --com1 --drive --pause-step-us --poll-budget-ms --trace -h --help -V --version
 completes "tavren send --m" --machine
@@ -103,6 +109,7 @@ devices=("$byid_ftdi" "$byid_pl2303" "$dev/ttyUSB0" "$dev/ttyUSB1" "$dev/ttyUSB1
     "$dev/ttyS0")
 completes "tavren send --com1 " "${devices[@]}" - pty pty: tcp: tcp-listen: rfc2217:// unix:
 completes "tavren --com1 " "${devices[@]}" pty pty: tcp: tcp-listen: rfc2217:// unix:
+completes "tavren check-line --com1 " "${devices[@]}" pty pty: tcp: tcp-listen: rfc2217:// unix:
 completes "tavren receive --com1=" "${devices[@]}" - pty pty: tcp: tcp-listen: rfc2217:// unix:
 completes "tavren send --com1 $dev/serial/by-id/usb-F" "$byid_ftdi"
 completes "tavren --com1 $dev/tty" "$dev/ttyUSB0" "$dev/ttyUSB1" "$dev/ttyUSB10" "$dev/ttyACM0" \

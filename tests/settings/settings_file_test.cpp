@@ -10,6 +10,7 @@
 
 #include "files/error.h"
 #include "settings/settings_fixture.h"
+#include "support/case_name.h"
 #include "support/file_error.h"
 
 using testing_support::fileErrorCode;
@@ -161,6 +162,84 @@ TEST(ValidSettings, OnlyIndexesOneToTenInclusive) {
     EXPECT_FALSE(settings::validSettings({1, 10, 0, 7}));
     EXPECT_FALSE(settings::validSettings({0.99, 5, 5, 5}));
     EXPECT_FALSE(settings::validSettings({5, 5, 5, 10.01}));
+}
+
+}  // namespace
+}  // namespace settings_test
+
+namespace settings_test {
+namespace {
+
+struct FaultCase {
+    const char* name;
+    const char* file;
+    settings::SettingsLoad::Fault fault;
+    const char* words;
+};
+
+std::ostream& operator<<(std::ostream& out, const FaultCase& c) {
+    return out << c.name;
+}
+
+class SettingsFault : public SettingsFixture, public testing::WithParamInterface<FaultCase> {};
+
+// Why a file that is there was not taken, as the command line says it.
+TEST_P(SettingsFault, SaysWhyTheFileWasNotTaken) {
+    const FaultCase& c = GetParam();
+    a.write("BAUDRATE.DAT", c.file);
+    const settings::SettingsLoad load = settings::loadSettings(dos);
+    EXPECT_FALSE(load.values);
+    EXPECT_EQ(load.fault, c.fault);
+    EXPECT_EQ(settings::settingsFaultWords(load), c.words);
+    EXPECT_EQ(disk.calls(Call::Open), disk.calls(Call::Close));
+}
+
+using Fault = settings::SettingsLoad::Fault;
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SettingsFault,
+    testing::Values(FaultCase{"lf_line_ends", "8\n8\n8\n8\n\x1a", Fault::EndsEarly,
+                              "its lines end in LF alone, where each wants CR LF"},
+                    // The LF after a blank is a value of its own, and reads as 0.
+                    FaultCase{"lf_line_ends_after_blanks", " 8 \n 8 \n 8 \n 8 \n\x1a",
+                              Fault::OutOfRange,
+                              "its lines end in LF alone, where each wants CR LF"},
+                    FaultCase{"lf_line_ends_without_end_mark", "8\n8\n", Fault::EndsEarly,
+                              "its lines end in LF alone, where each wants CR LF"},
+                    FaultCase{"three_lines", " 8 \r\n 8 \r\n 8 \r\n\x1a", Fault::EndsEarly,
+                              "it ends after 3 of its 4 values"},
+                    FaultCase{"end_mark_after_two", " 8 \r\n 8 \r\n\x1a 8 \r\n 8 \r\n",
+                              Fault::EndsEarly, "it ends after 2 of its 4 values"},
+                    FaultCase{"empty", "", Fault::EndsEarly, "it ends after 0 of its 4 values"},
+                    FaultCase{"eleven", " 8 \r\n 8 \r\n 11 \r\n 8 \r\n\x1a", Fault::OutOfRange,
+                              "value 3 (IBM PC), 11, is no line-speed index from 1 to 10"},
+                    FaultCase{"letters", "fast\r\n 8 \r\n 8 \r\n 8 \r\n\x1a", Fault::OutOfRange,
+                              "value 1 (KAL TAMBREL), 0, is no line-speed index from 1 to 10"},
+                    FaultCase{"fraction", " 8 \r\n 8 \r\n 8 \r\n 10.5 \r\n\x1a", Fault::OutOfRange,
+                              "value 4 (APPLE ][/][e), 10.5, is no line-speed index from 1 to 10"}),
+    testing_support::CaseName());
+
+TEST_F(SettingsFixture, AGoodFileLoadsWithoutAFault) {
+    a.write("BAUDRATE.DAT", " 5 \r\n 10 \r\n 1 \r\n 2.5 \r\n\x1a");
+    const settings::SettingsLoad load = settings::loadSettings(dos);
+    ASSERT_TRUE(load.values);
+    EXPECT_EQ(*load.values, (settings::SettingsValues{5, 10, 1, 2.5}));
+    EXPECT_EQ(settings::settingsFaultWords(load), "");
+}
+
+TEST_F(SettingsFixture, AMissingFileAndOneThatCannotBeOpenedAreTold) {
+    EXPECT_EQ(settings::loadSettings(dos).fault, Fault::Missing);
+    a.write("BAUDRATE.DAT", defaultFile());
+    disk.failWith(Call::Open, EACCES);
+    const settings::SettingsLoad refused = settings::loadSettings(dos);
+    EXPECT_EQ(refused.fault, Fault::Unreadable);
+    EXPECT_EQ(settings::settingsFaultWords(refused), "it cannot be read (file access refused 75)");
+    disk.heal(Call::Open);
+    disk.failWith(Call::Pread, EIO);
+    const int closes = disk.calls(Call::Close);
+    EXPECT_EQ(settings::settingsFaultWords(settings::loadSettings(dos)),
+              "it cannot be read (disk media error 72)");
+    EXPECT_EQ(disk.calls(Call::Close), closes + 1);
 }
 
 }  // namespace

@@ -61,6 +61,23 @@ TEST(Cable, EachDirectionHasItsOwnRate) {
     EXPECT_EQ(cable.nextArrival(Direction::BtoA), Time{4'166'667});
 }
 
+// A loopback plug's echo takes no byte time of its own, also on a cable that follows the ends'
+// rates; the latency it does take.
+TEST(Cable, TheWayBackFromAnEchoEndIsNotPacedAgain) {
+    CableConfig config = paced(9600, 9600, milliseconds(1));
+    config.echoes = {false, true};
+    Cable cable(config);
+    cable.send(Direction::BtoA, Time{0}, Bytes{1});
+    EXPECT_EQ(cable.nextArrival(Direction::BtoA), milliseconds(1));
+    config.followRates = true;
+    Cable following(config);
+    following.setEndRates({2400, 0});
+    following.send(Direction::AtoB, Time{0}, Bytes{1});
+    following.send(Direction::BtoA, Time{0}, Bytes{2});
+    EXPECT_EQ(following.nextArrival(Direction::AtoB), Time{4'166'667} + milliseconds(1));
+    EXPECT_EQ(following.nextArrival(Direction::BtoA), milliseconds(1));
+}
+
 Time nthByteEnd(std::int64_t n) {
     return Time{(n * 10 * 1'000'000'000 + 9600 - 1) / 9600};
 }

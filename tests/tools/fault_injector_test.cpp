@@ -85,6 +85,23 @@ TEST(FaultInjector, DuplicateAtOneSendsEveryByteTwice) {
     EXPECT_EQ(run.stats[Direction::AtoB].duplicated, 300u);
 }
 
+// A program in the middle: its values changed, doubled or swallowed, after the other faults,
+// and the rest left alone.
+TEST(FaultInjector, AMapChangesTheValuesItNames) {
+    Faults faults;
+    faults.map[0x0A] = std::vector<std::uint8_t>{0x0D, 0x0A};
+    faults.map[0x11] = std::vector<std::uint8_t>{};
+    faults.map[0x41] = std::vector<std::uint8_t>{0x61};
+    const Passage run = passAll(faults, 7, {0x09, 0x0A, 0x11, 0x41, 0x42});
+    EXPECT_EQ(output(run), (std::vector<std::uint8_t>{0x09, 0x0D, 0x0A, 0x61, 0x42}));
+    EXPECT_EQ(run.stats[Direction::AtoB].mapped, 3u);
+    EXPECT_TRUE(run.passed[3].flipped) << "a changed value is marked as struck";
+    EXPECT_FALSE(run.passed[0].flipped);
+    faults.duplicate = 1;
+    EXPECT_EQ(output(passAll(faults, 7, {0x0A})),
+              (std::vector<std::uint8_t>{0x0D, 0x0A, 0x0D, 0x0A}));
+}
+
 struct RateCase {
     const char* name;
     Faults faults;

@@ -312,6 +312,21 @@ TEST_F(LinesimProcess, FaultsFromTheCommandLineReachTheBytes) {
     EXPECT_NE(text.find("! ~ flipped bit x"), std::string::npos) << text;
 }
 
+// A loopback plug at end b: a's bytes come back to a, through the map both ways.
+TEST_F(LinesimProcess, AnEchoEndSendsBackWhatReachesIt) {
+    start({"--a", "pty", "--b", "echo", "--map", "0A:0D,FF:FFFF"});
+    EXPECT_EQ(ends_["b"], "echo");
+    Station a(ends_["a"]);
+    std::this_thread::sleep_for(100ms);
+    a.send(Bytes{0x41, 0x0A, 0xFF, 0x0D});
+    EXPECT_EQ(a.receive(7), (Bytes{0x41, 0x0D, 0xFF, 0xFF, 0xFF, 0xFF, 0x0D}));
+    const auto stats = stop();
+    EXPECT_EQ(stats.at("ab_in"), "4");
+    EXPECT_EQ(stats.at("ab_out"), "5");
+    EXPECT_EQ(stats.at("ba_in"), "5");
+    EXPECT_EQ(stats.at("ba_out"), "7");
+}
+
 TEST_F(LinesimProcess, PulledCableHangsUpThatEndAndLeavesTheOtherSilent) {
     start({"--a", "pty", "--b", "pty"});
     Station a(ends_["a"]);

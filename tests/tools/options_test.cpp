@@ -99,8 +99,16 @@ INSTANTIATE_TEST_SUITE_P(
                                  EXPECT_EQ(o.ends[1].host, "0.0.0.0");
                                  EXPECT_EQ(o.ends[1].port, 5000);
                              }},
-                    GoodCase{"--a tcp:localhost:2323 --b pty",
+                    GoodCase{"--a pty --b echo --map 0a:0D0A,FF:FFFF,11:",
                              [](const Options& o) {
+                                 EXPECT_EQ(o.ends[1].kind, EndKind::Echo);
+                                 const ByteMap& map = o.cable.faults.map;
+                                 EXPECT_EQ(map[0x0A], (std::vector<std::uint8_t>{0x0D, 0x0A}));
+                                 EXPECT_EQ(map[0xFF], (std::vector<std::uint8_t>{0xFF, 0xFF}));
+                                 EXPECT_EQ(map[0x11], std::vector<std::uint8_t>{});
+                                 EXPECT_FALSE(map[0x0D]) << "a value not given is left alone";
+                             }},
+                    GoodCase{"--a tcp:localhost:2323 --b pty", [](const Options& o) {
                                  EXPECT_EQ(o.ends[0].kind, EndKind::TcpConnect);
                                  EXPECT_EQ(o.ends[0].host, "localhost");
                                  EXPECT_EQ(o.ends[0].port, 2323);
@@ -118,16 +126,17 @@ TEST_P(BadOptionsTest, Refused) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, BadOptionsTest,
-    testing::Values("--a pty", "--b pty", "--a pty --b pty --drop 1.5",
-                    "--a pty --b pty --drop -0.1", "--a pty --b pty --flip x",
-                    "--a pty --b pty --dup 0.5x", "--a pty --b pty --garbage 1:0",
-                    "--a pty --b pty --garbage 1:5000", "--a pty --b pty --silence 1",
-                    "--a pty --b pty --bps -1", "--a pty --b pty --bps",
-                    "--a pty --b pty --pull-end c", "--a pty --b pty --pull-mode yank",
-                    "--a pty --b pty --colour red", "--a pty --b pty extra", "--a pty: --b pty",
-                    "--a tcp:host --b pty", "--a tcp:host:0 --b pty",
-                    "--a tcp-listen:70000 --b pty", "--a serial --b pty",
-                    "--a /dev/ttyS0@fast --b pty", "--a unix: --b pty"));
+    testing::Values(
+        "--a pty", "--b pty", "--a pty --b pty --drop 1.5", "--a pty --b pty --drop -0.1",
+        "--a pty --b pty --flip x", "--a pty --b pty --dup 0.5x", "--a pty --b pty --garbage 1:0",
+        "--a pty --b pty --garbage 1:5000", "--a pty --b pty --silence 1",
+        "--a pty --b pty --bps -1", "--a pty --b pty --bps", "--a pty --b pty --pull-end c",
+        "--a pty --b pty --pull-mode yank", "--a pty --b pty --colour red", "--a pty --b pty extra",
+        "--a pty: --b pty", "--a tcp:host --b pty", "--a tcp:host:0 --b pty",
+        "--a tcp-listen:70000 --b pty", "--a serial --b pty", "--a /dev/ttyS0@fast --b pty",
+        "--a pty --b echo --map 0A", "--a pty --b echo --map 0A:0D,0a:0C",
+        "--a pty --b echo --map 0A:0D0D0D", "--a pty --b echo --map 0A:D",
+        "--a pty --b echo --map G1:00", "--a pty --b echo --map 0A:0D,", "--a unix: --b pty"));
 
 // A refusal names what is wrong: an option that does not exist is called unknown, whether or
 // not a value follows it, and not one that lacks its value.

@@ -31,7 +31,8 @@ TEST(Stats, KeyValuesCarryEveryCountOfBothDirections) {
           .bursts = 4,
           .silenced = 5,
           .lost = 36,
-          .misread = 6};
+          .misread = 6,
+          .mapped = 7};
     report.stats[Direction::BtoA] = {.in = 8, .out = 7, .lost = 1, .misread = 2};
     report.stats.silences = 2;
     report.stats.pulls = 1;
@@ -47,7 +48,7 @@ TEST(Stats, KeyValuesCarryEveryCountOfBothDirections) {
         {"ba_flipped", "0"},    {"ba_duplicated", "0"}, {"ba_garbage", "0"},   {"ba_bursts", "0"},
         {"ba_silenced", "0"},   {"ba_lost", "1"},       {"silences", "2"},     {"pulls", "1"},
         {"seed", "99"},         {"elapsed_ms", "1234"}, {"ended", "duration"}, {"ab_misread", "6"},
-        {"ba_misread", "2"}};
+        {"ba_misread", "2"},    {"ab_mapped", "7"},     {"ba_mapped", "0"}};
     EXPECT_EQ(values, expected);
 }
 

@@ -42,9 +42,10 @@ void Cable::Wire::clear() {
 
 Cable::Cable(const CableConfig& config)
     : faults_(config.faults, config.seed, stats_),
-      pacers_{Pacer(config.bitsPerSecond[0], config.latency),
-              Pacer(config.bitsPerSecond[1], config.latency)},
-      followRates_(config.followRates) {}
+      pacers_{Pacer(config.echoes[index(End::A)] ? 0 : config.bitsPerSecond[0], config.latency),
+              Pacer(config.echoes[index(End::B)] ? 0 : config.bitsPerSecond[1], config.latency)},
+      followRates_(config.followRates),
+      echoes_(config.echoes) {}
 
 void Cable::setEndRates(std::array<std::uint32_t, 2> rates) {
     if (!followRates_) {
@@ -54,8 +55,8 @@ void Cable::setEndRates(std::array<std::uint32_t, 2> rates) {
     // An end without a rate of its own (a TCP end) takes the other end's.
     const std::uint32_t a = rates[0] != 0 ? rates[0] : rates[1];
     const std::uint32_t b = rates[1] != 0 ? rates[1] : rates[0];
-    pacers_[index(Direction::AtoB)].setRate(a);
-    pacers_[index(Direction::BtoA)].setRate(b);
+    pacers_[index(Direction::AtoB)].setRate(echoes_[index(End::A)] ? 0 : a);
+    pacers_[index(Direction::BtoA)].setRate(echoes_[index(End::B)] ? 0 : b);
 }
 
 // A byte leaves the wire as the far end's receiver reads it.
@@ -95,12 +96,10 @@ void Cable::send(Direction d, Time now, std::span<const std::uint8_t> bytes) {
             lostBefore_[index(d)] |=
                 passed.silenced ? trace::mark::kSilenceBefore : trace::mark::kDroppedBefore;
         }
-        if (passed.count >= 1) {
-            put(d, arrival, passed.bytes[0], passed.flipped ? trace::mark::kFlipped : 0);
-        }
-        if (passed.count == 2) {
-            put(d, pacer.schedule(now), passed.bytes[1],
-                trace::mark::kDoubled | (passed.flipped ? trace::mark::kFlipped : 0));
+        const std::uint8_t flipped = passed.flipped ? trace::mark::kFlipped : 0;
+        for (std::size_t i = 0; i < passed.count; ++i) {
+            put(d, i == 0 ? arrival : pacer.schedule(now), passed.bytes.at(i),
+                i == 0 ? flipped : trace::mark::kDoubled | flipped);
         }
     }
 }

@@ -21,6 +21,9 @@ struct CableConfig {
     // Each direction paced at the rate its sending end set (see setEndRates), and misread
     // where the receiving end's rate differs.
     bool followRates = false;
+    // By End: a loopback plug, whose echo is on the wire while the byte is, so that the way
+    // back from it takes no byte time of its own (the latency it does).
+    std::array<bool, 2> echoes{};
 };
 
 // The null-modem cable as data: bytes put on it at a time come out of the far end at the time
@@ -91,6 +94,7 @@ class Cable {
     // By Direction: what was lost since the last byte put on, marked on the next one.
     std::array<std::uint8_t, 2> lostBefore_{};
     bool followRates_;
+    std::array<bool, 2> echoes_;
     std::array<std::uint32_t, 2> endRates_{};  // by End, for a cable that follows them
 };
 

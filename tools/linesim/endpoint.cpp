@@ -7,6 +7,21 @@
 
 namespace linesim {
 
+namespace {
+
+// No party of its own: the simulator turns what reaches it round.
+class EchoEndpoint final : public Endpoint {
+  public:
+    std::string address() const override { return "echo"; }
+    int dataFd() const override { return -1; }
+    void check(Time) override {}
+    bool hungUp(Time) override { return true; }
+    void close() override {}
+    bool echoes() const override { return true; }
+};
+
+}  // namespace
+
 std::unique_ptr<Endpoint> openEndpoint(const EndAddress& address) {
     switch (address.kind) {
         case EndKind::Pty:
@@ -19,6 +34,8 @@ std::unique_ptr<Endpoint> openEndpoint(const EndAddress& address) {
             return std::make_unique<TcpConnectEndpoint>(address.host, address.port);
         case EndKind::UnixConnect:
             return std::make_unique<UnixConnectEndpoint>(address.path);
+        case EndKind::Echo:
+            return std::make_unique<EchoEndpoint>();
     }
     throw HostError{"unknown kind of end"};
 }

@@ -32,6 +32,8 @@ class Endpoint {
     virtual bool hungUp(Time now) = 0;
     // Closes the end for good (the cable pulled out of it).
     virtual void close() = 0;
+    // A loopback plug: what reaches this end is put back on the cable the other way.
+    virtual bool echoes() const { return false; }
 };
 
 // Opens the end and makes it ready for a station. Throws HostError.

@@ -43,10 +43,19 @@ Passed FaultInjector::pass(Direction d, Time now, std::uint8_t byte) {
         ++counts.flipped;
         passed.flipped = true;
     }
-    passed.bytes = {byte, byte};
-    passed.count = 1;
+    const auto& mapped = faults_.map[byte];
+    const std::vector<std::uint8_t> one{byte};
+    const std::vector<std::uint8_t>& bytes = mapped ? *mapped : one;
+    if (mapped) {
+        ++counts.mapped;
+        passed.flipped = passed.flipped || (!bytes.empty() && bytes.front() != byte);
+    }
+    for (int copy = 0; copy < (duplicate ? 2 : 1); ++copy) {
+        for (std::uint8_t value : bytes) {
+            passed.bytes.at(passed.count++) = value;
+        }
+    }
     if (duplicate) {
-        passed.count = 2;
         ++counts.duplicated;
     }
     return passed;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "linesim/line_types.h"
@@ -10,6 +11,12 @@
 #include "linesim/stats.h"
 
 namespace linesim {
+
+// What a program in the middle makes of each byte value it passes on (a terminal program's
+// mapping, a telnet without binary mode): nothing for a value it leaves alone, else the bytes
+// it sends in its place, none to two.
+inline constexpr std::size_t kLongestMapping = 2;
+using ByteMap = std::array<std::optional<std::vector<std::uint8_t>>, 256>;
 
 struct Faults {
     double drop = 0;              // probability that a byte is lost
@@ -19,14 +26,16 @@ struct Faults {
     std::size_t garbageMaxLength = 16;
     double silencesPerSecond = 0;  // silent spells a second; nothing passes either way in one
     Time silenceLength{0};
+    ByteMap map{};  // every byte, in both directions, after the faults above
 };
 
 // What the line makes of one byte put on it.
 struct Passed {
-    std::array<std::uint8_t, 2> bytes{};
-    std::size_t count = 0;  // 0 (dropped or silenced), 1, or 2 (duplicated)
+    std::array<std::uint8_t, 2 * kLongestMapping> bytes{};
+    // 0 (dropped, silenced or mapped to nothing), 1, or more (duplicated, mapped to two)
+    std::size_t count = 0;
     bool silenced = false;  // lost in a silent spell rather than dropped
-    bool flipped = false;
+    bool flipped = false;   // a bit inverted, or the value mapped to another
 };
 
 // Decides every fault from a seed. Per-byte faults draw from a stream of their direction, in

@@ -70,7 +70,9 @@ bool startsWith(const std::string& text, const std::string& prefix) {
 
 EndAddress parseEnd(const std::string& text) {
     EndAddress address;
-    if (text == "pty") {
+    if (text == "echo") {
+        address.kind = EndKind::Echo;
+    } else if (text == "pty") {
         address.kind = EndKind::Pty;
     } else if (startsWith(text, "pty:")) {
         address.kind = EndKind::Pty;
@@ -113,9 +115,57 @@ EndAddress parseEnd(const std::string& text) {
     } else {
         throw UsageError{"unknown end '" + text +
                          "' (pty, pty:LINK, /dev/DEVICE[@BPS], tcp-listen:[HOST:]PORT, "
-                         "tcp:HOST:PORT, unix:PATH)"};
+                         "tcp:HOST:PORT, unix:PATH, echo)"};
     }
     return address;
+}
+
+namespace {
+
+// Two hex digits; nothing when they are not.
+std::optional<std::uint8_t> hexByte(std::string_view digits) {
+    unsigned value = 0;
+    const char* end = digits.data() + digits.size();
+    const auto [stop, error] = std::from_chars(digits.data(), end, value, 16);
+    if (digits.size() != 2 || error != std::errc() || stop != end) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint8_t>(value);
+}
+
+}  // namespace
+
+ByteMap parseMap(const std::string& option, const std::string& text) {
+    ByteMap map{};
+    std::string_view rest = text;
+    while (true) {
+        const std::string_view entry = rest.substr(0, rest.find(','));
+        const auto colon = entry.find(':');
+        const auto from = hexByte(entry.substr(0, colon));
+        const std::string_view to =
+            colon == std::string_view::npos ? std::string_view{} : entry.substr(colon + 1);
+        if (!from || colon == std::string_view::npos || to.size() % 2 != 0 ||
+            to.size() > 2 * kLongestMapping) {
+            throw UsageError{option + ": XX:[YY[ZZ]] in hex expected, not '" + std::string(entry) +
+                             "'"};
+        }
+        if (map[*from]) {
+            throw UsageError{option + ": " + std::string(entry.substr(0, 2)) + " given twice"};
+        }
+        std::vector<std::uint8_t> bytes;
+        for (std::size_t i = 0; i < to.size(); i += 2) {
+            const auto byte = hexByte(to.substr(i, 2));
+            if (!byte) {
+                throw UsageError{option + ": not hex: '" + std::string(entry) + "'"};
+            }
+            bytes.push_back(*byte);
+        }
+        map[*from] = std::move(bytes);
+        if (entry.size() == rest.size()) {
+            return map;
+        }
+        rest.remove_prefix(entry.size() + 1);
+    }
 }
 
 namespace {
@@ -193,6 +243,8 @@ constexpr OptionRow kOptions[] = {
                      const std::string& v) { garbage(p.options.cable.faults, n, v); }},
     {"--silence", [](Parsed& p, const std::string& n,
                      const std::string& v) { silence(p.options.cable.faults, n, v); }},
+    {"--map", [](Parsed& p, const std::string& n,
+                 const std::string& v) { p.options.cable.faults.map = parseMap(n, v); }},
     {"--seed", [](Parsed& p, const std::string& n,
                   const std::string& v) { p.options.cable.seed = number<std::uint64_t>(n, v); }},
     {"--pull-after-ms", [](Parsed& p, const std::string& n,
@@ -288,6 +340,9 @@ Options parseOptions(const std::vector<std::string>& args) {
     }
     const std::uint32_t both = parsed.bps.value_or(0);
     cable.bitsPerSecond = {parsed.bpsAb.value_or(both), parsed.bpsBa.value_or(both)};
+    for (const End e : {End::A, End::B}) {
+        cable.echoes[index(e)] = options.ends[index(e)].kind == EndKind::Echo;
+    }
     return options;
 }
 
@@ -305,6 +360,8 @@ Ends:
                           port 0 picks a free port, printed)
   tcp:HOST:PORT           connects to a raw TCP serial port
   unix:PATH               connects to a Unix-domain socket (a station's --com1 unix:PATH)
+  echo                    a loopback plug: what reaches this end goes back the other way at
+                          once, the way back not paced a second time
 
 Speed:
   --bps N                 paces both directions to N bit/s, 10 bits a byte as on an 8N1 line;
@@ -322,6 +379,9 @@ Faults (decided from --seed: the same seed and the same traffic give the same fa
   --garbage RATE[:MAX]    RATE bursts of 1 to MAX random bytes a second in each direction
                           (default MAX 16)
   --silence RATE:MS       RATE spells a second in which nothing passes either way, MS long
+  --map XX:[YY[ZZ]],...   every byte XX becomes YY, or YY ZZ, or nothing, in both directions,
+                          after the faults above (hex; as a program in the middle might:
+                          0A:0D0A a text-mode copy, FF:FFFF a telnet, 11: a swallowed XON)
   --seed N                (default 1)
   --pull-after-ms MS      pulls the cable at one end MS after the start
   --pull-end a|b          the end pulled by --pull-after-ms (default b)

@@ -11,9 +11,10 @@
 
 namespace linesim {
 
-enum class EndKind { Pty, Tty, TcpListen, TcpConnect, UnixConnect };
+enum class EndKind { Pty, Tty, TcpListen, TcpConnect, UnixConnect, Echo };
 
-// One end of the cable as named on the command line.
+// One end of the cable as named on the command line. An Echo end is a loopback plug: what
+// reaches it goes back on the cable the other way.
 struct EndAddress {
     EndKind kind = EndKind::Pty;
     std::string path;  // Pty: the symbolic link to make (may be empty); Tty: the device;
@@ -52,6 +53,8 @@ struct UsageError {
 // The arguments after the program name. Throws UsageError.
 Options parseOptions(const std::vector<std::string>& args);
 EndAddress parseEnd(const std::string& text);
+// "0A:0D,FF:FFFF,11:": each value in two hex digits, then what it becomes, none to two bytes.
+ByteMap parseMap(const std::string& option, const std::string& text);
 std::string helpText();
 
 }  // namespace linesim

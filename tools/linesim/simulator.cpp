@@ -197,6 +197,13 @@ void Simulator::timedEvents(Time t) {
 void Simulator::deliver(Direction d, Time t) {
     const End to = destination(d);
     std::span<const std::uint8_t> arrived = cable_.arrived(d, t);
+    if (!arrived.empty() && ends_[index(to)]->echoes()) {
+        const std::vector<std::uint8_t> back(arrived.begin(), arrived.end());
+        traced(d, t, arrived, cable_.arrivedMarks(d, t));
+        cable_.delivered(d, back.size());
+        cable_.send(from(to), t, back);
+        return;
+    }
     while (!arrived.empty()) {
         const int fd = ends_[index(to)]->dataFd();
         if (fd < 0) {

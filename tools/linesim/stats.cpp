@@ -22,6 +22,7 @@ const std::vector<Field>& fields() {
         {"silenced", &DirectionCounts::silenced},
         {"lost", &DirectionCounts::lost},
         {"misread", &DirectionCounts::misread},
+        {"mapped", &DirectionCounts::mapped},
     };
     return table;
 }

@@ -22,6 +22,7 @@ struct DirectionCounts {
     std::uint64_t silenced = 0;    // lost while the line was silent
     std::uint64_t lost = 0;        // nobody at the far end, or the cable pulled
     std::uint64_t misread = 0;     // read wrong by a far end set to another rate (follow)
+    std::uint64_t mapped = 0;      // passed through --map, whatever it made of them
 };
 
 struct Stats {

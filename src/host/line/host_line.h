@@ -51,6 +51,9 @@ class HostLine {
     // A line that can tell more (a reconnecting line, a remote port that refused the rate)
     // says so here; by default a line is down once it has nothing to wait on.
     virtual LineState state() const { return inputFd() < 0 ? LineState::Down : LineState::Open; }
+    // A serial device's low-latency mode while the program holds it (on, or off where the
+    // driver refused it); empty for a line whose driver has no such mode.
+    virtual std::optional<bool> lowLatency() const { return std::nullopt; }
     // Called whenever the program is about to block: a line that is not open tries to come
     // back when its time has come, without waiting.
     virtual void keepUp(std::chrono::steady_clock::time_point /*now*/) noexcept {}

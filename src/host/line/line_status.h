@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,8 @@ struct LineStatus {
     std::uint64_t bytesIn = 0;
     std::uint64_t bytesOut = 0;
     std::string traceError;  // why the wire trace stopped, when it did
+    // A serial device's low-latency mode while held; empty where the driver has none.
+    std::optional<bool> lowLatency;
 };
 
 inline std::string_view lineStateName(LineState state) {

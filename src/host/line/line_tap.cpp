@@ -72,6 +72,7 @@ LineStatus LineTap::status() const {
     LineStatus status;
     status.address = line_->description();
     status.state = line_->state();
+    status.lowLatency = line_->lowLatency();
     status.bytesIn = bytesIn_;
     status.bytesOut = bytesOut_;
     if (trace_ && trace_->failed()) {

@@ -31,6 +31,7 @@ class LineTap final : public HostLine {
     int inputFd() const override { return line_->inputFd(); }
     std::string description() const override { return line_->description(); }
     LineState state() const override { return line_->state(); }
+    std::optional<bool> lowLatency() const override { return line_->lowLatency(); }
     void keepUp(std::chrono::steady_clock::time_point now) noexcept override { line_->keepUp(now); }
     std::chrono::steady_clock::time_point nextAttention() const override {
         return line_->nextAttention();

@@ -35,6 +35,14 @@ std::optional<int> enableLowLatency(SerialFlags& device, int fd) {
     return flags;
 }
 
+std::optional<bool> lowLatencyMode(SerialFlags& device, int fd) {
+    const auto flags = device.get(fd);
+    if (!flags) {
+        return std::nullopt;
+    }
+    return (*flags & static_cast<int>(ASYNC_LOW_LATENCY)) != 0;
+}
+
 void restoreSerialFlags(SerialFlags& device, int fd, int flags) {
     device.set(fd, flags);
 }

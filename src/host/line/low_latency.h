@@ -26,6 +26,9 @@ class DeviceSerialFlags final : public SerialFlags {
 // the mode was off and is now on; empty when it was on already or the driver cannot do it.
 std::optional<int> enableLowLatency(SerialFlags& device, int fd);
 
+// Whether the driver's low-latency mode is on; empty where the driver has no serial flags.
+std::optional<bool> lowLatencyMode(SerialFlags& device, int fd);
+
 // Puts back the flags that enableLowLatency found.
 void restoreSerialFlags(SerialFlags& device, int fd, int flags);
 

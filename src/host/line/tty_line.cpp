@@ -155,6 +155,7 @@ void TtyLine::openLocked() {
 
 void TtyLine::prepare() noexcept {
     originalSerialFlags_ = enableLowLatency(*serialFlags_, fd_.get());
+    lowLatency_ = lowLatencyMode(*serialFlags_, fd_.get());
     SysfsReceiveTrigger trigger(receiveTriggerFile(path_));
     if (const auto found = lowerReceiveTrigger(trigger)) {
         originalTrigger_ = found;

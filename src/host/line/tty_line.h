@@ -46,6 +46,7 @@ class TtyLine final : public HostLine {
     int inputFd() const override { return fd_.get(); }
     std::string description() const override { return path_; }
     LineState state() const override;
+    std::optional<bool> lowLatency() const override { return lowLatency_; }
     void keepUp(std::chrono::steady_clock::time_point now) noexcept override;
     std::chrono::steady_clock::time_point nextAttention() const override;
 
@@ -72,6 +73,7 @@ class TtyLine final : public HostLine {
     std::unique_ptr<SerialFlags> serialFlags_;
     // The serial flags to put back, when low latency was switched on for this open.
     std::optional<int> originalSerialFlags_;
+    std::optional<bool> lowLatency_;  // as the driver had it after this open asked for it
     // The UART's receive trigger to put back, once lowered; a hang-up leaves it as set.
     std::optional<int> originalTrigger_;
     LineFormat initial_;

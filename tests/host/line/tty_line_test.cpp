@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "fake_serial_flags.h"
 #include "host/line/com1.h"
@@ -403,9 +404,17 @@ TEST(DeviceSerialFlags, LowLatencyIsOnForEachOpenAndTheFlagsFoundArePutBackAtClo
     {
         host::TtyLine line(link.string(), std::make_unique<host_tests::FakeSerialFlags>(driver));
         EXPECT_EQ(driver.flags, kOther | ASYNC_LOW_LATENCY) << "on at open";
+        EXPECT_EQ(line.lowLatency(), true) << "as the line tells it";
     }
     EXPECT_EQ(driver.flags, kOther) << "put back at close";
-
+    for (const auto& [flags, settable, told] :
+         {std::tuple{std::optional<int>{kOther}, false, std::optional<bool>{false}},
+          std::tuple{std::optional<int>{}, true, std::optional<bool>{}}}) {
+        // A driver that refuses the mode, and one without serial flags.
+        host_tests::DriverFlags other{flags, settable, {}};
+        host::TtyLine line(link.string(), std::make_unique<host_tests::FakeSerialFlags>(other));
+        EXPECT_EQ(line.lowLatency(), told);
+    }
     {
         host::TtyLine line(link.string(), std::make_unique<host_tests::FakeSerialFlags>(driver));
         // Unplugged: nothing is left to put back on a device that is gone.
