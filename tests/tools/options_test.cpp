@@ -108,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  EXPECT_EQ(map[0x11], std::vector<std::uint8_t>{});
                                  EXPECT_FALSE(map[0x0D]) << "a value not given is left alone";
                              }},
-                    GoodCase{"--a tcp:localhost:2323 --b pty", [](const Options& o) {
+                    GoodCase{"--a tcp:localhost:2323 --b pty",
+                             [](const Options& o) {
                                  EXPECT_EQ(o.ends[0].kind, EndKind::TcpConnect);
                                  EXPECT_EQ(o.ends[0].host, "localhost");
                                  EXPECT_EQ(o.ends[0].port, 2323);
