@@ -17,7 +17,6 @@ ESCKEY  equ     1Bh
 FIRST_TICKS  equ 55             ; a frame's first byte: 3 s, then NAK again
 NEXT_TICKS   equ 9              ; each further byte of a frame: 0.5 s
 QUIET_TICKS  equ 2              ; a drain ends once the line is this quiet
-ALONE_TICKS  equ 2              ; a lone EOT or CAN has no byte behind it this long
 RESEND_TICKS equ 6              ; an unanswered end of file or batch is sent again
 RESENDS      equ 3
 LINGER_TICKS equ 27             ; after the last ACK: answer a repeat of the last frame
@@ -59,6 +58,7 @@ start:
         call    uart_save
         mov     byte [uart_saved], 1
         call    uart_setup
+        call    calibrate
         cmp     byte [mode], 'S'
         jne     .receive
         call    send_main
@@ -85,6 +85,7 @@ quit:
 .restore:
         cmp     byte [uart_saved], 0
         je      .exit
+        call    tx_flush
         call    uart_restore
 .exit:
         mov     al, [exit_code]
