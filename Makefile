@@ -4,7 +4,7 @@ BUILD := build
 JOBS ?= $(shell nproc)
 COM1 ?=
 
-.PHONY: deps configure build run test vmtest unit-san format format-check fuzz soak bench package
+.PHONY: deps configure build run test vmtest dostest unit-san format format-check fuzz soak bench package
 
 deps:
 	@scripts/install-deps
@@ -41,6 +41,11 @@ test: format-check build unit-san
 # it too, as the ctest vm_serial_drivers).
 vmtest: build
 	@scripts/vm/vmtest $(BUILD)
+
+# The DOS partner, TVPART.COM, in DOSBox against the program (make test runs it too, as the
+# ctest dos_partner); prints the paced efficiency with the PC beside a pty pair's.
+dostest: build
+	@partner/dos/dostest $(BUILD)
 
 unit-san: deps
 	@cmake --preset sanitizers
