@@ -4,8 +4,8 @@ BUILD := build
 JOBS ?= $(shell nproc)
 COM1 ?=
 
-.PHONY: deps deps-build deps-package configure build run test vmtest unit-san format format-check \
-        fuzz soak bench package
+.PHONY: deps deps-build deps-package configure build run test vmtest dostest unit-san format \
+        format-check fuzz soak bench package
 
 # What a task installs: the build and make run only what they need, the tests everything.
 deps:
@@ -49,6 +49,11 @@ test: deps format-check build unit-san
 # it too, as the ctest vm_serial_drivers).
 vmtest: deps build
 	@scripts/vm/vmtest $(BUILD)
+
+# The DOS partner, TVPART.COM, in DOSBox against the program (make test runs it too, as the
+# ctest dos_partner); prints the paced efficiency with the PC beside a pty pair's.
+dostest: deps build
+	@partner/dos/dostest $(BUILD)
 
 unit-san: deps
 	@cmake --preset sanitizers
