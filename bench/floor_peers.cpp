@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <numeric>
 
-#include "trace/wire_format.h"
+#include "wire/wire_format.h"
 
 namespace bench {
 

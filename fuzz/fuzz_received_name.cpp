@@ -23,7 +23,6 @@
 #include "harness/drive_sandbox.h"
 #include "harness/fuzz_line.h"
 #include "harness/fuzz_operator.h"
-#include "protocol/console_operator.h"
 #include "protocol/control.h"
 #include "protocol/frames.h"
 #include "protocol/operator.h"
@@ -31,6 +30,7 @@
 #include "protocol/receiver.h"
 #include "protocol/station.h"
 #include "support/fake_clock.h"
+#include "transfer/console_operator.h"
 #include "transfer/receive_naming.h"
 #include "transfer/receive_pattern.h"
 
@@ -156,7 +156,7 @@ void checkOpen(fuzzing::DriveSandbox& sandbox, const std::string& name, std::str
     const bool commandLine = front == FrontEnd::CommandLine;
     files::Dos dos(sandbox.disk(), sandbox.drives(),
                    commandLine ? files::HostPaths::Taken : files::HostPaths::Refused);
-    protocol::ConsoleOperator consoleOp{console};
+    transfer::ConsoleOperator consoleOp{console};
     CommandLineOperator commandOp{overwrite};
     protocol::Operator& op = commandLine ? static_cast<protocol::Operator&>(commandOp) : consoleOp;
     protocol::Station station{console, dos, line, op};

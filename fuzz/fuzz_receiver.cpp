@@ -22,10 +22,10 @@
 #include "harness/fuzz_line.h"
 #include "harness/fuzz_operator.h"
 #include "harness/line_script.h"
-#include "protocol/console_operator.h"
 #include "protocol/control.h"
 #include "protocol/station.h"
 #include "support/fake_clock.h"
+#include "transfer/console_operator.h"
 #include "transfer/receive.h"
 
 namespace {
@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     console::Console console(keyboard, clock, std::chrono::microseconds{0});
     {
         files::Dos dos(sandbox.disk(), sandbox.drives());
-        protocol::ConsoleOperator op{console};
+        transfer::ConsoleOperator op{console};
         protocol::Station station{console, dos, line, op};
         station.pollBudget = kBudget;
         station.machine = machine;

@@ -13,8 +13,8 @@
 #include "host/services/host_clock.h"
 #include "host/services/signalled_disk.h"
 #include "host/services/waiter.h"
-#include "protocol/console_operator.h"
 #include "protocol/station.h"
+#include "transfer/console_operator.h"
 
 namespace app {
 
@@ -42,7 +42,7 @@ class HostSession {
     console::Console console;
     host::SignalledDisk disk;
     files::Dos dos;
-    protocol::ConsoleOperator consoleOperator;
+    transfer::ConsoleOperator consoleOperator;
     protocol::Station station;
 
   private:

@@ -7,7 +7,7 @@
 #include "app/word_wrap.h"
 #include "serial/io_port.h"
 #include "settings/line_speeds.h"
-#include "trace/wire_format.h"
+#include "wire/wire_format.h"
 
 namespace app {
 

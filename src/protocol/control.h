@@ -1,6 +1,6 @@
 #pragma once
 
-#include "trace/wire_format.h"
+#include "wire/wire_format.h"
 
 // The protocol speaks the line's alphabet under its own names (protocol::kAck, ...).
 namespace protocol {

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "serial/status_wait.h"
-#include "trace/wire_format.h"
+#include "wire/wire_format.h"
 
 namespace serial {
 

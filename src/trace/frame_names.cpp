@@ -2,7 +2,7 @@
 
 #include <cstdio>
 #include "trace/frame_scan.h"
-#include "trace/wire_format.h"
+#include "wire/wire_format.h"
 
 namespace trace {
 

@@ -1,6 +1,6 @@
 #include "trace/frame_scan.h"
 
-#include "trace/wire_format.h"
+#include "wire/wire_format.h"
 
 namespace trace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <regex>
 
-#include "trace/wire_format.h"
+#include "wire/wire_format.h"
 
 namespace traceview {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "trace/wire_format.h"
 #include "trace/wire_trace.h"
+#include "wire/wire_format.h"
 
 namespace traceview {
 

@@ -45,7 +45,7 @@ inline std::string titleRow() {
 struct ShellFixture : testing::Test {
     testing_support::StationFixture f;
     console::Console con{f.terminal, f.clock, 20us};
-    protocol::ConsoleOperator op{con};
+    transfer::ConsoleOperator op{con};
     protocol::Station station{con, f.dos, f.port, op};
 
     Seen look() const {

@@ -6,12 +6,12 @@
 #include "console/console.h"
 #include "files/disk.h"
 #include "files/dos.h"
-#include "protocol/console_operator.h"
 #include "protocol/station.h"
 #include "support/fake_clock.h"
 #include "support/memory_port.h"
 #include "support/scripted_terminal.h"
 #include "support/temp_dir.h"
+#include "transfer/console_operator.h"
 
 namespace testing_support {
 
@@ -27,7 +27,7 @@ struct StationFixture {
     files::Dos dos{disk,
                    files::DriveMap{{'A', driveA.path().string()}, {'B', driveB.path().string()}}};
     MemoryPort port{&clock};
-    protocol::ConsoleOperator op{console};
+    transfer::ConsoleOperator op{console};
     protocol::Station station{console, dos, port, op};
 
     std::string row(int r) const { return console.screen().rowText(r); }

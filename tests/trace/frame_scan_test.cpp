@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "trace/wire_format.h"
+#include "wire/wire_format.h"
 
 namespace trace {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "support/temp_dir.h"
-#include "trace/wire_format.h"
 #include "trace/wire_trace.h"
+#include "wire/wire_format.h"
 
 namespace traceview_test {
 

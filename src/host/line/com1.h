@@ -4,16 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "host/line/com1_error.h"
 #include "host/line/line_status.h"
 #include "host/services/waiter.h"
 #include "serial/io_port.h"
 
 namespace host {
-
-// Why COM1 could not be opened, in one line that names the device.
-struct Com1Error {
-    std::string message;
-};
 
 // The serial line given with --com1, opened for this program alone and driven through an
 // emulated 8250. Destroying it restores the line's original settings and releases its locks.

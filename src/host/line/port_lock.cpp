@@ -15,7 +15,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/line/com1.h"
+#include "host/line/com1_error.h"
 #include "host/line/fd_io.h"
 
 namespace host {

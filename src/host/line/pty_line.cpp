@@ -11,7 +11,7 @@
 #include <cstring>
 #include <thread>
 
-#include "host/line/com1.h"
+#include "host/line/com1_error.h"
 #include "host/line/termios_format.h"
 
 namespace host {

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/line/com1.h"
+#include "host/line/com1_error.h"
 #include "host/services/signals.h"
 #include "posix/tcp_sockets.h"
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <utility>
 
-#include "host/line/com1.h"
+#include "host/line/com1_error.h"
 #include "host/line/open_failure.h"
 #include "host/line/receive_trigger.h"
 #include "host/line/termios_format.h"

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/line/com1.h"
+#include "host/line/com1_error.h"
 #include "host/line/port_lock.h"
 #include "posix/unix_sockets.h"
 

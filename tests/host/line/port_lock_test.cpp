@@ -16,7 +16,7 @@
 #include <fstream>
 #include <optional>
 
-#include "host/line/com1.h"
+#include "host/line/com1_error.h"
 #include "support/temp_dir.h"
 
 namespace {

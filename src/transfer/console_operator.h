@@ -3,18 +3,18 @@
 #include "console/console.h"
 #include "protocol/operator.h"
 
-namespace protocol {
+namespace transfer {
 
 // The operator at the console: each question in its form on the screen, answered by keys;
 // Escape cancels.
-class ConsoleOperator : public Operator {
+class ConsoleOperator : public protocol::Operator {
   public:
     // An empty row of the sender's screens.
     static constexpr int kNoticeRow = 16;
 
     explicit ConsoleOperator(console::Console& console) : console_(console) {}
 
-    bool replaceExisting(std::string_view name, ExistingFile asked) override;
+    bool replaceExisting(std::string_view name, protocol::ExistingFile asked) override;
     std::string replacementName() override;
     bool selectionCorrect() override;
     void refusalNotice(std::string_view text) override;
@@ -25,4 +25,4 @@ class ConsoleOperator : public Operator {
     console::Console& console_;
 };
 
-}  // namespace protocol
+}  // namespace transfer

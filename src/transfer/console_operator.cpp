@@ -1,8 +1,8 @@
-#include "protocol/console_operator.h"
+#include "transfer/console_operator.h"
 
 #include <string>
 
-namespace protocol {
+namespace transfer {
 
 namespace {
 
@@ -36,15 +36,15 @@ void atNoticeRow(console::Console& console, Write write) {
 
 }  // namespace
 
-bool ConsoleOperator::replaceExisting(std::string_view name, ExistingFile asked) {
+bool ConsoleOperator::replaceExisting(std::string_view name, protocol::ExistingFile asked) {
     auto& con = console_;
     switch (asked) {
-        case ExistingFile::Typed:
+        case protocol::ExistingFile::Typed:
             con.endLine();
             con.endLine();
             con.write("File " + std::string(name) + " already exists - overwrite (Y/N): ");
             break;
-        case ExistingFile::Arriving:
+        case protocol::ExistingFile::Arriving:
             con.place(6, 1);
             con.writeBlankLine();
             con.place(6, 1);
@@ -84,4 +84,4 @@ void ConsoleOperator::refusalNoticeWithdrawn() {
     atNoticeRow(console_, [&] { console_.writeBlankLine(); });
 }
 
-}  // namespace protocol
+}  // namespace transfer
