@@ -123,7 +123,7 @@ int runCommand(const CommandOptions& options) {
     } catch (const host::Interrupted&) {
         // Ended in the linger after the transfer's last answer, what was delivered stands;
         // before it, the ends have sent the partner the local abort's CAN on the way out.
-        if (!station.settled) {
+        if (!protocol::transferSettled(station)) {
             station.endings.add(station.progress, protocol::Outcome::LocalAbort);
             interrupted = true;
         }

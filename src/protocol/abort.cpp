@@ -36,7 +36,7 @@ void commonEnding(Station& station) {
 void leaveTransfer(Station& station) {
     // A transmitter still busy after this many looks will not take the CAN.
     constexpr int kTransmitterLooks = 10'000;
-    if (!station.transferring || station.settled) {
+    if (station.phase != TransferPhase::Running) {
         return;
     }
     for (int look = 0; look < kTransmitterLooks; ++look) {

@@ -24,20 +24,19 @@ void commonEnding(Station& station);
 // the CAN is dropped when it stays busy. Nothing is drawn and no file is touched.
 void leaveTransfer(Station& station);
 
-// Runs one transfer (or a batch of them) with station.transferring set; when the program is
+// Runs one transfer (or a batch of them) in the phase Running; when the program is
 // ended in its middle, the partner is sent the CAN on the way out. Nested runs send it once.
 template <typename Step>
 auto duringTransfer(Station& station, Step step) -> decltype(step()) {
-    if (station.transferring) {
+    if (transferRuns(station)) {
         return step();
     }
     struct Mark {
         Station& station;
-        explicit Mark(Station& s) : station(s) {
-            station.transferring = true;
-            station.settled = false;
+        explicit Mark(Station& s) : station(s) { station.phase = TransferPhase::Running; }
+        ~Mark() {
+            station.phase = transferSettled(station) ? TransferPhase::Settled : TransferPhase::Idle;
         }
-        ~Mark() { station.transferring = false; }
         Mark(const Mark&) = delete;
         Mark& operator=(const Mark&) = delete;
     } mark(station);

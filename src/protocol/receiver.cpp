@@ -244,7 +244,7 @@ void FileReceiver::syncLoss() {
 // After the ACK that ends a transfer, which may not have reached the sender: the sender's last
 // frame sent again is answered with ACK again, until the line has been quiet for a while.
 void answerTheLastFrameAgain(Station& station, std::span<const std::uint8_t> last) {
-    station.settled = true;
+    settleTransfer(station);
     auto& clock = station.console.clock();
     const auto quiet = endLinger(station);
     const auto end = clock.now() + 4 * quiet;  // a line that never stops

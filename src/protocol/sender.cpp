@@ -294,7 +294,7 @@ void sendFile(Station& station, const Outgoing& outgoing, TransferFlags& flags,
     }
     station.endings.add(station.progress, Outcome::Delivered);
     if (!flags.batch) {
-        station.settled = true;
+        settleTransfer(station);
         con.standardPause();
     }
 }
@@ -327,7 +327,7 @@ void endBatch(Station& station, TransferFlags& flags) {
     }
     if (sendUntilAnswered(station, endOfBatchFrame(), RefusedFrame::EndOfBatch, flags, pace) ==
         Stage::Done) {
-        station.settled = true;
+        settleTransfer(station);
     }
 }
 

@@ -12,6 +12,20 @@
 
 namespace protocol {
 
+// Where the line stands in the transfers: whether a program ended now owes the partner a CAN,
+// and whether what the last transfer delivered stands.
+enum class TransferPhase {
+    // No transfer has run, or the last one ended before its last frame was answered.
+    Idle,
+    // A transfer runs (duringTransfer): the program ended now owes the partner a CAN.
+    Running,
+    // It runs on after its last frame was answered: a program ended in the linger owes the
+    // partner no CAN, and what it delivered stands.
+    Lingering,
+    // The last transfer ended after its last frame was answered.
+    Settled,
+};
+
 // The program-wide state and the services every operation works through. Owned by the
 // program entry and passed by reference; nothing else is global.
 struct Station {
@@ -31,15 +45,25 @@ struct Station {
     serial::UartSnapshot snapshot{};
     // What the sender and the receiver publish of the file on the line.
     TransferProgress progress{};
-    // Set while a transfer runs (duringTransfer): the program ended then owes the partner a
-    // CAN.
-    bool transferring = false;
-    // Set once the last frame of a transfer is answered: a program ended in the linger after
-    // it owes the partner no CAN, and what it delivered stands.
-    bool settled = false;
+    TransferPhase phase = TransferPhase::Idle;
     // How each file ended, published by the ends and the error reports.
     TransferEndings endings{};
 };
+
+// Whether a transfer runs, settled or not.
+inline bool transferRuns(const Station& station) {
+    return station.phase == TransferPhase::Running || station.phase == TransferPhase::Lingering;
+}
+
+// Whether the last frame of the transfer that runs, or that ran last, was answered.
+inline bool transferSettled(const Station& station) {
+    return station.phase == TransferPhase::Lingering || station.phase == TransferPhase::Settled;
+}
+
+// The last frame of a transfer is answered.
+inline void settleTransfer(Station& station) {
+    station.phase = transferRuns(station) ? TransferPhase::Lingering : TransferPhase::Settled;
+}
 
 // The line-speed index of the current machine.
 inline int lineSpeedIndex(const Station& station) {

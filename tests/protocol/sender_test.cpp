@@ -613,26 +613,30 @@ TEST(SenderCases, TheLargestFileEndsCleanlyAndOneByteMoreFailsWithCode6) {
 // A program that leaves on a signal owes the partner a CAN only while a transfer runs, and
 // never waits for a transmitter that does not take it.
 TEST_F(SenderTest, LeavingMidTransferSendsTheCanOnlyWhenTheLineTakesIt) {
-    std::vector<bool> transferring;
+    using protocol::TransferPhase;
+    std::vector<TransferPhase> phases;
     ScriptedReceiver receiver{f.port};
-    receiver.onFrame = [&](const Bytes&) { transferring.push_back(f.station.transferring); };
-    EXPECT_FALSE(f.station.transferring);
+    receiver.onFrame = [&](const Bytes&) { phases.push_back(f.station.phase); };
+    EXPECT_EQ(f.station.phase, TransferPhase::Idle);
     send("ONE.DAT", "ONE.DAT", {0x41});
-    EXPECT_EQ(transferring, (std::vector<bool>{true, true}));  // the block and EOT
-    EXPECT_FALSE(f.station.transferring);
+    // The block and EOT, both before the last frame was answered.
+    EXPECT_EQ(phases, (std::vector<TransferPhase>{TransferPhase::Running, TransferPhase::Running}));
+    EXPECT_EQ(f.station.phase, TransferPhase::Settled);
 
     struct Case {
-        bool transferring;
+        TransferPhase phase;
         bool busy;
         Bytes sent;
     };
     for (const Case& c :
-         {Case{false, false, {}}, Case{true, false, {kCan}}, Case{true, true, {}}}) {
+         {Case{TransferPhase::Idle, false, {}}, Case{TransferPhase::Running, false, {kCan}},
+          Case{TransferPhase::Running, true, {}}, Case{TransferPhase::Lingering, false, {}},
+          Case{TransferPhase::Settled, false, {}}}) {
         testing_support::StationFixture g;
         g.port.transmitterBusy = c.busy;
-        g.station.transferring = c.transferring;
+        g.station.phase = c.phase;
         protocol::leaveTransfer(g.station);
-        EXPECT_EQ(g.port.sent, c.sent) << c.transferring << c.busy;
+        EXPECT_EQ(g.port.sent, c.sent) << static_cast<int>(c.phase) << c.busy;
         EXPECT_EQ(g.row(20), std::string(80, ' '));
     }
 }
