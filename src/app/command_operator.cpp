@@ -8,13 +8,13 @@ CommandOperator::CommandOperator(bool overwrite, std::optional<std::chrono::mill
 void CommandOperator::watch(console::Clock& clock, const protocol::TransferProgress& progress,
                             const protocol::TransferEndings& endings, std::function<void()> onLook,
                             std::function<void(std::string_view)> onNotice,
-                            std::function<bool()> lineLost) {
+                            std::function<bool()> lineGoneForGood) {
     clock_ = &clock;
     progress_ = &progress;
     endings_ = &endings;
     onLook_ = std::move(onLook);
     onNotice_ = std::move(onNotice);
-    lineGone_ = std::move(lineLost);
+    lineGoneForGood_ = std::move(lineGoneForGood);
     seen_ = moves();
     lastChange_ = clock.now();
 }
@@ -53,7 +53,7 @@ bool CommandOperator::cancelRequested() {
     if (onLook_) {
         onLook_();
     }
-    if (lineGone_ && lineGone_()) {
+    if (lineGoneForGood_ && lineGoneForGood_()) {
         lineLost_ = true;
         return true;
     }

@@ -23,11 +23,12 @@ class CommandOperator : public protocol::Operator {
     CommandOperator(bool overwrite, std::optional<std::chrono::milliseconds> timeout);
 
     // What the ends publish, for the timeout; every look for a cancel is passed on to
-    // `onLook`, which draws the progress, and every notice to `onNotice`; `lineLost` tells
-    // whether the line is gone for good. Until then no cancel comes.
+    // `onLook`, which draws the progress, and every notice to `onNotice`; `lineGoneForGood`
+    // tells whether the line is gone for good. Until then no cancel comes.
     void watch(console::Clock& clock, const protocol::TransferProgress& progress,
                const protocol::TransferEndings& endings, std::function<void()> onLook,
-               std::function<void(std::string_view)> onNotice, std::function<bool()> lineLost = {});
+               std::function<void(std::string_view)> onNotice,
+               std::function<bool()> lineGoneForGood = {});
 
     bool replaceExisting(std::string_view name, protocol::ExistingFile asked) override;
     std::string replacementName() override { return {}; }
@@ -36,6 +37,7 @@ class CommandOperator : public protocol::Operator {
     void refusalNoticeWithdrawn() override {}
     bool cancelRequested() override;
 
+    // Why a cancel came: the time-out ran out, or the line was gone for good.
     bool timedOut() const { return timedOut_; }
     bool lineLost() const { return lineLost_; }
     // When the time-out cancels unless the transfer gets on first; time_point::max() for never.
@@ -62,7 +64,8 @@ class CommandOperator : public protocol::Operator {
     const protocol::TransferEndings* endings_ = nullptr;
     std::function<void()> onLook_;
     std::function<void(std::string_view)> onNotice_;
-    std::function<bool()> lineGone_;
+    // The question asked at each look; lineLost_ below is its answer once it was yes.
+    std::function<bool()> lineGoneForGood_;
     Moves seen_;
     console::Clock::time_point lastChange_;
     bool timedOut_ = false;
