@@ -132,15 +132,6 @@ Handle Dos::openRead(std::string_view name) {
     return adopt(fd, Mode::ReadText, false);
 }
 
-Handle Dos::openWrite(std::string_view name) {
-    const Location location = locate(name);
-    const int fd = disk_.open(location.path(), O_WRONLY | O_CREAT | O_TRUNC, kNewFileMode);
-    if (fd < 0) {
-        fail(location.exists() ? errorCode(-fd) : creationErrorCode(-fd));
-    }
-    return adopt(fd, Mode::WriteText, true);
-}
-
 // Read a chunk at a time as the items need it, up to the first 1Ah only: nothing after it
 // belongs to the text.
 TextCursor& Dos::text(OpenFile& open) {
@@ -451,9 +442,6 @@ void Dos::close(Handle handle) {
         return;
     }
     try {
-        if (open.mode == Mode::WriteText) {
-            writeAll(open, std::string(1, kEndOfText), open.written);
-        }
         settleHeld(open);
     } catch (const FileError&) {
         release(handle);

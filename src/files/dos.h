@@ -61,16 +61,16 @@ class Dos {
     Dos& operator=(const Dos&) = delete;
 
     // Text files.
-    Handle openRead(std::string_view name);   // fails with 53 when missing
-    Handle openWrite(std::string_view name);  // truncates or creates
-    double readNumber(Handle file);           // settings-file item rules
-    std::string readName(Handle file);        // list-file item rules
+    Handle openRead(std::string_view name);  // fails with 53 when missing
+    double readNumber(Handle file);          // settings-file item rules
+    std::string readName(Handle file);       // list-file item rules
     bool atEnd(Handle file);
     // The line the next item begins on, from 1.
     std::size_t textLine(Handle file);
     // The LFs without a CR before them among the characters the items took.
     std::size_t bareLineFeeds(Handle file);
-    void writeLine(Handle file, std::string_view text);  // text, CR LF
+    // Into a replacement (openReplacement): text, CR LF.
+    void writeLine(Handle file, std::string_view text);
 
     // Record files of 128-byte records, numbered from 1 to 32,767: a record beyond is an
     // overflow (error 6), but a read there gives the end of a file that holds no byte there.
@@ -102,8 +102,8 @@ class Dos {
     // tell, which leaves the transfer itself alone.
     std::optional<std::uint64_t> size(Handle file);
 
-    // A text file open for writing gets its 1Ah here. The handle is closed even when this
-    // fails; a handle that is not open is left alone.
+    // Held records reach the disk here, and a replacement is discarded. The handle is closed
+    // even when this fails; a handle that is not open is left alone.
     void close(Handle file);
     // Closes every open file, even when one of them fails; gives the first failure's code, 0
     // when all closed cleanly. It never throws: the error reports run it.

@@ -172,9 +172,9 @@ TEST_F(ShellFixture, ExitClosesFilesLeftOpenAndGivesTheFailureOfClosing) {
     testing_support::TestDisk disk;
     files::Dos dos{disk, files::DriveMap{{'A', f.driveA.path().string()}}};
     protocol::Station onTestDisk{con, dos, f.port, op};
-    dos.openWrite("KEPT.TXT");
+    dos.openNewRecords("KEPT.BIN");
     press('6');
-    disk.failWith(testing_support::TestDisk::Call::Pwrite, ENOSPC);
+    disk.failWith(testing_support::TestDisk::Call::Close, ENOSPC);
     EXPECT_EQ(app::runStation(onTestDisk), files::kDiskFull);
     EXPECT_EQ(disk.calls(testing_support::TestDisk::Call::Close), 1)
         << "the exit closed it all the same";

@@ -50,12 +50,14 @@ const auto openRead = [](files::Dos& d, console::Console&) { d.openRead("DATA.TX
 const auto readNumber = [](files::Dos& d, console::Console&) {
     d.readNumber(d.openRead("DATA.TXT"));
 };
-const auto writeNew = [](files::Dos& d, console::Console&) { d.openWrite("NEW.TXT"); };
-const auto writeOld = [](files::Dos& d, console::Console&) { d.openWrite("DATA.TXT"); };
+const auto receiveNew = [](files::Dos& d, console::Console&) { d.openNewRecords("NEW.BIN"); };
+const auto receiveOld = [](files::Dos& d, console::Console&) { d.openNewRecords("FILE.BIN"); };
 const auto writeLine = [](files::Dos& d, console::Console&) {
-    d.writeLine(d.openWrite("NEW.TXT"), "x");
+    d.writeLine(d.openReplacement("DATA.TXT"), "x");
 };
-const auto closeText = [](files::Dos& d, console::Console&) { d.close(d.openWrite("NEW.TXT")); };
+const auto closeRecords = [](files::Dos& d, console::Console&) {
+    d.close(d.openRecords("NEW.BIN"));
+};
 const auto recordsNew = [](files::Dos& d, console::Console&) { d.openRecords("NEW.BIN"); };
 const auto recordsOld = [](files::Dos& d, console::Console&) { d.openRecords("FILE.BIN"); };
 const auto readRecord = [](files::Dos& d, console::Console&) {
@@ -90,15 +92,15 @@ INSTANTIATE_TEST_SUITE_P(
         HostFailure{"directory: not one", openRead, Call::List, ENOTDIR, 71},
         HostFailure{"directory: I/O error", openRead, Call::List, EIO, 72},
         HostFailure{"read: I/O error", readNumber, Call::Pread, EIO, 72},
-        HostFailure{"create text: read-only", writeNew, Call::Open, EROFS, 70},
-        HostFailure{"create text: directory full", writeNew, Call::Open, ENOSPC, 67},
-        HostFailure{"create text: directory gone", writeNew, Call::Open, ENOENT, 71},
-        HostFailure{"rewrite text: not allowed", writeOld, Call::Open, EPERM, 70},
+        HostFailure{"create received: read-only", receiveNew, Call::Open, EROFS, 70},
+        HostFailure{"create received: directory full", receiveNew, Call::Open, ENOSPC, 67},
+        HostFailure{"create received: directory gone", receiveNew, Call::Open, ENOENT, 71},
+        HostFailure{"receive over a file: not allowed", receiveOld, Call::Open, EPERM, 70},
         HostFailure{"write line: disk full", writeLine, Call::Pwrite, ENOSPC, 61},
         HostFailure{"write line: quota", writeLine, Call::Pwrite, EDQUOT, 61},
         HostFailure{"write line: I/O error", writeLine, Call::Pwrite, EIO, 72},
-        HostFailure{"end mark: disk full", closeText, Call::Pwrite, ENOSPC, 61},
-        HostFailure{"close: I/O error", closeText, Call::Close, EIO, 72},
+        HostFailure{"end mark: disk full", replace, Call::Pwrite, ENOSPC, 61, 1},
+        HostFailure{"close: I/O error", closeRecords, Call::Close, EIO, 72},
         HostFailure{"create records: directory full", recordsNew, Call::Open, ENOSPC, 67},
         HostFailure{"create records: quota", recordsNew, Call::Open, EDQUOT, 67},
         HostFailure{"create records: no descriptors", recordsNew, Call::Open, EMFILE, 67},
@@ -133,7 +135,7 @@ TEST_F(DosFixture, AMissingDriveDirectoryIsNotReady) {
     const std::string gone = (a / "gone").string();
     files::Dos lost{disk, files::DriveMap{{'A', gone}}};
     EXPECT_EQ(fileErrorCode([&] { lost.openRead("DATA.TXT"); }), files::kDiskNotReady);
-    EXPECT_EQ(fileErrorCode([&] { lost.openWrite("DATA.TXT"); }), files::kDiskNotReady);
+    EXPECT_EQ(fileErrorCode([&] { lost.openNewRecords("DATA.TXT"); }), files::kDiskNotReady);
     EXPECT_EQ(fileErrorCode([&] { lost.openRecords("DATA.TXT"); }), files::kDiskNotReady);
     EXPECT_FALSE(std::filesystem::exists(gone));
 }
@@ -145,7 +147,7 @@ TEST_F(DosFixture, AWriteProtectedDriveRefusesNewFiles) {
     std::filesystem::permissions(
         a.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     EXPECT_EQ(fileErrorCode([&] { dos.openRecords("NEW.DAT"); }), files::kWriteProtected);
-    EXPECT_EQ(fileErrorCode([&] { dos.openWrite("NEW.TXT"); }), files::kWriteProtected);
+    EXPECT_EQ(fileErrorCode([&] { dos.openNewRecords("NEW.BIN"); }), files::kWriteProtected);
 }
 
 }  // namespace

@@ -54,7 +54,6 @@ struct Operation {
 
 const std::vector<Operation> kOperations = {
     {"open for reading", [](files::Dos& d, const std::string& n) { d.openRead(n); }},
-    {"open for writing", [](files::Dos& d, const std::string& n) { d.openWrite(n); }},
     {"open records", [](files::Dos& d, const std::string& n) { d.openRecords(n); }},
     {"delete", [](files::Dos& d, const std::string& n) { d.remove(n); }},
     {"open records anew", [](files::Dos& d, const std::string& n) { d.openNewRecords(n); }},

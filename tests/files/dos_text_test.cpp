@@ -23,25 +23,20 @@ TEST_F(DosText, OpenForReadingIsTheExistenceTest) {
     EXPECT_EQ(fileErrorCode([&] { dos.openRead("B:DATA.TXT"); }), files::kFileNotFound);
 }
 
-TEST_F(DosText, WrittenLinesEndInCrLfAndCloseAddsTheEndMark) {
-    const files::Handle out = dos.openWrite("NOTES.TXT");
+TEST_F(DosText, WrittenLinesEndInCrLfAndTheCommitAddsTheEndMark) {
+    a.write("notes.txt", "old contents that are longer");
+    const files::Handle out = dos.openReplacement("NOTES.TXT");
     dos.writeLine(out, " 10 ");
     dos.writeLine(out, "");
-    dos.close(out);
-    EXPECT_EQ(a.read("NOTES.TXT"), bytes(" 10 \r\n\r\n\x1a"));
-}
-
-TEST_F(DosText, OpenForWritingEmptiesAnExistingFileAndKeepsItsHostName) {
-    a.write("notes.txt", "old contents that are longer");
-    dos.close(dos.openWrite("NOTES.TXT"));
-    EXPECT_EQ(a.read("notes.txt"), bytes("\x1a"));
+    dos.commitReplacement(out);
+    EXPECT_EQ(a.read("notes.txt"), bytes(" 10 \r\n\r\n\x1a"));
     EXPECT_FALSE(a.exists("NOTES.TXT"));
 }
 
 TEST_F(DosText, NewFilesGetTheCaseTheyWereGivenAndLongPartsAreCut) {
-    dos.close(dos.openWrite("New.Txt"));
-    dos.close(dos.openWrite("b:ABCDEFGHIJ.TEXT"));
-    dos.close(dos.openWrite("LIST    .   "));
+    dos.close(dos.openRecords("New.Txt"));
+    dos.close(dos.openRecords("b:ABCDEFGHIJ.TEXT"));
+    dos.close(dos.openRecords("LIST    .   "));
     EXPECT_TRUE(a.exists("New.Txt"));
     EXPECT_TRUE(b.exists("ABCDEFGH.TEX"));
     EXPECT_TRUE(a.exists("LIST"));
@@ -79,7 +74,8 @@ TEST_F(DosText, AnEmptyFileIsAtEndAndHasNoItem) {
 }
 
 TEST_F(DosText, HandlesAreCheckedForTheirUse) {
-    const files::Handle out = dos.openWrite("OUT.TXT");
+    a.write("OUT.TXT", "old");
+    const files::Handle out = dos.openReplacement("OUT.TXT");
     EXPECT_EQ(fileErrorCode([&] { dos.readNumber(out); }), files::kBadFileMode);
     EXPECT_EQ(fileErrorCode([&] { dos.readRecord(out, 1); }), files::kBadFileMode);
     dos.close(out);
@@ -87,23 +83,25 @@ TEST_F(DosText, HandlesAreCheckedForTheirUse) {
     EXPECT_EQ(fileErrorCode([&] { dos.close(out); }), 0);  // closing twice is harmless
 }
 
-TEST_F(DosText, CloseAllClosesEveryFileAndEndsTextFiles) {
+TEST_F(DosText, CloseAllClosesEveryFileAndDiscardsAReplacement) {
     a.write("IN.TXT", "1");
+    a.write("OUT.TXT", "old");
     const files::Handle in = dos.openRead("IN.TXT");
-    const files::Handle out = dos.openWrite("OUT.TXT");
+    const files::Handle out = dos.openReplacement("OUT.TXT");
     const files::Handle records = dos.openRecords("REC.DAT");
     dos.writeLine(out, "X");
     EXPECT_EQ(dos.closeAll(), 0);
-    EXPECT_EQ(a.read("OUT.TXT"), bytes("X\r\n\x1a"));
+    EXPECT_EQ(a.read("OUT.TXT"), bytes("old"));
+    EXPECT_EQ(a.names(), (std::vector<std::string>{"IN.TXT", "OUT.TXT", "REC.DAT"}));
     for (files::Handle h : {in, out, records}) {
         EXPECT_EQ(fileErrorCode([&] { dos.sync(h); }), files::kBadFileNumber);
     }
 }
 
 TEST_F(DosText, CloseAllGoesOnPastAFailureAndReportsIt) {
-    const files::Handle first = dos.openWrite("ONE.TXT");
-    const files::Handle second = dos.openWrite("TWO.TXT");
-    disk.failWith(Call::Pwrite, ENOSPC);
+    const files::Handle first = dos.openNewRecords("ONE.BIN");
+    const files::Handle second = dos.openNewRecords("TWO.BIN");
+    disk.failWith(Call::Close, ENOSPC);
     EXPECT_EQ(dos.closeAll(), files::kDiskFull);
     for (files::Handle h : {first, second}) {
         EXPECT_EQ(fileErrorCode([&] { dos.sync(h); }), files::kBadFileNumber);
@@ -203,7 +201,7 @@ TEST_F(DosText, ALinkInTheDriveNeverLeadsOutOfIt) {
     outside.write("SECRET", "keep");
     std::filesystem::create_symlink(outside / "SECRET", a / "LINK.TXT");
     EXPECT_EQ(fileErrorCode([&] { dos.openRead("LINK.TXT"); }), files::kFileNotFound);
-    EXPECT_NE(fileErrorCode([&] { dos.close(dos.openWrite("LINK.TXT")); }), 0);
+    EXPECT_NE(fileErrorCode([&] { dos.close(dos.openNewRecords("LINK.TXT")); }), 0);
     EXPECT_NE(fileErrorCode([&] { dos.close(dos.openRecords("LINK.TXT")); }), 0);
     EXPECT_EQ(outside.read("SECRET"), bytes("keep"));
 }
