@@ -131,13 +131,15 @@ class ScriptModel {
         ++next_;
         return Take::Byte;
     }
+    // A frame that stops right after a CAN was left by a sender that cancelled in its middle.
     FrameStatus rest(Expected& result, int count) {
         for (int i = 0; i < count; ++i) {
             switch (take(result)) {
                 case Take::Byte:
                     break;
                 case Take::Quiet:
-                    return FrameStatus::CutShort;
+                    return result.bytes.back() == protocol::kCan ? FrameStatus::Cancelled
+                                                                 : FrameStatus::CutShort;
                 case Take::Error:
                     return FrameStatus::LineError;
             }
