@@ -83,6 +83,20 @@ class FileReceiver {
     files::Handle file() const { return file_; }
 
   private:
+    // Where a step of the block loop leaves it: on to the loop's next step, round again for
+    // the next frame, or with the file's end.
+    struct Step {
+        bool goesOn = false;
+        std::optional<FileEnd> end;
+        bool on() const { return goesOn; }
+        static Step goOn() { return {true, std::nullopt}; }
+        static Step again() { return {false, std::nullopt}; }
+        static Step ended(FileEnd fileEnd) { return {false, fileEnd}; }
+    };
+    Step askForFrame();
+    Step takeFrame();
+    Step lookAtFrame();
+    Step judgeFrame();
     void firstFrameSetUp();
     void showCounters();
     void store();
@@ -102,91 +116,127 @@ class FileReceiver {
     int blocksRepeated_ = 0;
     int expected_ = 1;  // 0..256; 256 turns into 0 when the next block frame is judged
     long recordNumber_ = 1;
+    Next next_ = Next::Drain;
+    std::uint8_t reply_ = kNak;
 };
 
 FileEnd FileReceiver::run() {
     con_.write("Ready to receive file .....");
     blocksReceived_ = 0;
-    Next next = Next::Drain;
-    std::uint8_t reply = kNak;
+    next_ = Next::Drain;
+    reply_ = kNak;
     for (;;) {
-        if (!clearLine(station_, next)) {
-            return FileEnd::RemoteAbort;
+        Step step = askForFrame();
+        if (step.on()) {
+            step = takeFrame();
         }
-        if (next != Next::Exchange) {
-            if (station_.op.cancelRequested()) {
-                return FileEnd::LocalAbort;
-            }
-            reply = kNak;
+        if (step.on()) {
+            step = lookAtFrame();
         }
-        const FrameStatus status = exchange(station_, buffer_, reply);
-        switch (status) {
-            case FrameStatus::Complete:
-                break;
-            case FrameStatus::Cancelled:
-                if (cancelled(station_)) {
-                    return FileEnd::RemoteAbort;
-                }
-                next = Next::Purge;
-                continue;
-            case FrameStatus::NoReply:
-                next = reply == kNak ? Next::Ask : Next::Drain;
-                continue;
-            case FrameStatus::CutShort:
-                next = Next::Purge;
-                continue;
-            case FrameStatus::EndOfFile:
-                // A sender waits for the reply to its EOT. A 04h that more bytes follow is a
-                // byte of a damaged frame that fell where a frame begins.
-                if (serial::staysQuiet(station_.port, con_.clock(), standAloneWindow(station_))) {
-                    return FileEnd::EndOfFile;
-                }
-                next = Next::Purge;
-                continue;
-            case FrameStatus::LineError:
-            case FrameStatus::Unexpected:
-                next = Next::Purge;
-                continue;
+        if (step.on()) {
+            step = judgeFrame();
         }
-
-        if (blocksReceived_ == 0) {
-            firstFrameSetUp();
-        }
-        showCounters();
-        if (station_.op.cancelRequested()) {
-            return FileEnd::LocalAbort;
-        }
-        if (buffer_[0] != kSoh) {
-            next = Next::Purge;
-            continue;
-        }
-        // No whole block ends in CAN: a sender that left with a cancel one byte before the end
-        // of its frame, unless more bytes follow.
-        if (buffer_[kBlockFrameSize - 1] == kCan && lookAfterCan(station_).cancel) {
-            return FileEnd::RemoteAbort;
-        }
-        if (expected_ == 256) {
-            expected_ = 0;
-        }
-        switch (judgeBlock(frame(), expected_)) {
-            case BlockVerdict::Good:
-                store();
-                [[fallthrough]];
-            case BlockVerdict::Repeat:
-                reply = kAck;
-                showCounters();
-                next = Next::Exchange;
-                break;
-            case BlockVerdict::Bad:
-                ++blocksRepeated_;
-                station_.progress.repeats = static_cast<std::uint64_t>(blocksRepeated_);
-                showCounters();
-                next = Next::Purge;
-                break;
-            case BlockVerdict::Lost:
-                return FileEnd::SyncLost;
+        if (step.end) {
+            return *step.end;
         }
     }
+}
+
+// The line cleared as the last frame left it, and the operator's cancel looked for unless the
+// reply goes straight out.
+FileReceiver::Step FileReceiver::askForFrame() {
+    if (!clearLine(station_, next_)) {
+        return Step::ended(FileEnd::RemoteAbort);
+    }
+    if (next_ != Next::Exchange) {
+        if (station_.op.cancelRequested()) {
+            return Step::ended(FileEnd::LocalAbort);
+        }
+        reply_ = kNak;
+    }
+    return Step::goOn();
+}
+
+// The reply out and a frame in; what came instead of a whole frame sends the loop round again.
+FileReceiver::Step FileReceiver::takeFrame() {
+    switch (exchange(station_, buffer_, reply_)) {
+        case FrameStatus::Complete:
+            return Step::goOn();
+        case FrameStatus::Cancelled:
+            if (cancelled(station_)) {
+                return Step::ended(FileEnd::RemoteAbort);
+            }
+            next_ = Next::Purge;
+            return Step::again();
+        case FrameStatus::NoReply:
+            next_ = reply_ == kNak ? Next::Ask : Next::Drain;
+            return Step::again();
+        case FrameStatus::CutShort:
+            next_ = Next::Purge;
+            return Step::again();
+        case FrameStatus::EndOfFile:
+            // A sender waits for the reply to its EOT. A 04h that more bytes follow is a
+            // byte of a damaged frame that fell where a frame begins.
+            if (serial::staysQuiet(station_.port, con_.clock(), standAloneWindow(station_))) {
+                return Step::ended(FileEnd::EndOfFile);
+            }
+            next_ = Next::Purge;
+            return Step::again();
+        case FrameStatus::LineError:
+        case FrameStatus::Unexpected:
+            next_ = Next::Purge;
+            return Step::again();
+    }
+    return Step::again();
+}
+
+// A whole frame: the screen set up at the first, the counters shown, the operator's cancel,
+// and a frame that is no block or that a sender's cancel ends.
+FileReceiver::Step FileReceiver::lookAtFrame() {
+    if (blocksReceived_ == 0) {
+        firstFrameSetUp();
+    }
+    showCounters();
+    if (station_.op.cancelRequested()) {
+        return Step::ended(FileEnd::LocalAbort);
+    }
+    if (buffer_[0] != kSoh) {
+        next_ = Next::Purge;
+        return Step::again();
+    }
+    // No whole block ends in CAN: a sender that left with a cancel one byte before the end
+    // of its frame, unless more bytes follow.
+    if (buffer_[kBlockFrameSize - 1] == kCan && lookAfterCan(station_).cancel) {
+        return Step::ended(FileEnd::RemoteAbort);
+    }
+    return Step::goOn();
+}
+
+// The block judged against the number expected: stored and acknowledged, acknowledged again,
+// asked for again, or the end of a transfer that lost its place.
+FileReceiver::Step FileReceiver::judgeFrame() {
+    if (expected_ == 256) {
+        expected_ = 0;
+    }
+    switch (judgeBlock(frame(), expected_)) {
+        case BlockVerdict::Good:
+            store();
+            [[fallthrough]];
+        case BlockVerdict::Repeat:
+            reply_ = kAck;
+            showCounters();
+            next_ = Next::Exchange;
+            return Step::again();
+        case BlockVerdict::Bad:
+            ++blocksRepeated_;
+            station_.progress.repeats = static_cast<std::uint64_t>(blocksRepeated_);
+            showCounters();
+            next_ = Next::Purge;
+            return Step::again();
+        case BlockVerdict::Lost:
+            return Step::ended(FileEnd::SyncLost);
+    }
+    return Step::again();
 }
 
 void FileReceiver::firstFrameSetUp() {
