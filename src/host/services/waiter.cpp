@@ -9,6 +9,8 @@
 
 namespace host {
 
+Waiter::Waiter() : now_([] { return std::chrono::steady_clock::now(); }) {}
+
 Waiter::Hook::~Hook() {
     if (waiter_ != nullptr) {
         waiter_->remove(id_);
@@ -108,10 +110,10 @@ void Waiter::sleep(std::chrono::microseconds duration) {
     for (auto& hook : beforeSleep_) {
         hook.run();
     }
-    const auto end = std::chrono::steady_clock::now() + duration;
+    const auto end = now_() + duration;
     for (;;) {
         throwIfInterrupted();
-        const auto left = end - std::chrono::steady_clock::now();
+        const auto left = end - now_();
         if (left <= std::chrono::steady_clock::duration::zero()) {
             return;
         }
@@ -150,9 +152,10 @@ void Waiter::waitOnFds() {
     if (signalFd() >= 0) {
         fds_.push_back({signalFd(), POLLIN, 0});
     }
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = now_();
     const auto next = nextDeadline(now);
     const auto left = next <= now ? std::chrono::steady_clock::duration::zero() : next - now;
+    lastBlockLimit_ = left;
     const auto seconds = std::chrono::floor<std::chrono::seconds>(left);
     const timespec timeout{
         .tv_sec = static_cast<time_t>(seconds.count()),

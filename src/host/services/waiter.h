@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace host {
@@ -19,6 +20,15 @@ namespace host {
 class Waiter {
   public:
     using time_point = std::chrono::steady_clock::time_point;
+    // Where the waiter reads the time: the monotonic clock, or a test's. What blocks in poll()
+    // is real either way; the deadlines are reckoned from this, read once a wake-up.
+    using Now = std::function<time_point()>;
+
+    Waiter();
+    explicit Waiter(Now now) : now_(std::move(now)) {}
+
+    // The time as the waiter reads it; the host's clock reads it here too.
+    time_point now() const { return now_(); }
 
     static constexpr int kSpinPolls = 32;
     // A deadline nobody told the waiter about is late by no more than this.
@@ -72,6 +82,8 @@ class Waiter {
     void runBeforeBlock();
     // How many times the process has blocked.
     std::uint64_t blocks() const { return blocks_; }
+    // How long the last block could last: from the time read as it began to the first deadline.
+    std::chrono::steady_clock::duration lastBlockLimit() const { return lastBlockLimit_; }
     // Whether `fd` had input when the last block ended: a poller that rations its looks looks
     // at once then.
     bool wokeBy(int fd) const;
@@ -94,6 +106,7 @@ class Waiter {
     Hook add(std::vector<Registered>& hooks, std::function<void()> hook);
     void remove(std::uint64_t id);
 
+    Now now_;
     std::vector<int> polled_;  // since the last block
     std::vector<pollfd> fds_;  // kept, so that a block allocates nothing; their events after it
     std::vector<Registered> beforeBlock_;
@@ -105,6 +118,7 @@ class Waiter {
     int blocksPastDeadline_ = 0;
     std::uint64_t nextId_ = 1;
     std::uint64_t blocks_ = 0;
+    std::chrono::steady_clock::duration lastBlockLimit_{};
     int emptyRun_ = 0;
 };
 

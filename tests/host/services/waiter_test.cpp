@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <vector>
+
+#include "support/fake_clock.h"
 
 namespace {
 
@@ -24,78 +27,101 @@ struct PendingByte {
     int readEnd() const { return fds[0]; }
 };
 
-steady_clock::duration emptyPolls(host::Waiter& waiter, int fd, int count) {
-    const auto start = steady_clock::now();
+void emptyPolls(host::Waiter& waiter, int fd, int count) {
     for (int i = 0; i < count; ++i) {
         waiter.emptyPoll(fd);
     }
-    return steady_clock::now() - start;
 }
 
 using namespace std::chrono_literals;
 
 // One run of empty polls, long enough for one block.
-steady_clock::duration oneBlock(host::Waiter& waiter, int fd) {
-    return emptyPolls(waiter, fd, host::Waiter::kSpinPolls);
+void oneBlock(host::Waiter& waiter, int fd) {
+    emptyPolls(waiter, fd, host::Waiter::kSpinPolls);
 }
+
+// A waiter on a clock that moves only when the test moves it. Its blocks are real polls, so a
+// block that no input ends lasts as long as its limit says: the deadlines are kept short.
+struct FakeTimeWaiter {
+    testing_support::FakeClock clock;
+    host::Waiter waiter{[this] { return clock.now(); }};
+    steady_clock::time_point start = clock.now();
+};
 
 TEST(Waiter, InputThatWasNotPolledNeverWakesTheWait) {
     PendingByte line;
-    host::Waiter waiter;
-    waiter.wakeBy(steady_clock::now() + 60ms);
+    FakeTimeWaiter f;
+    f.waiter.wakeBy(f.start + 5ms);
     // The line was polled once, then the program turned to the keyboard only.
-    waiter.emptyPoll(line.readEnd());
+    f.waiter.emptyPoll(line.readEnd());
     for (int i = 1; i < host::Waiter::kSpinPolls; ++i) {
-        waiter.emptyPoll(-1);
+        f.waiter.emptyPoll(-1);
     }
-    const auto before = waiter.blocks();
-    const auto elapsed = emptyPolls(waiter, -1, 3 * host::Waiter::kSpinPolls);
-    EXPECT_GE(elapsed, 55ms) << "woken by a byte nobody waits for";
-    EXPECT_LE(waiter.blocks() - before, 3u);
+    EXPECT_EQ(f.waiter.blocks(), 1u);
+    EXPECT_TRUE(f.waiter.wokeBy(line.readEnd()));
+    for (int run = 0; run < 3; ++run) {
+        oneBlock(f.waiter, -1);
+        EXPECT_FALSE(f.waiter.wokeBy(line.readEnd())) << "woken by a byte nobody waits for";
+        EXPECT_EQ(f.waiter.lastBlockLimit(), 5ms);
+    }
+    EXPECT_EQ(f.waiter.blocks(), 4u);
 }
 
 TEST(Waiter, ABlockLastsUntilTheFirstDeadlineAndNoLonger) {
     struct Case {
         const char* name;
-        steady_clock::duration wait;   // the wait's own deadline, from now
-        steady_clock::duration owner;  // a deadline hook's, from now
-        int runs;                      // of empty polls
-        steady_clock::duration expected;
+        steady_clock::duration wait;                 // the wait's own deadline, from now
+        steady_clock::duration owner;                // a deadline hook's, from now
+        std::vector<steady_clock::duration> limits;  // of the blocks, one after the other
     };
     // A deadline that has passed lets the next two blocks end at once, for the wait to see it.
     const Case cases[] = {
-        {"the wait's deadline", 40ms, 10s, 1, 40ms},
-        {"an owner's deadline", 10s, 40ms, 1, 40ms},
-        {"a wait's deadline that has passed, seen", -1ms, 60ms, 3, 60ms},
-        {"nothing to wait for: the longest block", -1ms, steady_clock::duration::max(), 3,
-         host::Waiter::kLongestBlock},
+        {"the wait's deadline", 4ms, 10s, {4ms}},
+        {"an owner's deadline", 10s, 4ms, {4ms}},
+        {"the wait's deadline just passed", 0ms, 10s, {0ms}},
+        {"a wait's deadline that has passed, seen", -1ms, 6ms, {0ms, 0ms, 6ms}},
+        {"nothing to wait for: the longest block",
+         -1ms,
+         steady_clock::duration::max(),
+         {0ms, 0ms, host::Waiter::kLongestBlock}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        host::Waiter waiter;
-        const auto start = steady_clock::now();
+        FakeTimeWaiter f;
         const auto ownerAt = c.owner == steady_clock::duration::max()
                                  ? steady_clock::time_point::max()
-                                 : start + c.owner;
-        const auto hook = waiter.addDeadline([ownerAt] { return ownerAt; });
-        waiter.wakeBy(start + c.wait);
-        emptyPolls(waiter, -1, c.runs * host::Waiter::kSpinPolls);
-        const auto elapsed = steady_clock::now() - start;
-        EXPECT_GE(elapsed, c.expected);
-        EXPECT_LT(elapsed, c.expected + 30ms);
+                                 : f.start + c.owner;
+        const auto hook = f.waiter.addDeadline([ownerAt] { return ownerAt; });
+        f.waiter.wakeBy(f.start + c.wait);
+        for (const auto limit : c.limits) {
+            oneBlock(f.waiter, -1);
+            EXPECT_EQ(f.waiter.lastBlockLimit(), limit);
+        }
     }
+}
+
+TEST(Waiter, TheLimitIsReckonedFromTheTimeReadAsTheBlockBegins) {
+    FakeTimeWaiter f;
+    f.waiter.wakeBy(f.start + 10ms);
+    f.clock.advance(4ms);
+    oneBlock(f.waiter, -1);
+    EXPECT_EQ(f.waiter.lastBlockLimit(), 6ms);
+    f.clock.advance(6ms);
+    oneBlock(f.waiter, -1);
+    EXPECT_EQ(f.waiter.lastBlockLimit(), 0ms) << "at the deadline";
 }
 
 TEST(Waiter, InputThatWasPolledEndsTheBlockAtOnce) {
     PendingByte line;
-    host::Waiter waiter;
-    waiter.wakeBy(steady_clock::now() + 10s);
-    EXPECT_LT(oneBlock(waiter, line.readEnd()), 100ms);
-    EXPECT_EQ(waiter.blocks(), 1u);
-    EXPECT_TRUE(waiter.wokeBy(line.readEnd()));
-    waiter.wakeBy(steady_clock::now());
-    oneBlock(waiter, -1);
-    EXPECT_FALSE(waiter.wokeBy(line.readEnd())) << "not polled for the last block";
+    FakeTimeWaiter f;
+    f.waiter.wakeBy(f.start + 10s);
+    oneBlock(f.waiter, line.readEnd());
+    EXPECT_EQ(f.waiter.blocks(), 1u);
+    EXPECT_EQ(f.waiter.lastBlockLimit(), host::Waiter::kLongestBlock);
+    EXPECT_TRUE(f.waiter.wokeBy(line.readEnd()));
+    f.waiter.wakeBy(f.start);
+    oneBlock(f.waiter, -1);
+    EXPECT_FALSE(f.waiter.wokeBy(line.readEnd())) << "not polled for the last block";
 }
 
 // A frame's reply has just gone out: the wait for the answer is woken by the line, not by a key
@@ -104,23 +130,22 @@ TEST(Waiter, TheWaitForAnAnswerIsWokenByItsLineAloneAndTheKeyboardWaitsForTheNex
     PendingByte keyboard;
     int line[2] = {-1, -1};
     ASSERT_EQ(::pipe(line), 0);
-    host::Waiter waiter;
-    waiter.emptyPoll(keyboard.readEnd());
-    waiter.wakeBy(steady_clock::now() + 60ms);
-    const auto start = steady_clock::now();
-    waiter.awaitAnswer(line[0]);
-    EXPECT_GE(steady_clock::now() - start, 55ms) << "woken by the key";
-    EXPECT_EQ(waiter.blocks(), 1u);
+    FakeTimeWaiter f;
+    f.waiter.emptyPoll(keyboard.readEnd());
+    f.waiter.wakeBy(f.start + 5ms);
+    f.waiter.awaitAnswer(line[0]);
+    EXPECT_FALSE(f.waiter.wokeBy(keyboard.readEnd())) << "woken by the key";
+    EXPECT_FALSE(f.waiter.wokeBy(line[0]));
+    EXPECT_EQ(f.waiter.lastBlockLimit(), 5ms);
+    EXPECT_EQ(f.waiter.blocks(), 1u);
 
-    waiter.wakeBy(steady_clock::now() + 10s);
-    EXPECT_LT(oneBlock(waiter, -1), 100ms) << "the key polled before is waited on again";
-    EXPECT_TRUE(waiter.wokeBy(keyboard.readEnd()));
+    f.waiter.wakeBy(f.start + 10s);
+    oneBlock(f.waiter, -1);
+    EXPECT_TRUE(f.waiter.wokeBy(keyboard.readEnd())) << "the key polled before is waited on again";
 
     ASSERT_EQ(::write(line[1], "x", 1), 1);
-    const auto answered = steady_clock::now();
-    waiter.awaitAnswer(line[0]);
-    EXPECT_LT(steady_clock::now() - answered, 100ms);
-    EXPECT_TRUE(waiter.wokeBy(line[0]));
+    f.waiter.awaitAnswer(line[0]);
+    EXPECT_TRUE(f.waiter.wokeBy(line[0]));
     ::close(line[0]);
     ::close(line[1]);
 }
@@ -132,23 +157,21 @@ TEST(Waiter, StandardInputAsTheLineIsWaitedOn) {
     const int savedInput = ::dup(0);
     ASSERT_GE(savedInput, 0);
     ASSERT_EQ(::dup2(line.readEnd(), 0), 0);
-    host::Waiter waiter;
-    waiter.wakeBy(steady_clock::now() + 10s);
-    const auto polledAt = steady_clock::now();
-    oneBlock(waiter, 0);
-    EXPECT_LT(steady_clock::now() - polledAt, 500ms) << "standard input left out of the block";
-    EXPECT_TRUE(waiter.wokeBy(0));
+    FakeTimeWaiter f;
+    // Left out of the wait, standard input would let the block run to this deadline.
+    f.waiter.wakeBy(f.start + 2s);
+    oneBlock(f.waiter, 0);
+    EXPECT_TRUE(f.waiter.wokeBy(0)) << "standard input left out of the block";
 
-    const auto answeredAt = steady_clock::now();
-    waiter.awaitAnswer(0);
-    EXPECT_LT(steady_clock::now() - answeredAt, 500ms) << "standard input left out of the wait";
-    EXPECT_TRUE(waiter.wokeBy(0));
+    f.waiter.awaitAnswer(0);
+    EXPECT_TRUE(f.waiter.wokeBy(0)) << "standard input left out of the wait";
     ASSERT_EQ(::dup2(savedInput, 0), 0);
     ::close(savedInput);
 }
 
 TEST(Waiter, BeforeBlockHooksRunAtEachBlockAndSleepBeforeSleepHooksAtSleepsOnly) {
-    host::Waiter waiter;
+    FakeTimeWaiter f;
+    host::Waiter& waiter = f.waiter;
     const auto atOnce = waiter.addDeadline([] { return steady_clock::time_point::min(); });
     int blocks = 0;
     int sleeps = 0;
@@ -157,7 +180,9 @@ TEST(Waiter, BeforeBlockHooksRunAtEachBlockAndSleepBeforeSleepHooksAtSleepsOnly)
     emptyPolls(waiter, -1, 2 * host::Waiter::kSpinPolls);
     EXPECT_EQ(blocks, 2);
     EXPECT_EQ(sleeps, 0);
-    waiter.sleep(std::chrono::microseconds(100));
+    // The sleep ends by the waiter's clock: one that moves a millisecond a look.
+    f.clock.setTick(1ms);
+    waiter.sleep(3ms);
     EXPECT_EQ(blocks, 3);
     EXPECT_EQ(sleeps, 1);
 }
