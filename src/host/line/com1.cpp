@@ -61,8 +61,10 @@ void addFile(std::vector<trace::FileId>& files, std::optional<trace::FileId> fil
     }
 }
 
-OpenedLine openLine(const std::string& address, StdioRate stdioRate) {
+// Every line reads the time from the waiter, as the emulated UART above it does.
+OpenedLine openLine(const std::string& address, StdioRate stdioRate, Waiter& waiter) {
     checkLineAddress(address);
+    const Now now = [&waiter] { return waiter.now(); };
     OpenedLine opened;
     if (address == "-") {
         opened.line = std::make_unique<StdioLine>(
@@ -72,29 +74,27 @@ OpenedLine openLine(const std::string& address, StdioRate stdioRate) {
         addFile(opened.files, trace::fileIdOfFd(STDOUT_FILENO));
     } else if (address == "pty" || address.starts_with("pty:")) {
         auto pty = address == "pty"
-                       ? std::make_unique<PtyLine>()
-                       : std::make_unique<PtyLine>(std::filesystem::path(address.substr(4)));
+                       ? std::make_unique<PtyLine>(std::nullopt, now)
+                       : std::make_unique<PtyLine>(std::filesystem::path(address.substr(4)), now);
         addFile(opened.files, trace::fileIdOfPath(pty->slavePath()));
         opened.line = std::move(pty);
     } else if (address.starts_with("tcp:")) {
-        opened.line =
-            std::make_unique<TcpLine>(std::make_unique<TcpDialer>("tcp:", address.substr(4)),
-                                      TcpLine::Framing::Raw, std::chrono::steady_clock::now());
+        opened.line = std::make_unique<TcpLine>(
+            std::make_unique<TcpDialer>("tcp:", address.substr(4)), TcpLine::Framing::Raw, now());
     } else if (address.starts_with("tcp-listen:")) {
-        opened.line =
-            std::make_unique<TcpLine>(std::make_unique<TcpListener>(address.substr(11)),
-                                      TcpLine::Framing::Raw, std::chrono::steady_clock::now());
+        opened.line = std::make_unique<TcpLine>(std::make_unique<TcpListener>(address.substr(11)),
+                                                TcpLine::Framing::Raw, now());
     } else if (address.starts_with("unix:")) {
         auto listener = std::make_unique<UnixListener>(address.substr(5));
         addFile(opened.files, trace::fileIdOfPath(listener->path()));
-        opened.line = std::make_unique<TcpLine>(std::move(listener), TcpLine::Framing::Raw,
-                                                std::chrono::steady_clock::now());
+        opened.line = std::make_unique<TcpLine>(std::move(listener), TcpLine::Framing::Raw, now());
     } else if (address.starts_with(kRfc2217)) {
         opened.line = std::make_unique<TcpLine>(
             std::make_unique<TcpDialer>(std::string(kRfc2217), address.substr(kRfc2217.size())),
-            TcpLine::Framing::TelnetComPort, std::chrono::steady_clock::now());
+            TcpLine::Framing::TelnetComPort, now());
     } else {
-        opened.line = std::make_unique<TtyLine>(address);
+        opened.line =
+            std::make_unique<TtyLine>(address, std::make_unique<DeviceSerialFlags>(), now);
         addFile(opened.files, trace::fileIdOfPath(address));
     }
     return opened;
@@ -122,7 +122,7 @@ void checkLineAddress(const std::string& address) {
 
 std::unique_ptr<Com1> openCom1(const std::string& address, Waiter& waiter,
                                const std::string& tracePath, StdioRate stdioRate) {
-    OpenedLine opened = openLine(address, stdioRate);
+    OpenedLine opened = openLine(address, stdioRate, waiter);
     std::unique_ptr<trace::WireTrace> wireTrace;
     if (!tracePath.empty()) {
         wireTrace = std::make_unique<trace::WireTrace>(

@@ -24,7 +24,8 @@ Com1Error ptyFailure(const std::string& what) {
 
 }  // namespace
 
-PtyLine::PtyLine(std::optional<std::filesystem::path> link) : link_(std::move(link)) {
+PtyLine::PtyLine(std::optional<std::filesystem::path> link, Now now)
+    : now_(std::move(now)), link_(std::move(link)) {
     master_ = posix::UniqueFd(::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (!master_) {
         throw ptyFailure("posix_openpt");
@@ -105,7 +106,7 @@ void PtyLine::setFormat(const LineFormat& format) noexcept {
 }
 
 void PtyLine::letSentBytesGo() const noexcept {
-    std::this_thread::sleep_until(drain_.goneAt());
+    std::this_thread::sleep_for(drain_.goneAt() - now_());
 }
 
 short PtyLine::masterEvents() const {
@@ -128,13 +129,14 @@ void PtyLine::lookForPartner(std::chrono::steady_clock::time_point now) noexcept
 }
 
 void PtyLine::receive(RxQueue& into) {
-    lookForPartner(std::chrono::steady_clock::now());
+    const auto now = now_();
+    lookForPartner(now);
     if (!partner_) {
         return;
     }
     if (receivePlain(master_.get(), into) == ReadOutcome::Closed) {
         partner_ = false;
-        nextCheck_ = std::chrono::steady_clock::now() + kPartnerCheck;
+        nextCheck_ = now + kPartnerCheck;
     }
 }
 
@@ -145,7 +147,7 @@ void PtyLine::send(std::span<const std::uint8_t> bytes) noexcept {
     if (!partner_) {
         return;
     }
-    drain_.sent(bytes.size(), bitRate_, std::chrono::steady_clock::now());
+    drain_.sent(bytes.size(), bitRate_, now_());
     if (writeAll(master_.get(), bytes, FdKind::Device) == WriteOutcome::Failed) {
         partner_ = false;
     }

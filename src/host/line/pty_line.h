@@ -8,6 +8,7 @@
 #include "host/line/fd_io.h"
 #include "host/line/host_line.h"
 #include "host/line/line_drain.h"
+#include "host/services/host_time.h"
 
 namespace host {
 
@@ -20,7 +21,9 @@ class PtyLine final : public HostLine {
 
     // With a link, that path becomes a symbolic link to the slave side (an old symbolic link
     // there is replaced) and is removed again at the end. Throws Com1Error.
-    explicit PtyLine(std::optional<std::filesystem::path> link = std::nullopt);
+    // The time is read from `now`.
+    explicit PtyLine(std::optional<std::filesystem::path> link = std::nullopt,
+                     Now now = monotonicNow());
     ~PtyLine() override;
     PtyLine(const PtyLine&) = delete;
     PtyLine& operator=(const PtyLine&) = delete;
@@ -53,6 +56,7 @@ class PtyLine final : public HostLine {
     // written at.
     void letSentBytesGo() const noexcept;
 
+    Now now_;
     posix::UniqueFd master_;
     std::string slavePath_;
     std::optional<std::filesystem::path> link_;

@@ -93,8 +93,8 @@ std::optional<struct stat> lastLink(const std::filesystem::path& path) {
 
 }  // namespace
 
-TtyLine::TtyLine(const std::string& path, std::unique_ptr<SerialFlags> serialFlags)
-    : path_(path), serialFlags_(std::move(serialFlags)) {
+TtyLine::TtyLine(const std::string& path, std::unique_ptr<SerialFlags> serialFlags, Now now)
+    : now_(std::move(now)), path_(path), serialFlags_(std::move(serialFlags)) {
     try {
         openLocked();
     } catch (const OpenError& failed) {
@@ -252,7 +252,7 @@ void TtyLine::setFormat(const LineFormat& format) noexcept {
 
 void TtyLine::letSentBytesGo() noexcept {
     ::tcdrain(fd_.get());
-    std::this_thread::sleep_until(drain_.goneAt());
+    std::this_thread::sleep_for(drain_.goneAt() - now_());
 }
 
 void TtyLine::setModemLines(ModemLines lines) noexcept {
@@ -301,7 +301,7 @@ void TtyLine::send(std::span<const std::uint8_t> bytes) noexcept {
     if (!fd_) {
         return;
     }
-    drain_.sent(bytes.size(), format_.bitRate, std::chrono::steady_clock::now());
+    drain_.sent(bytes.size(), format_.bitRate, now_());
     if (writeAll(fd_.get(), bytes, FdKind::Device) == WriteOutcome::Failed) {
         lose();
     }

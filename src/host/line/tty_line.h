@@ -14,6 +14,7 @@
 #include "host/line/parity_marks.h"
 #include "host/line/port_lock.h"
 #include "host/line/retry_timer.h"
+#include "host/services/host_time.h"
 
 namespace host {
 
@@ -30,9 +31,11 @@ class TtyLine final : public HostLine {
     static constexpr const char* kLockDirectory = "/var/lock";
 
     // Throws Com1Error naming the device and the reason. The serial flags are the driver's
-    // unless a test gives its own.
-    explicit TtyLine(const std::string& path, std::unique_ptr<SerialFlags> serialFlags =
-                                                  std::make_unique<DeviceSerialFlags>());
+    // unless a test gives its own; the time is read from `now`.
+    explicit TtyLine(
+        const std::string& path,
+        std::unique_ptr<SerialFlags> serialFlags = std::make_unique<DeviceSerialFlags>(),
+        Now now = monotonicNow());
     ~TtyLine() override;
     TtyLine(const TtyLine&) = delete;
     TtyLine& operator=(const TtyLine&) = delete;
@@ -63,6 +66,7 @@ class TtyLine final : public HostLine {
     // Bits for the next delivered byte when the driver counted an overrun since the last read.
     std::uint8_t overrunSinceLastRead();
 
+    Now now_;
     std::string path_;
     std::optional<UucpLock> uucpLock_;
     std::optional<LineIdentity> identity_;  // of the device last opened

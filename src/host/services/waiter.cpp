@@ -9,8 +9,6 @@
 
 namespace host {
 
-Waiter::Waiter() : now_([] { return std::chrono::steady_clock::now(); }) {}
-
 Waiter::Hook::~Hook() {
     if (waiter_ != nullptr) {
         waiter_->remove(id_);

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "host/services/host_time.h"
+
 namespace host {
 
 // Makes the program's polling loops cheap. The loops stay as they are; every empty poll of the
@@ -20,12 +22,8 @@ namespace host {
 class Waiter {
   public:
     using time_point = std::chrono::steady_clock::time_point;
-    // Where the waiter reads the time: the monotonic clock, or a test's. What blocks in poll()
-    // is real either way; the deadlines are reckoned from this, read once a wake-up.
-    using Now = std::function<time_point()>;
-
-    Waiter();
-    explicit Waiter(Now now) : now_(std::move(now)) {}
+    // The time is read once a wake-up, from the monotonic clock unless a test gives its own.
+    explicit Waiter(Now now = monotonicNow()) : now_(std::move(now)) {}
 
     // The time as the waiter reads it; the host's clock reads it here too.
     time_point now() const { return now_(); }

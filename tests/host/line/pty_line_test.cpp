@@ -13,6 +13,7 @@
 #include "host/line/com1.h"
 #include "line_checks.h"
 #include "serial/uart.h"
+#include "support/fake_clock.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -115,6 +116,27 @@ TEST_F(PtyFixture, APartnerThatWritesAndLeavesIsStillHeard) {
     Partner(slave).write({0x04, 0x18});
     ASSERT_TRUE(host_tests::dataArrives(port, waiter, std::chrono::seconds(2)));
     EXPECT_EQ(host_tests::receiveAll(port), (Bytes{0x04, 0x18}));
+}
+
+// The line reads the time it is given: with no partner, it looks for one once a check, and a
+// partner that came meanwhile is seen at the next look, not before.
+TEST(PtyLineTime, APartnerIsLookedForOnceACheckByTheLinesClock) {
+    using namespace std::chrono_literals;
+    testing_support::FakeClock clock;
+    host::PtyLine line(std::nullopt, [&] { return clock.now(); });
+    const auto start = clock.now();
+    host::RxQueue queue;
+    line.receive(queue);
+    EXPECT_EQ(line.state(), host::LineState::Down);
+    EXPECT_EQ(line.nextAttention(), start + host::PtyLine::kPartnerCheck);
+    Partner partner(line.slavePath());
+    clock.advance(host::PtyLine::kPartnerCheck - 1ms);
+    line.receive(queue);
+    EXPECT_EQ(line.state(), host::LineState::Down) << "looked before the check was due";
+    clock.advance(1ms);
+    line.receive(queue);
+    EXPECT_EQ(line.state(), host::LineState::Open);
+    EXPECT_EQ(line.nextAttention(), std::chrono::steady_clock::time_point::max());
 }
 
 struct LinkFixture : ::testing::Test {
