@@ -69,7 +69,7 @@ OpenedLine openLine(const std::string& address, StdioRate stdioRate, Waiter& wai
     if (address == "-") {
         opened.line = std::make_unique<StdioLine>(
             STDIN_FILENO, STDOUT_FILENO,
-            stdioRate == StdioRate::AsSet ? StdioLine::Rate::AsSet : StdioLine::Rate::AsFound);
+            stdioRate == StdioRate::AsSet ? StdioLine::Rate::AsSet : StdioLine::Rate::AsFound, now);
         addFile(opened.files, trace::fileIdOfFd(STDIN_FILENO));
         addFile(opened.files, trace::fileIdOfFd(STDOUT_FILENO));
     } else if (address == "pty" || address.starts_with("pty:")) {
@@ -80,18 +80,18 @@ OpenedLine openLine(const std::string& address, StdioRate stdioRate, Waiter& wai
         opened.line = std::move(pty);
     } else if (address.starts_with("tcp:")) {
         opened.line = std::make_unique<TcpLine>(
-            std::make_unique<TcpDialer>("tcp:", address.substr(4)), TcpLine::Framing::Raw, now());
+            std::make_unique<TcpDialer>("tcp:", address.substr(4)), TcpLine::Framing::Raw, now);
     } else if (address.starts_with("tcp-listen:")) {
         opened.line = std::make_unique<TcpLine>(std::make_unique<TcpListener>(address.substr(11)),
-                                                TcpLine::Framing::Raw, now());
+                                                TcpLine::Framing::Raw, now);
     } else if (address.starts_with("unix:")) {
         auto listener = std::make_unique<UnixListener>(address.substr(5));
         addFile(opened.files, trace::fileIdOfPath(listener->path()));
-        opened.line = std::make_unique<TcpLine>(std::move(listener), TcpLine::Framing::Raw, now());
+        opened.line = std::make_unique<TcpLine>(std::move(listener), TcpLine::Framing::Raw, now);
     } else if (address.starts_with(kRfc2217)) {
         opened.line = std::make_unique<TcpLine>(
             std::make_unique<TcpDialer>(std::string(kRfc2217), address.substr(kRfc2217.size())),
-            TcpLine::Framing::TelnetComPort, now());
+            TcpLine::Framing::TelnetComPort, now);
     } else {
         opened.line =
             std::make_unique<TtyLine>(address, std::make_unique<DeviceSerialFlags>(), now);

@@ -66,8 +66,9 @@ bool hungUp(int fd, FdKind kind) noexcept {
            ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }
 
-WriteOutcome writeAll(int fd, std::span<const std::uint8_t> bytes, FdKind kind) noexcept {
-    const auto giveUp = std::chrono::steady_clock::now() + kStallLimit;
+WriteOutcome writeAll(int fd, std::span<const std::uint8_t> bytes, FdKind kind,
+                      const Now& now) noexcept {
+    const auto giveUp = now() + kStallLimit;
     while (!bytes.empty()) {
         const ssize_t n = writeSome(fd, bytes, kind);
         if (n > 0) {
@@ -77,8 +78,7 @@ WriteOutcome writeAll(int fd, std::span<const std::uint8_t> bytes, FdKind kind) 
         if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
             return WriteOutcome::Failed;
         }
-        const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(giveUp - std::chrono::steady_clock::now());
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(giveUp - now());
         if (pendingSignal() != 0 || left.count() <= 0) {
             return WriteOutcome::Stalled;
         }

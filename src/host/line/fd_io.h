@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "host/line/host_line.h"
+#include "host/services/host_time.h"
 #include "posix/unique_fd.h"
 
 namespace host {
@@ -35,7 +36,9 @@ bool bytesWaiting(int fd) noexcept;
 
 // Writes all of the bytes to a nonblocking descriptor. While the device's buffer is full it
 // waits, but only so long: a line that takes nothing for seconds drops the rest (Stalled). A
-// pending signal also ends the wait, so that the program can unwind at once.
-WriteOutcome writeAll(int fd, std::span<const std::uint8_t> bytes, FdKind kind) noexcept;
+// pending signal also ends the wait, so that the program can unwind at once. The time is read
+// from `now`.
+WriteOutcome writeAll(int fd, std::span<const std::uint8_t> bytes, FdKind kind,
+                      const Now& now) noexcept;
 
 }  // namespace host

@@ -148,7 +148,7 @@ void PtyLine::send(std::span<const std::uint8_t> bytes) noexcept {
         return;
     }
     drain_.sent(bytes.size(), bitRate_, now_());
-    if (writeAll(master_.get(), bytes, FdKind::Device) == WriteOutcome::Failed) {
+    if (writeAll(master_.get(), bytes, FdKind::Device, now_) == WriteOutcome::Failed) {
         partner_ = false;
     }
 }

@@ -40,7 +40,8 @@ StdioLine::Found look(int fd, bool withSettings) {
 
 }  // namespace
 
-StdioLine::StdioLine(int in, int out, Rate rate) : in_(in), out_(out), rate_(rate) {
+StdioLine::StdioLine(int in, int out, Rate rate, Now now)
+    : now_(std::move(now)), in_(in), out_(out), rate_(rate) {
     found_.push_back(look(in, true));
     if (out != in) {
         found_.push_back(look(out, !sameDevice(in, out)));
@@ -93,7 +94,7 @@ void StdioLine::receive(RxQueue& into) {
 }
 
 void StdioLine::send(std::span<const std::uint8_t> bytes) noexcept {
-    if (open_ && writeAll(out_, bytes, FdKind::Device) == WriteOutcome::Failed) {
+    if (open_ && writeAll(out_, bytes, FdKind::Device, now_) == WriteOutcome::Failed) {
         open_ = false;
     }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/line/host_line.h"
+#include "host/services/host_time.h"
 
 namespace host {
 
@@ -19,7 +20,8 @@ class StdioLine final : public HostLine {
   public:
     enum class Rate { AsFound, AsSet };
 
-    StdioLine(int in, int out, Rate rate);
+    // The time is read from `now`.
+    StdioLine(int in, int out, Rate rate, Now now = monotonicNow());
     ~StdioLine() override;
     StdioLine(const StdioLine&) = delete;
     StdioLine& operator=(const StdioLine&) = delete;
@@ -44,6 +46,7 @@ class StdioLine final : public HostLine {
     };
 
   private:
+    Now now_;
     int in_;
     int out_;
     Rate rate_;

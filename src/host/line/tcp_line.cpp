@@ -10,13 +10,12 @@
 
 namespace host {
 
-TcpLine::TcpLine(std::unique_ptr<TcpConnector> connector, Framing framing,
-                 std::chrono::steady_clock::time_point now)
-    : connector_(std::move(connector)) {
+TcpLine::TcpLine(std::unique_ptr<TcpConnector> connector, Framing framing, Now now)
+    : now_(std::move(now)), connector_(std::move(connector)) {
     if (framing == Framing::TelnetComPort) {
         telnet_.emplace();
     }
-    keepUp(now);
+    keepUp(now_());
 }
 
 void TcpLine::keepUp(std::chrono::steady_clock::time_point now) noexcept {
@@ -117,7 +116,7 @@ void TcpLine::send(std::span<const std::uint8_t> bytes) noexcept {
         return;
     }
     if (!telnet_) {
-        if (writeAll(socket_.get(), bytes, FdKind::Socket) == WriteOutcome::Failed) {
+        if (writeAll(socket_.get(), bytes, FdKind::Socket, now_) == WriteOutcome::Failed) {
             socket_ = posix::UniqueFd();
         }
         return;
@@ -131,7 +130,8 @@ void TcpLine::sendWire() noexcept {
         wire_.clear();  // what was meant for a lost connection is lost with it
         return;
     }
-    if (!wire_.empty() && writeAll(socket_.get(), wire_, FdKind::Socket) == WriteOutcome::Failed) {
+    if (!wire_.empty() &&
+        writeAll(socket_.get(), wire_, FdKind::Socket, now_) == WriteOutcome::Failed) {
         socket_ = posix::UniqueFd();
     }
     wire_.clear();

@@ -28,9 +28,8 @@ class TcpLine final : public HostLine {
     // While the connection held has sent nothing, a newer one is looked for this often.
     static constexpr std::chrono::milliseconds kNewerLook{200};
 
-    // Tries to connect at `now`.
-    TcpLine(std::unique_ptr<TcpConnector> connector, Framing framing,
-            std::chrono::steady_clock::time_point now);
+    // Tries to connect at once; the time is read from `now`.
+    TcpLine(std::unique_ptr<TcpConnector> connector, Framing framing, Now now = monotonicNow());
 
     LineFormat initialFormat() const override { return {}; }
     std::optional<ModemLines> initialModemLines() const override { return std::nullopt; }
@@ -49,6 +48,7 @@ class TcpLine final : public HostLine {
     void sendWire() noexcept;
     bool silent() const { return socket_ && !heard_ && connector_->takesNewer(); }
 
+    Now now_;
     std::unique_ptr<TcpConnector> connector_;
     std::optional<TelnetComPort> telnet_;
     posix::UniqueFd socket_;  // empty while there is no connection

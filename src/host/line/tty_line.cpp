@@ -302,7 +302,7 @@ void TtyLine::send(std::span<const std::uint8_t> bytes) noexcept {
         return;
     }
     drain_.sent(bytes.size(), format_.bitRate, now_());
-    if (writeAll(fd_.get(), bytes, FdKind::Device) == WriteOutcome::Failed) {
+    if (writeAll(fd_.get(), bytes, FdKind::Device, now_) == WriteOutcome::Failed) {
         lose();
     }
 }

@@ -98,7 +98,7 @@ CursesTerminal::CursesTerminal(Waiter& waiter) : waiter_(waiter) {
     // draws it, and the blocks that follow bring the last change within a few tens of ms.
     beforeBlock_.emplace(waiter_.addBeforeBlock([this] {
         refreshStatus();
-        if (pending() && std::chrono::steady_clock::now() - lastDraw_ >= kDrawInterval) {
+        if (pending() && waiter_.now() - lastDraw_ >= kDrawInterval) {
             draw();
         }
     }));
@@ -145,8 +145,8 @@ void CursesTerminal::askToGrow() {
     sizeAsked_ = {std::max(LINES, console::kRows), std::max(COLS, console::kCols)};
     writeRaw("\033[8;" + std::to_string(sizeAsked_.first) + ";" +
              std::to_string(sizeAsked_.second) + "t");
-    const auto deadline = std::chrono::steady_clock::now() + kGrowWait;
-    while (std::chrono::steady_clock::now() < deadline) {
+    const auto deadline = waiter_.now() + kGrowWait;
+    while (waiter_.now() < deadline) {
         ::poll(nullptr, 0, 20);
         const auto size = windowSize();
         if (size && size->first >= console::kRows && size->second >= console::kCols) {
@@ -189,7 +189,7 @@ void CursesTerminal::refreshStatus() {
     if (!statusSource_) {
         return;
     }
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = waiter_.now();
     if (now - lastStatus_ < kStatusInterval) {
         return;
     }
@@ -234,7 +234,7 @@ void CursesTerminal::show(const console::Screen& screen) {
         stale_ = true;
     }
     refreshStatus();
-    if (pending() && std::chrono::steady_clock::now() - lastDraw_ >= kBusyDrawInterval) {
+    if (pending() && waiter_.now() - lastDraw_ >= kBusyDrawInterval) {
         draw();
     }
 }
@@ -254,7 +254,7 @@ void CursesTerminal::draw() {
     ringNewBells();
     drawnGeneration_ = model_->generation();
     stale_ = false;
-    lastDraw_ = std::chrono::steady_clock::now();
+    lastDraw_ = waiter_.now();
 }
 
 // The whole screen, or on a terminal one row short its 24-row form; a terminal row that shows
@@ -316,7 +316,7 @@ void CursesTerminal::ringNewBells() {
 }
 
 std::optional<console::Key> CursesTerminal::pollKey() {
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = waiter_.now();
     const bool keyCame = waiter_.blocks() != lookedAfter_ && waiter_.wokeBy(STDIN_FILENO);
     if (now - lastLook_ < kLookInterval && !keyCame) {
         waiter_.emptyPoll(STDIN_FILENO);
