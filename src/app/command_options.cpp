@@ -29,7 +29,6 @@ enum CommandOption {
 };
 
 constexpr long kMaxTimeoutSeconds = 86'400;
-constexpr int kLineSpeeds = 10;
 
 std::string lower(std::string_view text) {
     std::string result(text);
@@ -213,12 +212,12 @@ int machineOf(std::string_view text) {
 }
 
 int speedIndexOf(std::string_view text) {
-    for (int index = 1; index <= kLineSpeeds; ++index) {
+    for (int index = 1; index <= settings::kLineSpeedCount; ++index) {
         if (text == std::to_string(settings::bitsPerSecond(index))) {
             return index;
         }
     }
-    throw OptionError{"--speed wants one of 50 75 110 150 300 600 1200 2400 4800 9600, not '" +
+    throw OptionError{"--speed wants one of " + settings::speedList() + ", not '" +
                       std::string(text) + "'"};
 }
 

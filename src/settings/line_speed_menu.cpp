@@ -1,4 +1,5 @@
 #include "settings/line_speed_menu.h"
+#include "settings/line_speeds.h"
 
 #include <array>
 #include <cmath>
@@ -30,7 +31,7 @@ constexpr int kMachinePromptRow = 18;
 constexpr int kRateColumn = 38;
 constexpr int kMarkerColumn = 53;
 constexpr int kEntryRow = 24;
-constexpr int kHighestIndex = 10;
+constexpr int kHighestIndex = kLineSpeedCount;
 
 int chooseMachine(console::Console& console) {
     console::startScreen(console, kQuestion);

@@ -12,7 +12,7 @@ struct LineSpeed {
     std::string_view rateText;
 };
 
-constexpr std::array<LineSpeed, 10> kLineSpeeds{{
+constexpr std::array<LineSpeed, kLineSpeedCount> kLineSpeeds{{
     {50, "  50"},
     {75, "  75"},
     {110, " 110"},
@@ -41,6 +41,14 @@ std::string_view rateText(int index) {
 
 int bitsPerSecond(int index) {
     return lineSpeed(index).bitsPerSecond;
+}
+
+std::string speedList() {
+    std::string list;
+    for (const LineSpeed& speed : kLineSpeeds) {
+        list += (list.empty() ? "" : " ") + std::to_string(speed.bitsPerSecond);
+    }
+    return list;
 }
 
 }  // namespace settings

@@ -1,4 +1,5 @@
 #include "settings/settings_file.h"
+#include "settings/line_speeds.h"
 
 #include <algorithm>
 #include <charconv>
@@ -22,7 +23,7 @@ void closeQuietly(files::Dos& dos, files::Handle file) {
 
 // NaN is no index either.
 bool isIndex(double value) {
-    return value >= 1 && value <= 10;
+    return value >= 1 && value <= kLineSpeedCount;
 }
 
 }  // namespace
