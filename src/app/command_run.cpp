@@ -18,6 +18,7 @@
 #include "files/disk.h"
 #include "files/dos.h"
 #include "files/error.h"
+#include "files/error_names.h"
 #include "host/line/line_status.h"
 #include "host/services/signals.h"
 #include "protocol/station.h"
@@ -60,7 +61,8 @@ int refusedToSend(const CommandOptions& options) {
         return kBadUsage;
     }
     if (const auto name = firstOversizedFile(options)) {
-        complain(*name + " has more than 32,767 blocks: too large to send (error 6)");
+        complain(*name + " has " + std::string(files::errorWords(files::kOverflow)) +
+                 ": too large to send (error " + std::to_string(files::kOverflow) + ")");
         return kFileFailure;
     }
     return 0;

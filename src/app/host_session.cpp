@@ -5,6 +5,7 @@
 
 #include "app/progress_line.h"
 #include "files/error.h"
+#include "files/error_names.h"
 #include "host/services/signals.h"
 #include "host/terminal/curses_terminal.h"
 #include "trace/wire_trace.h"
@@ -59,7 +60,7 @@ int runGuarded(FrontEnd front, const std::function<int()>& body) {
         complain(error.message);
         return kBadUsage;
     } catch (const files::FileError& error) {
-        complain("file error " + std::to_string(error.code));
+        complain(files::errorWithCode(error.code));
         return front == FrontEnd::Commands ? kFileFailure : kOtherFailure;
     } catch (const std::exception& error) {
         complain(error.what());

@@ -37,11 +37,6 @@ std::string rateText(double perSecond) {
     return text;
 }
 
-std::string errorText(int code) {
-    const files::ErrorName* name = files::errorName(code);
-    return name != nullptr ? std::string(name->words) : "file error";
-}
-
 std::string outcomeText(const protocol::FinishedFile& file, bool sending,
                         std::optional<std::chrono::seconds> timedOutAfter) {
     switch (file.outcome) {
@@ -56,8 +51,9 @@ std::string outcomeText(const protocol::FinishedFile& file, bool sending,
         case protocol::Outcome::SyncLost:
             return "block synchronisation lost";
         case protocol::Outcome::FileError:
-            return (file.cause.empty() ? errorText(file.errorCode) : file.cause) + " (error " +
-                   std::to_string(file.errorCode) + ")";
+            return file.cause.empty()
+                       ? files::errorWithCode(file.errorCode)
+                       : file.cause + " (error " + std::to_string(file.errorCode) + ")";
         case protocol::Outcome::Displaced:
             return "arrived, but it was deleted or renamed meanwhile: the file written is not "
                    "under its name";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "files/error.h"
@@ -38,6 +39,18 @@ constexpr const ErrorName* errorName(int code) {
         }
     }
     return nullptr;
+}
+
+// A code in words as the command line says it: "disk full"; a code without a name of its own is
+// a "file error".
+constexpr std::string_view errorWords(int code) {
+    const ErrorName* name = errorName(code);
+    return name != nullptr ? name->words : "file error";
+}
+
+// The words with the code: "disk full (error 61)".
+inline std::string errorWithCode(int code) {
+    return std::string(errorWords(code)) + " (error " + std::to_string(code) + ")";
 }
 
 }  // namespace files

@@ -9,7 +9,9 @@
 #include "app/command_options.h"
 #include "app/exit_status.h"
 #include "app/host_options.h"
+#include "app/host_session.h"
 #include "app/program.h"
+#include "files/error.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -80,6 +82,30 @@ TEST(ExitStatus, ALineThatCannotBeOpenedIsSevenForBothFrontEnds) {
         EXPECT_EQ(app::runProgram(static_cast<int>(words.size()), argv.data()),
                   app::kLineUnavailable)
             << words[1];
+    }
+}
+
+// A file error that no guarded step caught is said in the words of the error table, with its
+// code, and ends each front end with its status for one.
+TEST(ExitStatus, AFileErrorThatEscapesIsSaidInTheTablesWords) {
+    const struct {
+        app::FrontEnd front;
+        int code;
+        const char* said;
+        int status;
+    } cases[] = {
+        {app::FrontEnd::Commands, files::kDiskFull, "tavren: disk full (error 61)\n",
+         app::kFileFailure},
+        {app::FrontEnd::Menus, files::kDeviceIoError, "tavren: device I/O error (error 57)\n",
+         app::kOtherFailure},
+        {app::FrontEnd::Commands, 67, "tavren: file error (error 67)\n", app::kFileFailure},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        const int status =
+            app::runGuarded(c.front, [&]() -> int { throw files::FileError{c.code}; });
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+        EXPECT_EQ(status, c.status);
     }
 }
 
