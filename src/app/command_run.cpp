@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/command_banner.h"
 #include "app/command_operator.h"
 #include "app/command_status.h"
 #include "app/command_steps.h"
@@ -21,6 +22,7 @@
 #include "host/services/signals.h"
 #include "protocol/station.h"
 #include "serial/uart.h"
+#include "settings/line_speeds.h"
 #include "settings/settings_file.h"
 
 namespace app {
@@ -104,9 +106,20 @@ int runCommand(const CommandOptions& options) {
     }
     protocol::Station& station = session.station;
     const bool sending = options.command == Command::Send;
-    ProgressLine line(station.progress, station.endings, session.clock, sending,
-                      ::isatty(STDERR_FILENO) == 1, options.list,
-                      [&op, &options] { return op.timedOut() ? options.timeout : std::nullopt; });
+    ProgressLine line(
+        station.progress, station.endings, session.clock, sending, ::isatty(STDERR_FILENO) == 1,
+        options.list, [&op, &options] { return op.timedOut() ? options.timeout : std::nullopt; },
+        [&session](const protocol::FinishedFile& file) {
+            return session.dos.lengthOnDisk(file.name);
+        });
+    // Each ending stamped as it comes, beside its note in the wire trace.
+    station.endings.onEnded = [noteInTrace = station.endings.onEnded,
+                               &line](const protocol::FinishedFile& file) {
+        if (noteInTrace) {
+            noteInTrace(file);
+        }
+        line.ended(file);
+    };
     op.watch(
         session.clock, station.progress, station.endings, [&] { line.update(); },
         [&](std::string_view text) { line.notice(text); },
@@ -119,6 +132,11 @@ int runCommand(const CommandOptions& options) {
     station.machine = options.machine;
     files::Dos settings(session.disk, driveMapOf(options.host));
     setLineSpeed(station, settings, options);
+    const bool rateAsFound = options.host.com1 == "-" && !options.speedIndex;
+    complain(commandBanner(options, session.com1->status().address,
+                           rateAsFound ? std::nullopt
+                                       : std::optional<int>(settings::bitsPerSecond(
+                                             protocol::lineSpeedIndex(station)))));
     station.snapshot = serial::takeSnapshot(station.port);
 
     std::optional<ReceiveLeftovers> leftovers;

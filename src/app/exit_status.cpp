@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "text/word_wrap.h"
+
 namespace app {
 
 namespace {
@@ -48,27 +50,6 @@ bool shownFor(const Row& row, FrontEnd front) {
            (row.fronts == Fronts::Menus) == (front == FrontEnd::Menus);
 }
 
-// Words wrapped to `width` columns, every line after the first indented by `indent`.
-std::string wrapped(std::string_view text, std::size_t indent, std::size_t width) {
-    std::string result;
-    std::size_t column = indent;
-    while (!text.empty()) {
-        const auto space = text.find(' ');
-        const std::string_view word = text.substr(0, space);
-        text = space == std::string_view::npos ? std::string_view{} : text.substr(space + 1);
-        if (column > indent && column + 1 + word.size() > width) {
-            result += "\n" + std::string(indent, ' ');
-            column = indent;
-        } else if (column > indent) {
-            result += ' ';
-            ++column;
-        }
-        result += word;
-        column += word.size();
-    }
-    return result;
-}
-
 // man's hyphen is "\-" (a plain "-" may be set as a dash), its quotes \(lq and \(rq.
 std::string manText(std::string_view text) {
     std::string result;
@@ -97,12 +78,12 @@ std::string exitStatusHelp(FrontEnd front) {
             continue;
         }
         if (row.status.empty()) {
-            text += "  " + wrapped(row.meaning, 2, kWidth) + "\n";
+            text += text::wrapped("  " + std::string(row.meaning), kWidth, 2) + "\n";
             continue;
         }
         std::string head = "  " + std::string(row.status);
         head.resize(kIndent, ' ');
-        text += head + wrapped(row.meaning, kIndent, kWidth) + "\n";
+        text += text::wrapped(head + std::string(row.meaning), kWidth, kIndent) + "\n";
     }
     return text;
 }
@@ -114,7 +95,7 @@ std::string exitStatusManual(FrontEnd front) {
         if (!shownFor(row, front)) {
             continue;
         }
-        const std::string meaning = manText(wrapped(row.meaning, 0, kManWidth));
+        const std::string meaning = manText(text::wrapped(row.meaning, kManWidth, 0));
         if (row.status.empty()) {
             text += ".PP\n" + meaning + "\n";
         } else {

@@ -7,6 +7,7 @@
 #include "files/error.h"
 #include "host/services/signals.h"
 #include "host/terminal/curses_terminal.h"
+#include "text/word_wrap.h"
 #include "trace/wire_trace.h"
 
 namespace app {
@@ -37,7 +38,20 @@ HostSession::HostSession(const HostOptions& options, const TerminalMaker& makeTe
 }
 
 void complain(const std::string& message) {
-    std::fprintf(stderr, "tavren: %s\n", message.c_str());
+    // Wrapped at words, each line of it, so that nothing passes the edge of a terminal.
+    std::string text;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = message.find('\n', start);
+        const std::string line =
+            (start == 0 ? "tavren: " : "") + message.substr(start, end - start);
+        text += text::wrapped(line, text::kColumns, 2) + "\n";
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    std::fputs(text.c_str(), stderr);
 }
 
 int runGuarded(FrontEnd front, const std::function<int()>& body) {

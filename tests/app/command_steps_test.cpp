@@ -207,7 +207,12 @@ TEST(CommandSteps, ANameFromTheLineIsADosNameOrNothing) {
                 EXPECT_EQ(ending.outcome, Outcome::FileError);
                 EXPECT_EQ(ending.errorCode, 64);
                 EXPECT_TRUE(ending.name.empty()) << "nothing named for the leftovers to remove";
-                const std::string line = app::finishedText(ending, false, {}, std::nullopt, 0);
+                std::string line = app::finishedText(ending, false, {}, std::nullopt, 0);
+                // Wrapped at words: read as the one line it is.
+                for (auto at = line.find("\n  "); at != std::string::npos;
+                     at = line.find("\n  ")) {
+                    line.replace(at, 3, " ");
+                }
                 EXPECT_NE(line.find(says), std::string::npos) << line;
                 EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char c) {
                     return c >= 0x20 && c < 0x7F;
