@@ -274,6 +274,73 @@ TEST(ProgressLine, AReceiversTimeCountsFromItsFirstBlock) {
               "  crc32 30a72e57\n");
 }
 
+// Timed from the first block to the file's last answer, stamped as the file ends: a
+// receiver's linger after its last ACK is no part of it; and a received file's bytes are the
+// ones it has on the disk (after --strip-padding, its own length).
+TEST(ProgressLine, TimedToTheLastAnswerWithTheBytesAsStored) {
+    testing_support::FakeClock clock;
+    protocol::TransferProgress progress;
+    protocol::TransferEndings endings;
+    app::ProgressLine line(progress, endings, clock, false, false, false, {},
+                           [](const FinishedFile&) { return std::optional<std::uint64_t>(12); });
+    endings.onEnded = [&line](const FinishedFile& file) { line.ended(file); };
+    testing::internal::CaptureStderr();
+    progress.role = protocol::TransferProgress::Role::Receiving;
+    progress.name = "NOTE.TXT";
+    line.update();
+    const std::array<std::uint8_t, 128> text{'h', 'e', 'l', 'l', 'o'};
+    progress.accepted(text, clock.now());
+    clock.advance(100ms);
+    endings.add(progress, Outcome::Delivered);
+    clock.advance(600ms);  // the linger after the last ACK
+    progress = protocol::TransferProgress{};
+    line.update();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "NOTE.TXT  received: blocks 1  repeats 0  12 bytes  0.1 s  crc32 " +
+                  protocol::crc32Text([&] {
+                      protocol::Crc32 crc;
+                      crc.add(text);
+                      return crc.value();
+                  }()) +
+                  "\n");
+}
+
+// A batch receiver that timed out waiting for a name had no block to time.
+TEST(ProgressLine, NoTimeWithoutABlock) {
+    testing_support::FakeClock clock;
+    protocol::TransferProgress progress;
+    protocol::TransferEndings endings;
+    app::ProgressLine line(progress, endings, clock, false, false, false,
+                           [] { return std::optional<std::chrono::seconds>(120s); });
+    endings.onEnded = [&line](const FinishedFile& file) { line.ended(file); };
+    testing::internal::CaptureStderr();
+    clock.advance(120s);
+    endings.add(progress, Outcome::LocalAbort);
+    line.update();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.substr(0, err.find('\n')),
+              "(no file yet)  timed out after 120 s with nothing moving: blocks 0  repeats 0");
+    EXPECT_EQ(err.find(" s  "), std::string::npos) << err;
+}
+
+// The line under way is redrawn in place: it never passes the terminal's edge, a long host
+// path giving way from the left.
+TEST(ProgressText, TheLineUnderWayFitsTheTerminal) {
+    const auto start = std::chrono::steady_clock::time_point{} + 1h;
+    protocol::TransferProgress receiving;
+    receiving.role = protocol::TransferProgress::Role::Receiving;
+    receiving.name = "/home/someone/a/rather/long/folder/of/downloads/the received file.bin";
+    for (int block = 0; block < 101; ++block) {
+        receiving.moved(128, start + block * 10ms);
+    }
+    const std::string text = app::progressText(receiving, start + 1000ms);
+    EXPECT_EQ(text.size(), 79U) << text;
+    EXPECT_EQ(text.substr(0, 3), "...");
+    EXPECT_NE(text.find("the received file.bin  blocks 101  repeats 0  12928 bytes  12.8 kB/s"),
+              std::string::npos)
+        << text;
+}
+
 TEST(ProgressText, TheTraceNotesEachFileThatArrivedWithItsCrc) {
     using Role = protocol::TransferProgress::Role;
     const auto file = [](Role role, Outcome outcome, std::uint64_t bytes) {

@@ -182,5 +182,14 @@ TEST(Options, HelpNeedsNothingElseAndNamesEveryOption) {
     }
 }
 
+TEST(Options, HelpFitsEightyColumns) {
+    std::istringstream lines(helpText());
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count) {
+        EXPECT_LE(line.size(), 80U) << line;
+    }
+    EXPECT_GT(count, 30);
+}
+
 }  // namespace
 }  // namespace linesim
