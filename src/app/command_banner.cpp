@@ -15,9 +15,9 @@ std::string commandBanner(const CommandOptions& options, std::string_view addres
     text += (sending ? " to the " : " from the ") + std::string(partner.name) + " (machine " +
             std::to_string(options.machine) + "): ";
     const std::string& first = options.names.front();
-    const bool batch = sending ? options.names.size() > 1 || hasWildcard(first) ||
-                                     first.starts_with('@')
-                               : hasWildcard(first);
+    const bool batch =
+        sending ? options.names.size() > 1 || hasWildcard(first) || first.starts_with('@')
+                : hasWildcard(first);
     const std::string_view wanted = batch ? "the first name of a batch" : "the first block";
     text += (sending ? "waiting for the partner to ask for " : "asking the partner for ") +
             std::string(wanted);

@@ -11,9 +11,9 @@
 #include "app/exit_status.h"
 #include "settings/line_speeds.h"
 #include "settings/machines.h"
+#include "text/word_wrap.h"
 #include "transfer/receive_pattern.h"
 #include "transfer/selection.h"
-#include "text/word_wrap.h"
 
 namespace app {
 
@@ -341,8 +341,9 @@ std::string commandUsage(Command command) {
               "--overwrite is given. A name with a drive prefix, and any NAME without a / once "
               "--drive A= is given, are 8 + 3 names on the drives.\n";
     return text::wrapLines(
-        head + "\nBefore it starts, one line on standard error names the line, its speed, the "
-               "machine and what the command waits for.\n\n" +
+        head +
+        "\nBefore it starts, one line on standard error names the line, its speed, the "
+        "machine and what the command waits for.\n\n" +
         machineHelp() +
         "  --speed BPS          the line speed (50 to 9600 from the line-speed table); default "
         "the machine's setting in BAUDRATE.DAT\n"

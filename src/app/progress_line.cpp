@@ -29,9 +29,8 @@ constexpr std::uint64_t kBlockBytes = 128;
 constexpr char kGlue = '\x1f';
 
 std::string figures(std::uint64_t bytes, std::uint64_t repeats) {
-    return std::string("blocks") + kGlue +
-           std::to_string((bytes + kBlockBytes - 1) / kBlockBytes) + "  repeats" + kGlue +
-           std::to_string(repeats) + "  " + std::to_string(bytes);
+    return std::string("blocks") + kGlue + std::to_string((bytes + kBlockBytes - 1) / kBlockBytes) +
+           "  repeats" + kGlue + std::to_string(repeats) + "  " + std::to_string(bytes);
 }
 
 std::string bytesWord(std::uint64_t count) {
@@ -142,8 +141,9 @@ std::string progressText(const protocol::TransferProgress& progress,
     const std::size_t room = width > text.size() ? width - text.size() : 0;
     if (name.size() > room) {
         constexpr std::string_view kCut = "...";
-        name = room > kCut.size() ? std::string(kCut) + name.substr(name.size() - (room - kCut.size()))
-                                  : std::string();
+        name = room > kCut.size()
+                   ? std::string(kCut) + name.substr(name.size() - (room - kCut.size()))
+                   : std::string();
     }
     std::replace(text.begin(), text.end(), kGlue, ' ');
     return name + text;

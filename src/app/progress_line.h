@@ -45,8 +45,7 @@ class ProgressLine {
     // How long the time-out waited, once it has ended the transfer.
     using TimedOut = std::function<std::optional<std::chrono::seconds>()>;
     // The length a received file has on the disk, once it is closed.
-    using StoredLength =
-        std::function<std::optional<std::uint64_t>(const protocol::FinishedFile&)>;
+    using StoredLength = std::function<std::optional<std::uint64_t>(const protocol::FinishedFile&)>;
 
     ProgressLine(const protocol::TransferProgress& progress,
                  const protocol::TransferEndings& endings, console::Clock& clock, bool sending,

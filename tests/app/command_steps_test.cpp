@@ -209,8 +209,7 @@ TEST(CommandSteps, ANameFromTheLineIsADosNameOrNothing) {
                 EXPECT_TRUE(ending.name.empty()) << "nothing named for the leftovers to remove";
                 std::string line = app::finishedText(ending, false, {}, std::nullopt, 0);
                 // Wrapped at words: read as the one line it is.
-                for (auto at = line.find("\n  "); at != std::string::npos;
-                     at = line.find("\n  ")) {
+                for (auto at = line.find("\n  "); at != std::string::npos; at = line.find("\n  ")) {
                     line.replace(at, 3, " ");
                 }
                 EXPECT_NE(line.find(says), std::string::npos) << line;

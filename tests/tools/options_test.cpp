@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <sstream>
+#include "support/case_name.h"
 
 namespace linesim {
 namespace {
@@ -99,11 +100,17 @@ INSTANTIATE_TEST_SUITE_P(
                                  EXPECT_EQ(o.ends[1].host, "0.0.0.0");
                                  EXPECT_EQ(o.ends[1].port, 5000);
                              }},
-                    GoodCase{"--a tcp:localhost:2323 --b pty", [](const Options& o) {
+                    GoodCase{"--a tcp:localhost:2323 --b pty",
+                             [](const Options& o) {
                                  EXPECT_EQ(o.ends[0].kind, EndKind::TcpConnect);
                                  EXPECT_EQ(o.ends[0].host, "localhost");
                                  EXPECT_EQ(o.ends[0].port, 2323);
-                             }}));
+                             }}),
+    // Numbered, then the start of the command line it tries.
+    [](const testing::TestParamInfo<GoodCase>& instance) {
+        return "Case" + std::to_string(instance.index) +
+               testing_support::spelledName(instance.param.args).substr(0, 40);
+    });
 
 class BadOptionsTest : public testing::TestWithParam<const char*> {};
 
@@ -123,7 +130,10 @@ INSTANTIATE_TEST_SUITE_P(Options, BadOptionsTest,
                                          "--a pty --b pty --colour red", "--a pty --b pty extra",
                                          "--a pty: --b pty", "--a tcp:host --b pty",
                                          "--a tcp:host:0 --b pty", "--a tcp-listen:70000 --b pty",
-                                         "--a serial --b pty", "--a /dev/ttyS0@fast --b pty"));
+                                         "--a serial --b pty", "--a /dev/ttyS0@fast --b pty"),
+                         [](const testing::TestParamInfo<const char*>& instance) {
+                             return testing_support::spelledName(instance.param);
+                         });
 
 // A refusal names what is wrong: an option that does not exist is called unknown, whether or
 // not a value follows it, and not one that lacks its value.

@@ -289,7 +289,8 @@ Options parseOptions(const std::vector<std::string>& args) {
 
 std::string helpText() {
     // One line an option; wrapped at its words to the terminal's width.
-    return text::wrapLines(R"(linesim: a null-modem cable between two stations, with a speed and faults of your choosing
+    return text::wrapLines(
+        R"(linesim: a null-modem cable between two stations, with a speed and faults of your choosing
 
 usage: linesim --a END --b END [options]
 
