@@ -37,21 +37,25 @@ HostSession::HostSession(const HostOptions& options, const TerminalMaker& makeTe
     };
 }
 
-void complain(const std::string& message) {
-    // Wrapped at words, each line of it, so that nothing passes the edge of a terminal.
+std::string messageText(const std::string& message) {
+    // Each line wrapped at words, so that nothing passes the edge of a terminal; "8 + 3" whole.
     std::string text;
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = message.find('\n', start);
         const std::string line =
             (start == 0 ? "tavren: " : "") + message.substr(start, end - start);
-        text += text::wrapped(line, text::kColumns, 2) + "\n";
+        text += text::wrapped(text::heldTogether(line, "8 + 3"), text::kColumns, 2) + "\n";
         if (end == std::string::npos) {
             break;
         }
         start = end + 1;
     }
-    std::fputs(text.c_str(), stderr);
+    return text;
+}
+
+void complain(const std::string& message) {
+    std::fputs(messageText(message).c_str(), stderr);
 }
 
 int runGuarded(FrontEnd front, const std::function<int()>& body) {

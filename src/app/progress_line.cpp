@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/host_session.h"
 #include "app/standard_output.h"
 #include "app/status_text.h"
 #include "files/dos_name.h"
@@ -26,7 +27,7 @@ constexpr std::uint64_t kBlockBytes = 128;
 
 // Holds a figure and its word together where a line is wrapped ("blocks 8", "crc32 0a1b2c3d"):
 // the blank between them is this until the line is wrapped.
-constexpr char kGlue = '\x1f';
+constexpr char kGlue = text::kNoBreak;
 
 std::string figures(std::uint64_t bytes, std::uint64_t repeats) {
     return std::string("blocks") + kGlue + std::to_string((bytes + kBlockBytes - 1) / kBlockBytes) +
@@ -46,10 +47,11 @@ std::string wrappedLines(const std::string& text) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
         const std::string_view line = std::string_view(text).substr(start, end - start);
         const std::size_t leading = std::min(line.find_first_not_of(' '), line.size());
-        result += (start == 0 ? "" : "\n") + text::wrapped(line, text::kColumns, leading + 2);
+        result +=
+            (start == 0 ? "" : "\n") + text::wrapped(text::heldTogether(std::string(line), "8 + 3"),
+                                                     text::kColumns, leading + 2);
         start = end + 1;
     }
-    std::replace(result.begin(), result.end(), kGlue, ' ');
     return result;
 }
 
@@ -113,8 +115,10 @@ std::string plainName(std::string_view currentName) {
         return plain;
     } catch (const files::FileError&) {
         // A host path, or not a name the drives hold: shown as it came, or as it was typed
-        // before "./" was put in front.
-        return std::string(currentName.starts_with("./") ? currentName.substr(2) : currentName);
+        // before "./" was put in front (after the "@" of a list file too).
+        const std::string_view at = currentName.starts_with('@') ? "@" : "";
+        const std::string_view path = currentName.substr(at.size());
+        return std::string(at) + std::string(path.starts_with("./") ? path.substr(2) : path);
     }
 }
 
@@ -165,8 +169,8 @@ std::string finishedText(const protocol::FinishedFile& file, bool sending,
     text += ": " + figures(file.bytes, file.repeats) + std::string(bytesWord(file.bytes));
     if (elapsed) {
         char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "  %.1f\x1fs",
-                      static_cast<double>(elapsed->count()) / 1000.0);
+        std::snprintf(seconds, sizeof seconds, "  %.1f%cs",
+                      static_cast<double>(elapsed->count()) / 1000.0, kGlue);
         text += seconds;
         if (elapsed->count() > 0 && moved > 0) {
             text += rateText(
@@ -273,8 +277,7 @@ void ProgressLine::notice(std::string_view text) {
         std::fputs("\r\033[K", stderr);
         drawn_ = false;
     }
-    const std::string message = text::wrapped("tavren: " + std::string(text), text::kColumns, 2);
-    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fputs(messageText(std::string(text)).c_str(), stderr);
     std::fflush(stderr);
 }
 

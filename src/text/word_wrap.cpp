@@ -4,6 +4,16 @@
 
 namespace text {
 
+std::string heldTogether(std::string text, std::string_view phrase) {
+    std::string held(phrase);
+    std::replace(held.begin(), held.end(), ' ', kNoBreak);
+    for (auto at = text.find(phrase); at != std::string::npos;
+         at = text.find(phrase, at + held.size())) {
+        text.replace(at, phrase.size(), held);
+    }
+    return text;
+}
+
 std::string wrapped(std::string_view line, std::size_t width, std::size_t indent) {
     std::string result;
     std::size_t column = 0;
@@ -33,6 +43,7 @@ std::string wrapped(std::string_view line, std::size_t width, std::size_t indent
         column += word.size();
         lineStarted = true;
     }
+    std::replace(result.begin(), result.end(), kNoBreak, ' ');
     return result;
 }
 
@@ -56,8 +67,10 @@ std::string wrapLines(std::string_view text, std::size_t width) {
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         const std::string_view line = text.substr(0, end);
-        result += line.size() <= width ? std::string(line)
-                                       : wrapped(line, width, hangingIndent(line, width));
+        std::string each = line.size() <= width ? std::string(line)
+                                                : wrapped(line, width, hangingIndent(line, width));
+        std::replace(each.begin(), each.end(), kNoBreak, ' ');
+        result += each;
         if (end == std::string_view::npos) {
             break;
         }

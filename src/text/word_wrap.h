@@ -9,6 +9,12 @@ namespace text {
 // The width of a terminal as a new user has it, and of every help and message.
 inline constexpr std::size_t kColumns = 80;
 
+// A blank at which no line is broken ("8 + 3", "crc32 0a1b2c3d"); written as a blank.
+inline constexpr char kNoBreak = '\x1f';
+
+// `text` with every `phrase` in it held together by kNoBreak in place of its blanks.
+std::string heldTogether(std::string text, std::string_view phrase);
+
 // One line of text broken at its blanks into lines of at most `width` columns; the lines after
 // the first start with `indent` blanks. The blanks between the words of a line are kept as they
 // were (two blanks stay two), those at a break go. A word longer than a line stands alone on

@@ -144,6 +144,8 @@ TEST(ProgressText, NamesAsTyped) {
     EXPECT_EQ(app::plainName("DATA    .TXT"), "DATA.TXT");
     EXPECT_EQ(app::plainName("B:README      "), "B:README");
     EXPECT_EQ(app::plainName("note.txt"), "note.txt");
+    EXPECT_EQ(app::plainName("./note.txt"), "note.txt");
+    EXPECT_EQ(app::plainName("@./list.txt line 3: a long name"), "@list.txt line 3: a long name");
     EXPECT_EQ(app::plainName(""), "");
 }
 

@@ -77,6 +77,12 @@ TEST(WrapLines, LeavesNarrowLinesAndWrapsWideOnesUnderTheirDescription) {
               "last");
 }
 
+TEST(Wrapped, NeverBreaksAPhraseHeldTogether) {
+    const std::string line = text::heldTogether("no DOS 8 + 3 name here", "8 + 3");
+    EXPECT_EQ(text::wrapped(line, 10, 0), "no DOS\n8 + 3 name\nhere");
+    EXPECT_EQ(text::wrapLines(line, 10), "no DOS\n8 + 3 name\nhere");
+}
+
 TEST(WrapLines, KeepsEveryWordInOrderAndEveryLineWithinTheWidth) {
     std::string line = "  -x  ";
     for (int word = 0; word < 60; ++word) {
