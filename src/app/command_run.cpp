@@ -18,6 +18,7 @@
 #include "files/disk.h"
 #include "files/dos.h"
 #include "files/error.h"
+#include "host/line/com1.h"
 #include "host/line/line_status.h"
 #include "host/services/signals.h"
 #include "protocol/station.h"
@@ -85,9 +86,8 @@ HostOptions sessionOptions(const CommandOptions& options) {
     return host;
 }
 
-}  // namespace
-
-int runCommand(const CommandOptions& options) {
+// A command on its line: the line opened, the steps run, the status from how they ended.
+int runCommandOnLine(const CommandOptions& options) {
     if (const int refused = refusedToSend(options); refused != 0) {
         return refused;
     }
@@ -183,6 +183,20 @@ int runCommand(const CommandOptions& options) {
         return status == kAllDelivered ? kOtherFailure : status;
     }
     return status;
+}
+
+}  // namespace
+
+int runCommand(const CommandOptions& options) {
+    try {
+        return runCommandOnLine(options);
+    } catch (host::Com1Error& error) {
+        // The line that would not open was not chosen: say so beside why.
+        if (!options.host.com1Given) {
+            error.message += " (no --com1 given: " + options.host.com1 + " is the default)";
+        }
+        throw;
+    }
 }
 
 }  // namespace app
