@@ -32,15 +32,27 @@ std::string wrapped(std::string_view line, std::size_t width, std::size_t indent
             // The first line keeps its own leading blanks.
             result += gap;
             column = gap.size();
-        } else if (column + gap.size() + word.size() > width) {
+        } else if (column + gap.size() + word.size() > width &&
+                   (indent + word.size() <= width || column + gap.size() >= width)) {
             result += "\n" + std::string(indent, ' ');
             column = indent;
         } else {
             result += gap;
             column += gap.size();
         }
-        result += word;
-        column += word.size();
+        // A word wider than a whole line (a long path) is broken where it must be: after its
+        // last "/" that fits, or else at the edge.
+        std::string_view rest = word;
+        while (column + rest.size() > width && width > indent + 1 && column < width) {
+            const std::size_t room = width - column;
+            const std::size_t slash = rest.substr(0, room).rfind('/');
+            const std::size_t cut = slash != std::string_view::npos && slash > 0 ? slash + 1 : room;
+            result += std::string(rest.substr(0, cut)) + "\n" + std::string(indent, ' ');
+            rest.remove_prefix(cut);
+            column = indent;
+        }
+        result += rest;
+        column += rest.size();
         lineStarted = true;
     }
     std::replace(result.begin(), result.end(), kNoBreak, ' ');

@@ -17,8 +17,8 @@ std::string heldTogether(std::string text, std::string_view phrase);
 
 // One line of text broken at its blanks into lines of at most `width` columns; the lines after
 // the first start with `indent` blanks. The blanks between the words of a line are kept as they
-// were (two blanks stay two), those at a break go. A word longer than a line stands alone on
-// its own line, unbroken.
+// were (two blanks stay two), those at a break go. A word longer than a whole line (a long
+// path) is broken after its last "/" that fits, or else at the edge.
 std::string wrapped(std::string_view line, std::size_t width, std::size_t indent);
 
 // Every line of `text` that is wider than `width` wrapped at its words, its later lines under

@@ -33,8 +33,10 @@ INSTANTIATE_TEST_SUITE_P(
                              "A.BIN  sent\n  blocks 8"},
                     WrapCase{"KeepsTheLeadingBlanks", "  --x  says what it does", 14, 7,
                              "  --x  says\n       what it\n       does"},
-                    WrapCase{"ALongWordStandsAloneUnbroken", "see /a/very/long/path now", 8, 0,
-                             "see\n/a/very/long/path\nnow"},
+                    WrapCase{"ALongPathBreaksAfterASlash", "see /a/very/long/path now", 8, 2,
+                             "see /a/\n  very/\n  long/\n  path\n  now"},
+                    WrapCase{"AWordWiderThanALineBreaksAtTheEdge", "x abcdefghij", 5, 1,
+                             "x abc\n defg\n hij"},
                     WrapCase{"DropsTrailingBlanks", "one two   ", 20, 0, "one two"},
                     WrapCase{"Empty", "", 10, 0, ""}),
     testing_support::CaseName{});
