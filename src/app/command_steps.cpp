@@ -53,9 +53,9 @@ void sayLeftOut(files::Dos& dos, const std::string& pattern) {
     const char drive = driveOf(pattern) != 0 ? driveOf(pattern) : 'A';
     const std::string where = "drive " + std::string(1, drive) + ":";
     if (left.noDosName > 0) {
-        complain(filesCount(left.noDosName) + " of " + where +
-                 " left out of the listing: their names have no DOS 8 + 3 form (such a file is "
-                 "sent by its path: tavren send PATH)");
+        complain(filesCount(left.noDosName) + " of " + where + " left out of the listing: " +
+                 (left.noDosName == 1 ? "its name has" : "their names have") +
+                 " no DOS 8 + 3 form (such a file is sent by its path: tavren send PATH)");
     }
     if (left.sameDosName > 0) {
         complain(filesCount(left.sameDosName) + " of " + where + " left out of " + pattern +

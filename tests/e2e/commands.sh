@@ -77,10 +77,12 @@ unwrapped() {
     sed -e ':a' -e '$!N' -e 's/\n  */ /' -e 'ta' -e 'P' -e 'D' "$1" | tr -s ' '
 }
 
+# expect_error_line NAME TEXT: TEXT on standard error, read across the breaks of its wrapping
+# (a long path may be broken after a slash), blanks left out of the comparison.
 expect_error_line() {
     local want
-    want=$(tr -s ' ' <<<"$2")
-    unwrapped "$work/$1.err" | grep -qF -- "$want" ||
+    want=$(tr -d ' ' <<<"$2")
+    unwrapped "$work/$1.err" | tr -d ' ' | grep -qF -- "$want" ||
         fail "$1: no '$2' on standard error: $(cat "$work/$1.err")"
 }
 
