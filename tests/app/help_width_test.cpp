@@ -3,9 +3,11 @@
 #include <sstream>
 #include <string>
 
+#include "app/check_line_options.h"
 #include "app/command_options.h"
 #include "app/exit_status.h"
 #include "app/host_options.h"
+#include "app/trace_view_command.h"
 
 namespace {
 
@@ -25,6 +27,8 @@ TEST(HelpWidth, EveryHelpTextFitsEightyColumns) {
     expectWithinEighty("tavren --help", app::usageText());
     expectWithinEighty("tavren send --help", app::commandUsage(app::Command::Send));
     expectWithinEighty("tavren receive --help", app::commandUsage(app::Command::Receive));
+    expectWithinEighty("tavren check-line --help", app::checkLineUsage());
+    expectWithinEighty("tavren trace-view --help", app::traceViewUsage());
     expectWithinEighty("menus' exit statuses", app::exitStatusHelp(app::FrontEnd::Menus));
 }
 
