@@ -14,7 +14,6 @@
 #include "app/keyless_terminal.h"
 #include "app/standard_output.h"
 #include "app/turnaround_cost.h"
-#include "app/word_wrap.h"
 #include "files/disk.h"
 #include "files/dos.h"
 #include "host/line/adapter_facts.h"
@@ -24,6 +23,7 @@
 #include "serial/line_quiet.h"
 #include "serial/uart.h"
 #include "settings/line_speeds.h"
+#include "text/word_wrap.h"
 #include "version.h"
 
 namespace app {
@@ -167,9 +167,9 @@ class CheckRun {
         const serial::UartSnapshot snapshot = serial::takeSnapshot(port);
         std::vector<SpeedCheck> checks;
         try {
-            say(paragraph("Line " + session.com1->status().address + ": " +
-                          std::to_string(kSamples) +
-                          " single bytes, then all 256 byte values, at each speed."));
+            say(text::paragraph("Line " + session.com1->status().address + ": " +
+                                std::to_string(kSamples) +
+                                " single bytes, then all 256 byte values, at each speed."));
             for (const unsigned speed : speeds) {
                 checks.push_back(checkAt(port, session.clock, speed));
                 say(speedReport(checks.back()));

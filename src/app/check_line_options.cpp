@@ -4,6 +4,7 @@
 
 #include "app/command_options.h"
 #include "app/exit_status.h"
+#include "text/word_wrap.h"
 
 namespace app {
 
@@ -61,23 +62,24 @@ CheckLineOptions parseCheckLineOptions(int argc, char** argv) {
 }
 
 std::string checkLineUsage() {
-    return "usage: tavren check-line [HOST OPTIONS] [--machine N] [--speed BPS]...\n"
-           "\n"
-           "Checks the line with a loopback plug on it (or a far end that echoes): sends\n"
-           "all 256 byte values at each speed and reports those that come back changed or\n"
-           "not at all, the turnaround of one byte, what that costs a transfer at each\n"
-           "speed, and for a serial device its driver, a USB adapter's latency timer, its\n"
-           "low-latency mode and a UART's receive trigger level.\n"
-           "\n"
-           "  --machine N          check at this partner's speed in BAUDRATE.DAT (1 to 4 or\n"
-           "                       tambrel, volant, ibm, apple)\n"
-           "  --speed BPS          check at this speed (50 to 9600); may be repeated.\n"
-           "                       Default: the machine's speed, or all ten speeds\n" +
-           hostOptionsHelp(kCommandPauseStepUs) +
-           "  -h, --help           this text\n"
-           "  -V, --version        the program's version\n"
-           "\n" +
-           exitStatusHelp(FrontEnd::LineCheck);
+    return text::wrapLines(
+        "usage: tavren check-line [HOST OPTIONS] [--machine N] [--speed BPS]...\n"
+        "\n"
+        "Checks the line with a loopback plug on it (or a far end that echoes): sends all 256 "
+        "byte values at each speed and reports those that come back changed or not at all, the "
+        "turnaround of one byte, what that costs a transfer at each speed, and for a serial "
+        "device its driver, a USB adapter's latency timer, its low-latency mode and a UART's "
+        "receive trigger level.\n"
+        "\n"
+        "  --machine N          check at this partner's speed in BAUDRATE.DAT (1 to 4 or "
+        "tambrel, volant, ibm, apple)\n"
+        "  --speed BPS          check at this speed (50 to 9600); may be repeated. Default: the "
+        "machine's speed, or all ten speeds\n" +
+        hostOptionsHelp(kCommandPauseStepUs) +
+        "  -h, --help           this text\n"
+        "  -V, --version        the program's version\n"
+        "\n" +
+        exitStatusHelp(FrontEnd::LineCheck));
 }
 
 }  // namespace app

@@ -4,7 +4,7 @@
 
 #include "app/echo_compare.h"
 #include "app/turnaround_cost.h"
-#include "app/word_wrap.h"
+#include "text/word_wrap.h"
 
 namespace app {
 
@@ -63,37 +63,40 @@ std::chrono::microseconds delayOf(const SpeedCheck& check) {
 std::string speedReport(const SpeedCheck& check) {
     const std::string speed = std::to_string(check.bitsPerSecond) + " bit/s: ";
     if (check.turnarounds.empty()) {
-        return paragraph(speed + "nothing came back within " + millisecondsText(check.wait) +
-                         ": no loopback plug on the line, no far end that echoes, or a dead "
-                         "line.");
+        return text::paragraph(speed + "nothing came back within " + millisecondsText(check.wait) +
+                               ": no loopback plug on the line, no far end that echoes, or a dead "
+                               "line.");
     }
     std::string text;
     const auto changed = changedValues(allByteValues(), check.received);
     const std::string wireTime = millisecondsText(byteTime(check.bitsPerSecond) * kValues);
     if (check.received.empty()) {
-        text += paragraph(speed +
-                          "single bytes came back, but of the 256 values sent after them "
-                          "nothing did.");
+        text += text::paragraph(speed +
+                                "single bytes came back, but of the 256 values sent after them "
+                                "nothing did.");
     } else if (changed.empty()) {
-        text += paragraph(speed + "all 256 values came back unchanged, in " +
-                          millisecondsText(check.valuesTime) + " (" + wireTime + " on the wire).");
+        text += text::paragraph(speed + "all 256 values came back unchanged, in " +
+                                millisecondsText(check.valuesTime) + " (" + wireTime +
+                                " on the wire).");
     } else {
-        text += paragraph(speed + plural(changed.size(), "value", "values") +
-                          " of the 256 came back otherwise: " + changedWords(changed) +
-                          ". Something on the path changes bytes (a terminal program's mapping, "
-                          "a telnet without binary mode, a line set to 7 bits or a parity).");
+        text +=
+            text::paragraph(speed + plural(changed.size(), "value", "values") +
+                            " of the 256 came back otherwise: " + changedWords(changed) +
+                            ". Something on the path changes bytes (a terminal program's mapping, "
+                            "a telnet without binary mode, a line set to 7 bits or a parity).");
     }
     if (check.lineErrors > 0) {
-        text += paragraph(plural(check.lineErrors, "byte", "bytes") +
-                              " came with a line error (framing, parity or overrun).",
-                          2);
+        text += text::paragraph(plural(check.lineErrors, "byte", "bytes") +
+                                    " came with a line error (framing, parity or overrun).",
+                                2);
     }
     if (check.valuesSent && !check.received.empty() && !keepsSpeed(check)) {
-        text += paragraph("They came back in " + millisecondsText(check.valuesTime) +
-                              ", less than half their time on the wire: this line does not run "
-                              "at the speed (a pseudo-terminal or a TCP line carries bytes at "
-                              "any speed).",
-                          2);
+        text +=
+            text::paragraph("They came back in " + millisecondsText(check.valuesTime) +
+                                ", less than half their time on the wire: this line does not run "
+                                "at the speed (a pseudo-terminal or a TCP line carries bytes at "
+                                "any speed).",
+                            2);
     }
     std::string turnaround =
         "Turnaround of one byte: " + millisecondsText(medianOf(check.turnarounds)) +
@@ -102,29 +105,30 @@ std::string speedReport(const SpeedCheck& check) {
         turnaround += ", " + millisecondsText(delayOf(check)) + " beyond the byte's own " +
                       millisecondsText(byteTime(check.bitsPerSecond)) + " on the wire";
     }
-    text += paragraph(turnaround + ".", 2);
+    text += text::paragraph(turnaround + ".", 2);
     return text;
 }
 
 std::string adapterReport(const std::string& device, const host::AdapterFacts& found,
                           const host::AdapterFacts& held, std::optional<bool> lowLatency) {
-    std::string text =
-        paragraph("Device " + device + (device.ends_with(held.name) ? "" : " (" + held.name + ")") +
-                  ": driver " + (held.driver.empty() ? "unknown" : held.driver) +
-                  (held.usb ? ", a USB adapter." : "."));
+    std::string text = text::paragraph(
+        "Device " + device + (device.ends_with(held.name) ? "" : " (" + held.name + ")") +
+        ": driver " + (held.driver.empty() ? "unknown" : held.driver) +
+        (held.usb ? ", a USB adapter." : "."));
     if (held.latencyTimerMs || found.latencyTimerMs) {
-        text += paragraph("Latency timer: " +
-                              heldWords(found.latencyTimerMs, held.latencyTimerMs,
-                                        [](int ms) { return std::to_string(ms) + " ms"; }) +
-                              ".",
-                          2);
+        text += text::paragraph("Latency timer: " +
+                                    heldWords(found.latencyTimerMs, held.latencyTimerMs,
+                                              [](int ms) { return std::to_string(ms) + " ms"; }) +
+                                    ".",
+                                2);
     }
     if (!lowLatency) {
-        text += paragraph("Low-latency mode: the driver has none.", 2);
+        text += text::paragraph("Low-latency mode: the driver has none.", 2);
     } else {
-        text += paragraph(*lowLatency ? "Low-latency mode: on while this program holds the port."
-                                      : "Low-latency mode: the driver refused it.",
-                          2);
+        text +=
+            text::paragraph(*lowLatency ? "Low-latency mode: on while this program holds the port."
+                                        : "Low-latency mode: the driver refused it.",
+                            2);
     }
     if (held.receiveTrigger || found.receiveTrigger) {
         std::string trigger = "Receive trigger: " +
@@ -137,15 +141,15 @@ std::string adapterReport(const std::string& device, const host::AdapterFacts& f
                 "time, and only root may lower it (a udev rule that gives rx_trig_bytes "
                 "to the group dialout lifts that)";
         }
-        text += paragraph(trigger + ".", 2);
+        text += text::paragraph(trigger + ".", 2);
     }
     const int slowest = std::max(found.latencyTimerMs.value_or(0), held.latencyTimerMs.value_or(0));
     if (slowest > 1) {
-        text += paragraph("A latency timer of " + std::to_string(slowest) +
-                              " ms holds each reply that long; the example udev rule " +
-                              std::string(kLatencyRuleFile) +
-                              " sets 1 ms for every FTDI adapter and every program:",
-                          2);
+        text += text::paragraph("A latency timer of " + std::to_string(slowest) +
+                                    " ms holds each reply that long; the example udev rule " +
+                                    std::string(kLatencyRuleFile) +
+                                    " sets 1 ms for every FTDI adapter and every program:",
+                                2);
         text += "    " + std::string(kLatencyRule) + "\n";
     }
     return text;

@@ -11,6 +11,7 @@
 #include "app/exit_status.h"
 #include "settings/line_speeds.h"
 #include "settings/machines.h"
+#include "text/word_wrap.h"
 #include "transfer/receive_pattern.h"
 #include "transfer/selection.h"
 
@@ -46,20 +47,21 @@ std::string machineChoices() {
     return "1 to " + std::to_string(settings::kMachineCount) + " or " + words;
 }
 
-// The --machine line of the help: each machine's number and word, and the one that only receives.
+// The --machine line of the help: each machine's number and word, and the one that only sends
+// to this machine, so that it is received from.
 std::string machineHelp() {
     std::string list;
-    std::string receiver;
+    std::string sender;
     for (int number = 1; number <= settings::kMachineCount; ++number) {
         const settings::Machine& partner = settings::machine(number);
         list +=
             (list.empty() ? "" : ", ") + std::to_string(number) + " " + std::string(partner.word);
         if (!partner.transmits()) {
-            receiver = std::to_string(number);
+            sender = std::to_string(number);
         }
     }
-    return "  --machine N          the partner: " + list + " (machine " + receiver +
-           "\n                       only receives)\n";
+    return "  --machine N          the partner: " + list + " (machine " + sender +
+           " only sends to this machine: receive from it)\n";
 }
 
 // A drive prefix names a drive that was given (A: always is).
@@ -114,8 +116,10 @@ void checkSendNames(const CommandOptions& options) {
         throw OptionError{"send wants a FILE, a pattern or @LIST (try --help)"};
     }
     if (!settings::machine(options.machine).transmits()) {
+        const settings::Machine& partner = settings::machine(options.machine);
         throw OptionError{"machine " + std::to_string(options.machine) + " (" +
-                          std::string(settings::machine(options.machine).word) + ") only receives"};
+                          std::string(partner.word) + "): the " + std::string(partner.name) +
+                          " only sends to this machine; use tavren receive"};
     }
     if (options.overwrite) {
         throw OptionError{"--overwrite is for receive"};
@@ -265,8 +269,12 @@ CommandOptions parseCommandOptions(Command command, int argc, char** argv) {
                 options.speedIndex = speedIndexOf(value);
                 break;
             case kTimeout:
-                options.timeout =
-                    std::chrono::seconds{wholeNumber("timeout", value, 1, kMaxTimeoutSeconds)};
+                if (const long seconds = wholeNumber("timeout", value, 0, kMaxTimeoutSeconds);
+                    seconds == 0) {
+                    options.timeout.reset();
+                } else {
+                    options.timeout = std::chrono::seconds{seconds};
+                }
                 break;
             case kOverwrite:
                 options.overwrite = true;
@@ -316,42 +324,47 @@ std::string commandUsage(Command command) {
             ? "usage: tavren send [HOST OPTIONS] --machine N [--speed BPS] [--timeout SECONDS]\n"
               "                   [--list] FILE... | PATTERN | @LIST\n"
               "\n"
-              "Sends one FILE as a single-file transfer; several FILEs, a PATTERN (quoted, such\n"
-              "as 'A:*.TXT') or the files of a list file @LIST as a batch. A FILE is a host path;\n"
-              "in a batch its base name goes on the line as an 8 + 3 name, in capitals. A name\n"
-              "with a drive prefix (B:DATA.TXT), any name without a / once --drive A= is given,\n"
-              "and a PATTERN are 8 + 3 names on the drives.\n"
-            : "usage: tavren receive [HOST OPTIONS] --machine N [--speed BPS] [--timeout SECONDS]\n"
-              "                      [--overwrite] [--strip-padding] [--list] [--into DIR]\n"
-              "                      [NAME | PATTERN]\n"
+              "Sends one FILE as a single-file transfer; several FILEs, a PATTERN (quoted, such "
+              "as 'A:*.TXT') or the files of a list file @LIST as a batch. A FILE is a host path. "
+              "A name with a drive prefix (B:DATA.TXT), any name without a / once --drive A= is "
+              "given, a PATTERN and the names in a list file are 8 + 3 names on the drives. In a "
+              "batch every file goes on the line under its 8 + 3 name in capitals (notes.txt as "
+              "NOTES.TXT), as a DOS partner expects it.\n"
+            : "usage: tavren receive [HOST OPTIONS] --machine N [--speed BPS]\n"
+              "                      [--timeout SECONDS] [--overwrite] [--strip-padding]\n"
+              "                      [--list] [--into DIR] [NAME | PATTERN]\n"
               "\n"
-              "Receives one file under NAME (a single-file transfer: a host path, whose directory\n"
-              "must exist), or a batch whose names the PATTERN shapes (default *.*), into DIR.\n"
-              "An arriving file whose name exists ends the transfer with a local abort unless\n"
-              "--overwrite is given. A name with a drive prefix, and any NAME without a / once\n"
+              "Receives one file under NAME (a single-file transfer: a host path, whose directory "
+              "must exist), or a batch whose names the PATTERN shapes (default *.*), into DIR. An "
+              "arriving file whose name exists ends the transfer with a local abort unless "
+              "--overwrite is given. A name with a drive prefix, and any NAME without a / once "
               "--drive A= is given, are 8 + 3 names on the drives.\n";
-    return head + "\n" + machineHelp() +
-           "  --speed BPS          the line speed (50 to 9600 from the line-speed table); default\n"
-           "                       the machine's setting in BAUDRATE.DAT\n"
-           "  --timeout SECONDS    give up (local abort) when the partner has not started, or\n"
-           "                       no block was accepted, for this long; default: wait as the\n"
-           "                       menus do\n" +
-           (command == Command::Receive
-                ? "  --overwrite          replace an existing file of an arriving name\n"
-                  "  --into DIR           where a batch's files go (default: the working\n"
-                  "                       directory, or drive A: when --drive A= is given)\n"
-                  "  --strip-padding      remove the 00h bytes that complete a file's last block\n"
-                  "                       (unsafe for a binary file that ends in 00h bytes)\n"
-                : "") +
-           "  --list               write the name of each file moved to standard output\n" +
-           hostOptionsHelp(kCommandPauseStepUs) +
-           "  --com1 -             the line is standard input and output, as a terminal program\n"
-           "                       (picocom, minicom) hands it to a command it starts: no lock,\n"
-           "                       the speed as that program set it unless --speed is given\n" +
-           "  -h, --help           this text\n"
-           "  -V, --version        the program's version\n"
-           "\n" +
-           exitStatusHelp(FrontEnd::Commands);
+    return text::wrapLines(
+        head +
+        "\nBefore it starts, one line on standard error names the line, its speed, the "
+        "machine and what the command waits for.\n\n" +
+        machineHelp() +
+        "  --speed BPS          the line speed (50 to 9600 from the line-speed table); default "
+        "the machine's setting in BAUDRATE.DAT\n"
+        "  --timeout SECONDS    give up (local abort, exit status 5) when nothing has moved for "
+        "this long: the partner has not started, or no block was accepted; default " +
+        std::to_string(kDefaultTimeout.count()) + ", 0 waits for ever\n" +
+        (command == Command::Receive
+             ? "  --overwrite          replace an existing file of an arriving name\n"
+               "  --into DIR           where a batch's files go (default: the working directory, "
+               "or drive A: when --drive A= is given)\n"
+               "  --strip-padding      remove the 00h bytes that complete a file's last block "
+               "(unsafe for a binary file that ends in 00h bytes)\n"
+             : "") +
+        "  --list               write the name of each file moved to standard output\n" +
+        hostOptionsHelp(kCommandPauseStepUs) +
+        "  --com1 -             the line is standard input and output, as a terminal program "
+        "(picocom, minicom) hands it to a command it starts: no lock, the speed as that program "
+        "set it unless --speed is given\n" +
+        "  -h, --help           this text\n"
+        "  -V, --version        the program's version\n"
+        "\n" +
+        exitStatusHelp(FrontEnd::Commands));
 }
 
 }  // namespace app

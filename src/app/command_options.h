@@ -26,13 +26,17 @@ bool hasWildcard(std::string_view name);
 // Nobody reads the screen of a command: its pauses would only hold the line up.
 inline constexpr long kCommandPauseStepUs = 0;
 
+// A command that nobody watches gives up by itself once nothing has moved for this long.
+inline constexpr std::chrono::seconds kDefaultTimeout{120};
+
 // How `tavren send` and `tavren receive` were asked to run.
 struct CommandOptions {
     Command command = Command::Send;
     HostOptions host;
     int machine = 0;                // 1..4
     std::optional<int> speedIndex;  // --speed, as a line-speed index
-    std::optional<std::chrono::seconds> timeout;
+    // Nothing: wait for ever (--timeout 0).
+    std::optional<std::chrono::seconds> timeout = kDefaultTimeout;
     bool overwrite = false;     // receive only
     bool stripPadding = false;  // receive only
     bool list = false;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/command_banner.h"
 #include "app/command_operator.h"
 #include "app/command_settings.h"
 #include "app/command_status.h"
@@ -19,10 +20,13 @@
 #include "files/dos.h"
 #include "files/error.h"
 #include "files/error_names.h"
+#include "host/line/com1.h"
 #include "host/line/line_status.h"
 #include "host/services/signals.h"
 #include "protocol/station.h"
 #include "serial/uart.h"
+#include "settings/line_speeds.h"
+#include "settings/settings_file.h"
 
 namespace app {
 
@@ -77,9 +81,8 @@ HostOptions sessionOptions(const CommandOptions& options) {
     return host;
 }
 
-}  // namespace
-
-int runCommand(const CommandOptions& options) {
+// A command on its line: the line opened, the steps run, the status from how they ended.
+int runCommandOnLine(const CommandOptions& options) {
     if (const int refused = refusedToSend(options); refused != 0) {
         return refused;
     }
@@ -98,9 +101,20 @@ int runCommand(const CommandOptions& options) {
     }
     protocol::Station& station = session.station;
     const bool sending = options.command == Command::Send;
-    ProgressLine line(station.progress, station.endings, session.clock, sending,
-                      ::isatty(STDERR_FILENO) == 1, options.list,
-                      [&op, &options] { return op.timedOut() ? options.timeout : std::nullopt; });
+    ProgressLine line(
+        station.progress, station.endings, session.clock, sending, ::isatty(STDERR_FILENO) == 1,
+        options.list, [&op, &options] { return op.timedOut() ? options.timeout : std::nullopt; },
+        [&session](const protocol::FinishedFile& file) {
+            return session.dos.lengthOnDisk(file.name);
+        });
+    // Each ending stamped as it comes, beside its note in the wire trace.
+    station.endings.onEnded = [noteInTrace = station.endings.onEnded,
+                               &line](const protocol::FinishedFile& file) {
+        if (noteInTrace) {
+            noteInTrace(file);
+        }
+        line.ended(file);
+    };
     op.watch(
         session.clock, station.progress, station.endings, [&] { line.update(); },
         [&](std::string_view text) { line.notice(text); },
@@ -113,6 +127,11 @@ int runCommand(const CommandOptions& options) {
     station.machine = options.machine;
     files::Dos settings(session.disk, driveMapOf(options.host));
     setLineSpeed(station, settings, options);
+    const bool rateAsFound = options.host.com1 == "-" && !options.speedIndex;
+    complain(commandBanner(options, session.com1->status().address,
+                           rateAsFound ? std::nullopt
+                                       : std::optional<int>(settings::bitsPerSecond(
+                                             protocol::lineSpeedIndex(station)))));
     station.snapshot = serial::takeSnapshot(station.port);
 
     std::optional<ReceiveLeftovers> leftovers;
@@ -159,6 +178,20 @@ int runCommand(const CommandOptions& options) {
         return status == kAllDelivered ? kOtherFailure : status;
     }
     return status;
+}
+
+}  // namespace
+
+int runCommand(const CommandOptions& options) {
+    try {
+        return runCommandOnLine(options);
+    } catch (host::Com1Error& error) {
+        // The line that would not open was not chosen: say so beside why.
+        if (!options.host.com1Given) {
+            error.message += " (no --com1 given: " + options.host.com1 + " is the default)";
+        }
+        throw;
+    }
 }
 
 }  // namespace app

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "app/host_session.h"
-#include "app/word_wrap.h"
 #include "settings/settings_file.h"
 
 namespace app {
@@ -18,11 +17,9 @@ settings::LineSpeeds commandSpeeds(files::Dos& dos, bool speedFromFile) {
         return speeds;
     }
     if (speedFromFile && load.fault != settings::SettingsLoad::Fault::Missing) {
-        // Wrapped under the text that follows "tavren: ".
-        complain(wrapped(std::string(settings::kSettingsFile) +
-                             " was not read: " + settings::settingsFaultWords(load) +
-                             "; the line speed is the default, 9600 bit/s",
-                         8, kMessageWidth));
+        complain(std::string(settings::kSettingsFile) +
+                 " was not read: " + settings::settingsFaultWords(load) +
+                 "; the line speed is the default, 9600 bit/s");
     }
     return settings::kDefaultSpeeds;
 }

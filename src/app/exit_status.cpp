@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "app/word_wrap.h"
+#include "text/word_wrap.h"
 
 namespace app {
 
@@ -97,12 +97,12 @@ std::string exitStatusHelp(FrontEnd front) {
             continue;
         }
         if (row.status.empty()) {
-            text += "  " + wrapped(row.meaning, 2, kWidth) + "\n";
+            text += text::wrapped("  " + std::string(row.meaning), kWidth, 2) + "\n";
             continue;
         }
         std::string head = "  " + std::string(row.status);
         head.resize(kIndent, ' ');
-        text += head + wrapped(row.meaning, kIndent, kWidth) + "\n";
+        text += text::wrapped(head + std::string(row.meaning), kWidth, kIndent) + "\n";
     }
     return text;
 }
@@ -114,7 +114,7 @@ std::string exitStatusManual(FrontEnd front) {
         if (!shownFor(row, front)) {
             continue;
         }
-        const std::string meaning = manText(wrapped(row.meaning, 0, kManWidth));
+        const std::string meaning = manText(text::wrapped(row.meaning, kManWidth, 0));
         if (row.status.empty()) {
             text += ".PP\n" + meaning + "\n";
         } else {

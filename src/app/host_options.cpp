@@ -10,6 +10,7 @@
 
 #include "app/exit_status.h"
 #include "host/line/com1.h"
+#include "text/word_wrap.h"
 
 namespace app {
 
@@ -76,6 +77,7 @@ bool applyHostOption(HostOptions& options, int id, std::string_view value) {
                 throw OptionError{"--com1 wants a device"};
             }
             options.com1 = value;
+            options.com1Given = true;
             try {
                 host::checkLineAddress(options.com1);
             } catch (const host::Com1Error& error) {
@@ -147,42 +149,37 @@ files::DriveMap driveMapOf(const HostOptions& options) {
 
 std::string hostOptionsHelp(long pauseStepDefault) {
     const std::string pauseDefault = std::to_string(pauseStepDefault);
-    return "  --com1 DEVICE        the serial line (default /dev/ttyS0): a tty such as\n"
-           "                       /dev/ttyUSB0 or /dev/serial/by-id/...; pty or pty:LINK for a\n"
-           "                       new pseudo-terminal; tcp:HOST:PORT to dial a raw TCP serial\n"
-           "                       port; tcp-listen:[HOST:]PORT to wait for one (HOST 127.0.0.1\n"
-           "                       unless given; any local user may connect);\n"
-           "                       unix:PATH[,group=NAME] to wait on a socket only this user\n"
-           "                       (or the group) may connect to; rfc2217://HOST:PORT for a\n"
-           "                       remote serial port whose speed is set (telnet\n"
-           "                       COM-PORT-OPTION). A line that drops is opened or dialled\n"
-           "                       again about once a second.\n"
-           "  --drive L=DIR        drive letter L is the directory DIR (A: is the working\n"
-           "                       directory unless given); may be repeated\n"
+    return "  --com1 DEVICE        the serial line (default /dev/ttyS0): a tty such as "
+           "/dev/ttyUSB0 or /dev/serial/by-id/...; pty or pty:LINK for a new pseudo-terminal; "
+           "tcp:HOST:PORT to dial a raw TCP serial port; tcp-listen:[HOST:]PORT to wait for one "
+           "(HOST 127.0.0.1 unless given; any local user may connect); unix:PATH[,group=NAME] to "
+           "wait on a socket only this user (or the group) may connect to; rfc2217://HOST:PORT "
+           "for a remote serial port whose speed is set (telnet COM-PORT-OPTION). A line that "
+           "drops is opened or dialled again about once a second.\n"
+           "  --drive L=DIR        drive letter L is the directory DIR (A: is the working "
+           "directory unless given); may be repeated\n"
            "  --pause-step-us N    length of one pause step in microseconds (default " +
            pauseDefault +
-           (pauseStepDefault == 0 ? ": pauses\n"
-                                    "                       instant)\n"
-                                  : "; 0 makes\n"
-                                    "                       pauses instant)\n") +
-           "  --poll-budget-ms N   how long the receiving end waits for each byte of a frame\n"
-           "                       (default 3000)\n"
-           "  --trace FILE         writes every byte through COM1, both ways, to FILE: one row a\n"
-           "                       burst, time in microseconds, hex and text side by side\n";
+           (pauseStepDefault == 0 ? ": pauses instant)\n" : "; 0 makes pauses instant)\n") +
+           "  --poll-budget-ms N   how long the receiving end waits for each byte of a frame "
+           "(default 3000)\n"
+           "  --trace FILE         writes every byte through COM1, both ways, to FILE: one row a "
+           "burst, time in microseconds, hex and text side by side\n";
 }
 
 std::string usageText() {
-    return "usage: tavren [--com1 DEVICE] [--drive L=DIR]... [--pause-step-us N] "
-           "[--poll-budget-ms N] [--trace FILE]\n"
-           "       tavren send|receive ... (see tavren send --help)\n"
-           "       tavren trace-view TRACE... -o PAGE (see tavren trace-view --help)\n"
-           "       tavren check-line ... (see tavren check-line --help)\n"
-           "\n" +
-           hostOptionsHelp(HostOptions{}.pauseStepUs) +
-           "  -h, --help           this text\n"
-           "  -V, --version        the program's version\n"
-           "\n" +
-           exitStatusHelp(FrontEnd::Menus);
+    return text::wrapLines(
+        "usage: tavren [--com1 DEVICE] [--drive L=DIR]... [--pause-step-us N]\n"
+        "              [--poll-budget-ms N] [--trace FILE]\n"
+        "       tavren send|receive ... (see tavren send --help)\n"
+        "       tavren trace-view TRACE... -o PAGE (see tavren trace-view --help)\n"
+        "       tavren check-line ... (see tavren check-line --help)\n"
+        "\n" +
+        hostOptionsHelp(HostOptions{}.pauseStepUs) +
+        "  -h, --help           this text\n"
+        "  -V, --version        the program's version\n"
+        "\n" +
+        exitStatusHelp(FrontEnd::Menus));
 }
 
 }  // namespace app

@@ -22,6 +22,7 @@ struct HostOptions {
 
     Request request = Request::Run;
     std::string com1 = "/dev/ttyS0";
+    bool com1Given = false;              // --com1 was given, rather than the default taken
     std::map<char, std::string> drives;  // from --drive; A: defaults to the working directory
     long pauseStepUs = 20;
     long pollBudgetMs = 3000;

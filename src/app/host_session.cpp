@@ -8,6 +8,7 @@
 #include "files/error_names.h"
 #include "host/services/signals.h"
 #include "host/terminal/curses_terminal.h"
+#include "text/word_wrap.h"
 #include "trace/wire_trace.h"
 
 namespace app {
@@ -37,8 +38,25 @@ HostSession::HostSession(const HostOptions& options, const TerminalMaker& makeTe
     };
 }
 
+std::string messageText(const std::string& message) {
+    // Each line wrapped at words, so that nothing passes the edge of a terminal; "8 + 3" whole.
+    std::string text;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = message.find('\n', start);
+        const std::string line =
+            (start == 0 ? "tavren: " : "") + message.substr(start, end - start);
+        text += text::wrapped(text::heldTogether(line, "8 + 3"), text::kColumns, 2) + "\n";
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return text;
+}
+
 void complain(const std::string& message) {
-    std::fprintf(stderr, "tavren: %s\n", message.c_str());
+    std::fputs(messageText(message).c_str(), stderr);
 }
 
 int runGuarded(FrontEnd front, const std::function<int()>& body) {

@@ -53,6 +53,9 @@ class HostSession {
 };
 
 void complain(const std::string& message);
+// The message as complain writes it: "tavren: " before it, each line wrapped at words to 80
+// columns, ending in a line end.
+std::string messageText(const std::string& message);
 
 // Runs a front end (the signal handlers already installed: runProgram does that first), and
 // turns what escapes from it into the front end's exit status: the one catch ladder of both.

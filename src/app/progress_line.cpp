@@ -1,12 +1,15 @@
 #include "app/progress_line.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "app/host_session.h"
 #include "app/standard_output.h"
 #include "app/status_text.h"
 #include "files/dos_name.h"
 #include "files/error_names.h"
 #include "protocol/crc32.h"
+#include "text/word_wrap.h"
 
 namespace app {
 
@@ -22,17 +25,42 @@ constexpr std::string_view kLikelyCauses =
     "file or batch), different line speeds, or the cable";
 constexpr std::uint64_t kBlockBytes = 128;
 
+// Holds a figure and its word together where a line is wrapped ("blocks 8", "crc32 0a1b2c3d"):
+// the blank between them is this until the line is wrapped.
+constexpr char kGlue = text::kNoBreak;
+
 std::string figures(std::uint64_t bytes, std::uint64_t repeats) {
-    return "blocks " + std::to_string((bytes + kBlockBytes - 1) / kBlockBytes) + "  repeats " +
-           std::to_string(repeats) + "  " + std::to_string(bytes);
+    return std::string("blocks") + kGlue + std::to_string((bytes + kBlockBytes - 1) / kBlockBytes) +
+           "  repeats" + kGlue + std::to_string(repeats) + "  " + std::to_string(bytes);
 }
 
-std::string rateText(double perSecond) {
+std::string bytesWord(std::uint64_t count) {
+    return std::string(1, kGlue) + (count == 1 ? "byte" : "bytes");
+}
+
+// Each line wrapped at its words to the terminal's width, its later lines two columns in; a
+// figure stays with its word.
+std::string wrappedLines(const std::string& text) {
+    std::string result;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line = std::string_view(text).substr(start, end - start);
+        const std::size_t leading = std::min(line.find_first_not_of(' '), line.size());
+        result +=
+            (start == 0 ? "" : "\n") + text::wrapped(text::heldTogether(std::string(line), "8 + 3"),
+                                                     text::kColumns, leading + 2);
+        start = end + 1;
+    }
+    return result;
+}
+
+std::string rateText(double perSecond, char blank = ' ') {
     char text[32];
     if (perSecond >= 1000.0) {
-        std::snprintf(text, sizeof text, "  %.1f kB/s", perSecond / 1000.0);
+        std::snprintf(text, sizeof text, "  %.1f%ckB/s", perSecond / 1000.0, blank);
     } else {
-        std::snprintf(text, sizeof text, "  %.0f B/s", perSecond);
+        std::snprintf(text, sizeof text, "  %.0f%cB/s", perSecond, blank);
     }
     return text;
 }
@@ -83,18 +111,20 @@ std::string plainName(std::string_view currentName) {
         return plain;
     } catch (const files::FileError&) {
         // A host path, or not a name the drives hold: shown as it came, or as it was typed
-        // before "./" was put in front.
-        return std::string(currentName.starts_with("./") ? currentName.substr(2) : currentName);
+        // before "./" was put in front (after the "@" of a list file too).
+        const std::string_view at = currentName.starts_with('@') ? "@" : "";
+        const std::string_view path = currentName.substr(at.size());
+        return std::string(at) + std::string(path.starts_with("./") ? path.substr(2) : path);
     }
 }
 
 std::string progressText(const protocol::TransferProgress& progress,
-                         std::chrono::steady_clock::time_point now) {
-    std::string text = plainName(progress.name) + "  " + figures(progress.bytes, progress.repeats);
+                         std::chrono::steady_clock::time_point now, std::size_t width) {
+    std::string text = "  " + figures(progress.bytes, progress.repeats);
     if (progress.size) {
         text += "/" + std::to_string(*progress.size);
     }
-    text += " bytes";
+    text += bytesWord(progress.size.value_or(progress.bytes));
     const TransferFigures shown = transferFigures(progress, now);
     if (shown.percent) {
         text += "  " + std::to_string(*shown.percent) + "%";
@@ -105,10 +135,22 @@ std::string progressText(const protocol::TransferProgress& progress,
     if (shown.secondsLeft) {
         text += "  " + minutesAndSeconds(*shown.secondsLeft) + " left";
     }
-    return text;
+    // The line is redrawn in place, so it must never wrap: a long host path gives way from the
+    // left, the figures stay whole.
+    std::string name = plainName(progress.name);
+    const std::size_t room = width > text.size() ? width - text.size() : 0;
+    if (name.size() > room) {
+        constexpr std::string_view kCut = "...";
+        name = room > kCut.size()
+                   ? std::string(kCut) + name.substr(name.size() - (room - kCut.size()))
+                   : std::string();
+    }
+    std::replace(text.begin(), text.end(), kGlue, ' ');
+    return name + text;
 }
 
-std::string finishedText(const protocol::FinishedFile& file, bool sending, milliseconds elapsed,
+std::string finishedText(const protocol::FinishedFile& file, bool sending,
+                         std::optional<milliseconds> elapsed,
                          std::optional<std::chrono::seconds> timedOutAfter, std::uint64_t moved) {
     const bool timedOut = timedOutAfter && file.outcome == protocol::Outcome::LocalAbort;
     std::string text;
@@ -118,20 +160,22 @@ std::string finishedText(const protocol::FinishedFile& file, bool sending, milli
     }
     text += outcomeText(file, sending, timedOut ? timedOutAfter : std::nullopt);
     if (file.outcome == protocol::Outcome::FileError && file.bytes == 0) {
-        return text;
+        return wrappedLines(text);
     }
-    text += ": " + figures(file.bytes, file.repeats) + " bytes";
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "  %.1f s",
-                  static_cast<double>(elapsed.count()) / 1000.0);
-    text += seconds;
-    if (elapsed.count() > 0 && moved > 0) {
-        text +=
-            rateText(static_cast<double>(moved) * 1000.0 / static_cast<double>(elapsed.count()));
+    text += ": " + figures(file.bytes, file.repeats) + std::string(bytesWord(file.bytes));
+    if (elapsed) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "  %.1f%cs",
+                      static_cast<double>(elapsed->count()) / 1000.0, kGlue);
+        text += seconds;
+        if (elapsed->count() > 0 && moved > 0) {
+            text += rateText(
+                static_cast<double>(moved) * 1000.0 / static_cast<double>(elapsed->count()), kGlue);
+        }
     }
     if (file.outcome == protocol::Outcome::Delivered) {
         // For a look at the other end's: the same value there, or the file differs.
-        text += "  crc32 " + protocol::crc32Text(file.crc);
+        text += std::string("  crc32") + kGlue + protocol::crc32Text(file.crc);
     }
     if (keptIncomplete(file, sending)) {
         const std::uint64_t blocks = (file.bytes + kBlockBytes - 1) / kBlockBytes;
@@ -141,7 +185,7 @@ std::string finishedText(const protocol::FinishedFile& file, bool sending, milli
     if (timedOut) {
         text += std::string("\n") + std::string(kLikelyCauses);
     }
-    return text;
+    return wrappedLines(text);
 }
 
 std::string traceNote(const protocol::FinishedFile& file) {
@@ -156,7 +200,8 @@ std::string traceNote(const protocol::FinishedFile& file) {
 
 ProgressLine::ProgressLine(const protocol::TransferProgress& progress,
                            const protocol::TransferEndings& endings, console::Clock& clock,
-                           bool sending, bool live, bool list, TimedOut timedOut)
+                           bool sending, bool live, bool list, TimedOut timedOut,
+                           StoredLength storedLength)
     : progress_(progress),
       endings_(endings),
       clock_(clock),
@@ -164,23 +209,39 @@ ProgressLine::ProgressLine(const protocol::TransferProgress& progress,
       live_(live),
       list_(list),
       timedOut_(std::move(timedOut)),
+      storedLength_(std::move(storedLength)),
       reported_(endings.files.size()),
-      started_(clock.now()),
+      firstReported_(endings.files.size()),
       lastDraw_(clock.now()) {}
+
+void ProgressLine::ended(const protocol::FinishedFile& file) {
+    Stamp stamp{clock_.now(), std::nullopt};
+    if (!sending_ && file.outcome == protocol::Outcome::Delivered && storedLength_) {
+        stamp.stored = storedLength_(file);
+    }
+    stamps_.push_back(stamp);
+}
 
 void ProgressLine::update() {
     const auto now = clock_.now();
     while (reported_ < endings_.files.size()) {
-        const auto& file = endings_.files[reported_++];
-        // A receiver waits for its partner's first block: its time and rate count from there.
-        const bool fromFirstBlock = !sending_ && file.firstAt;
+        protocol::FinishedFile file = endings_.files[reported_];
+        // Timed from the first block accepted to the file's last answer, as it was stamped:
+        // a receiver's wait for its partner and its linger after the last ACK are no part.
+        const std::size_t stamp = reported_ - firstReported_;
+        const auto end = stamp < stamps_.size() ? stamps_[stamp].at : now;
+        std::uint64_t moved = file.bytes - file.firstBytes;
+        if (stamp < stamps_.size() && stamps_[stamp].stored) {
+            // The bytes as stored: the padding removed (--strip-padding) is not counted.
+            file.bytes = *stamps_[stamp].stored;
+            moved = std::min(moved, file.bytes);
+        }
+        ++reported_;
         const auto elapsed =
-            fromFirstBlock
-                ? std::chrono::duration_cast<milliseconds>(now - *file.firstAt)
-                : (seen_ == Seen::OnLine ? std::chrono::duration_cast<milliseconds>(now - started_)
-                                         : milliseconds{0});
-        draw(finishedText(file, sending_, elapsed, timedOut_ ? timedOut_() : std::nullopt,
-                          fromFirstBlock ? file.bytes - file.firstBytes : file.bytes),
+            file.firstAt ? std::optional<milliseconds>(
+                               std::chrono::duration_cast<milliseconds>(end - *file.firstAt))
+                         : std::nullopt;
+        draw(finishedText(file, sending_, elapsed, timedOut_ ? timedOut_() : std::nullopt, moved),
              true);
         if (list_ && file.outcome == protocol::Outcome::Delivered) {
             const auto failure = writeStandardOutput(plainName(file.name) + "\n");
@@ -199,7 +260,6 @@ void ProgressLine::update() {
     }
     if (seen_ == Seen::Idle) {
         seen_ = Seen::OnLine;
-        started_ = now;
     }
     if (live_ && (!drawn_ || now - lastDraw_ >= kRedrawInterval)) {
         draw(progressText(progress_, now), false);
@@ -213,7 +273,7 @@ void ProgressLine::notice(std::string_view text) {
         std::fputs("\r\033[K", stderr);
         drawn_ = false;
     }
-    std::fprintf(stderr, "tavren: %.*s\n", static_cast<int>(text.size()), text.data());
+    std::fputs(messageText(std::string(text)).c_str(), stderr);
     std::fflush(stderr);
 }
 

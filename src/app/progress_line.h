@@ -6,9 +6,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/clock.h"
 #include "protocol/progress.h"
+#include "text/word_wrap.h"
 
 namespace app {
 
@@ -17,16 +19,18 @@ namespace app {
 std::string plainName(std::string_view currentName);
 
 // The figures of the file on the line: name, blocks, repeats, bytes, rate, and with a known size
-// the percent done and the time left.
+// the percent done and the time left; within `width` columns, a long name shortened from the
+// left, since the line is redrawn in place.
 std::string progressText(const protocol::TransferProgress& progress,
-                         std::chrono::steady_clock::time_point now);
+                         std::chrono::steady_clock::time_point now,
+                         std::size_t width = text::kColumns - 1);
 
-// The line for a file that ended, `elapsed` after it came on the line (a receiver: after its
-// first block), in which `moved` bytes were accepted; a file that arrived ends with the CRC-32
-// of its blocks; a local abort that the time-out caused is said to be one, with its likely
-// causes.
+// The line for a file that ended, `elapsed` from its first block to its last answer (none when
+// no block was accepted: no time is shown), in which `moved` bytes were accepted after the
+// first block; a file that arrived ends with the CRC-32 of its blocks; a local abort that the
+// time-out caused is said to be one, with its likely causes. Wrapped at words to 80 columns.
 std::string finishedText(const protocol::FinishedFile& file, bool sending,
-                         std::chrono::milliseconds elapsed,
+                         std::optional<std::chrono::milliseconds> elapsed,
                          std::optional<std::chrono::seconds> timedOutAfter, std::uint64_t moved);
 
 // The wire trace's note at the end of a file that arrived: its name, its blocks and their
@@ -40,11 +44,16 @@ class ProgressLine {
   public:
     // How long the time-out waited, once it has ended the transfer.
     using TimedOut = std::function<std::optional<std::chrono::seconds>()>;
+    // The length a received file has on the disk, once it is closed.
+    using StoredLength = std::function<std::optional<std::uint64_t>(const protocol::FinishedFile&)>;
 
     ProgressLine(const protocol::TransferProgress& progress,
                  const protocol::TransferEndings& endings, console::Clock& clock, bool sending,
-                 bool live, bool list, TimedOut timedOut = {});
+                 bool live, bool list, TimedOut timedOut = {}, StoredLength storedLength = {});
 
+    // A file has just ended (the endings' own hook): its time, and a received file's length
+    // as stored, are taken now, before any linger of the end that ended it.
+    void ended(const protocol::FinishedFile& file);
     // Looks at what the ends published: a file that ended, a new file, new figures.
     void update();
     // A notice from the ends, on a line of its own.
@@ -62,13 +71,19 @@ class ProgressLine {
     bool live_;
     bool list_;
     TimedOut timedOut_;
-    // Where the file the ends publish stands: none seen yet, on the line since started_, or
-    // ended while the end still shows it.
+    StoredLength storedLength_;
+    struct Stamp {
+        console::Clock::time_point at;
+        std::optional<std::uint64_t> stored;
+    };
+    std::vector<Stamp> stamps_;  // one for each ending since firstReported_
+    // Where the file the ends publish stands: none seen yet, on the line, or ended while the end
+    // still shows it.
     enum class Seen { Idle, OnLine, Ended };
 
     std::size_t reported_ = 0;  // endings already written
+    std::size_t firstReported_ = 0;
     Seen seen_ = Seen::Idle;
-    console::Clock::time_point started_;
     console::Clock::time_point lastDraw_;
     bool drawn_ = false;  // a live line stands unfinished
     std::optional<std::string> outputFailure_;

@@ -13,6 +13,7 @@
 #include "app/exit_status.h"
 #include "app/host_session.h"
 #include "app/standard_output.h"
+#include "text/word_wrap.h"
 #include "traceview/page.h"
 #include "version.h"
 
@@ -79,23 +80,24 @@ void writePage(const std::string& path, const std::string& page) {
 }  // namespace
 
 std::string traceViewUsage() {
-    return "usage: tavren trace-view TRACE [TRACE2 [TRACE3]] -o PAGE.html\n"
-           "\n"
-           "Draws a wire trace (written by --trace, or by linesim --trace) as one HTML page that\n"
-           "any browser opens without a network: a summary, the rate and the repeats over time,\n"
-           "and the exchange as lanes, frames coloured by what became of them. The traces of one\n"
-           "transfer (both ends, the line simulator's) are lined up with the first on one time\n"
-           "axis, on the frames found whole in both.\n"
-           "\n"
-           "  -o, --output PAGE    the page to write (- for standard output)\n"
-           "  -h, --help           this text\n"
-           "  -V, --version        the program's version\n"
-           "\n"
-           "Exit status:\n"
-           "  0      the page was written\n"
-           "  1      a file that holds no row of a wire trace\n"
-           "  2      bad usage\n"
-           "  6      a trace that cannot be read, or a page that cannot be written\n";
+    return text::wrapLines(
+        "usage: tavren trace-view TRACE [TRACE2 [TRACE3]] -o PAGE.html\n"
+        "\n"
+        "Draws a wire trace (written by --trace, or by linesim --trace) as one HTML page that "
+        "any browser opens without a network: a summary, the rate and the repeats over time, "
+        "and the exchange as lanes, frames coloured by what became of them. The traces of one "
+        "transfer (both ends, the line simulator's) are lined up with the first on one time "
+        "axis, on the frames found whole in both.\n"
+        "\n"
+        "  -o, --output PAGE    the page to write (- for standard output)\n"
+        "  -h, --help           this text\n"
+        "  -V, --version        the program's version\n"
+        "\n"
+        "Exit status:\n"
+        "  0      the page was written\n"
+        "  1      a file that holds no row of a wire trace\n"
+        "  2      bad usage\n"
+        "  6      a trace that cannot be read, or a page that cannot be written\n");
 }
 
 int runTraceView(int argc, char** argv) {

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/word_wrap.h"
 #include "serial/io_port.h"
 #include "settings/line_speeds.h"
+#include "text/word_wrap.h"
 #include "wire/wire_format.h"
 
 namespace app {
@@ -79,7 +79,7 @@ std::vector<CostRow> costRows(const std::map<unsigned, std::chrono::microseconds
 }
 
 std::string costTable(const std::vector<CostRow>& rows) {
-    std::string text = paragraph(
+    std::string text = text::paragraph(
         "What the delay costs a transfer: each block of 128 data bytes goes out in a " +
         std::to_string(wire::kBlockFrameSize) +
         "-byte frame, then the sender waits for a 1-byte reply, so the file gets at most " +

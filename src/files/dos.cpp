@@ -416,6 +416,26 @@ std::optional<std::uint64_t> Dos::size(Handle handle) {
     return static_cast<std::uint64_t>(length);
 }
 
+std::optional<std::uint64_t> Dos::lengthOnDisk(std::string_view name) {
+    try {
+        const Location location = locate(name);
+        if (!location.exists()) {
+            return std::nullopt;
+        }
+        // Only looked at: never waits on a FIFO, never follows a link put at the name.
+        const int fd =
+            disk_.open(location.path(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0);
+        if (fd < 0) {
+            return std::nullopt;
+        }
+        const long length = disk_.size(fd);
+        disk_.close(fd);
+        return length < 0 ? std::nullopt : std::optional<std::uint64_t>(length);
+    } catch (const FileError&) {
+        return std::nullopt;
+    }
+}
+
 // Gives back the space reserved beyond the file's end and forgets the handle, so that it is
 // closed whatever the host says; gives the host's first failure (0 or -errno) for a caller
 // that has no other failure to report.

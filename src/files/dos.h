@@ -126,6 +126,17 @@ class Dos {
     // The same names in listing form, without a drive prefix.
     std::vector<std::string> namesMatching(
         std::string_view pattern, std::size_t limit = std::numeric_limits<std::size_t>::max());
+    // The plain files of the pattern's drive that no listing shows: those whose host name has
+    // no 8 + 3 form (hidden files, whose names begin with ".", not counted), and those that
+    // match the pattern under a DOS name another file of the drive has too.
+    struct LeftOut {
+        std::size_t noDosName = 0;
+        std::size_t sameDosName = 0;
+    };
+    LeftOut leftOutOfListing(std::string_view pattern);
+    // The length of the file under `name` as it stands on the disk; empty when there is none
+    // or the host cannot tell.
+    std::optional<std::uint64_t> lengthOnDisk(std::string_view name);
 
   private:
     struct OpenFile;

@@ -40,4 +40,26 @@ std::vector<std::string> Dos::namesMatching(std::string_view pattern, std::size_
     return forms;
 }
 
+Dos::LeftOut Dos::leftOutOfListing(std::string_view pattern) {
+    const DosPattern wanted = parsePattern(pattern);
+    std::vector<std::string> hostNames;
+    if (const int rc = disk_.list(driveDirectory(wanted.drive), hostNames); rc < 0) {
+        fail(driveErrorCode(-rc));
+    }
+    LeftOut left;
+    std::vector<std::string> entries;
+    for (const std::string& hostName : hostNames) {
+        const auto entry = hostEntryName(hostName);
+        if (!entry) {
+            left.noDosName += hostName.starts_with(".") ? 0U : 1U;
+        } else if (wanted.matches(*entry)) {
+            entries.push_back(entry->entry());
+        }
+    }
+    std::sort(entries.begin(), entries.end());
+    const auto unique = std::unique(entries.begin(), entries.end());
+    left.sameDosName = static_cast<std::size_t>(entries.end() - unique);
+    return left;
+}
+
 }  // namespace files

@@ -6,6 +6,7 @@
 
 #include "console/key.h"
 #include "directory/directory_display.h"
+#include "files/dos_name.h"
 #include "files/error.h"
 #include "protocol/abort.h"
 #include "protocol/sender.h"
@@ -34,9 +35,10 @@ void openAndSend(protocol::Station& station, const BatchFile& outgoing, int posi
     }
 }
 
-// A file sent under the name it is opened by.
-BatchFile named(std::string_view name) {
-    return {std::string(name), std::string(name)};
+// A file sent under the name it is opened by, or that name in capitals.
+BatchFile named(std::string_view name, LineNames lineNames = LineNames::AsSelected) {
+    return {std::string(name),
+            lineNames == LineNames::Capitals ? files::upper(name) : std::string(name)};
 }
 
 Confirmation confirmPattern(protocol::Station& station, std::string_view pattern) {
@@ -74,9 +76,9 @@ void sendPlainFile(protocol::Station& station, std::string_view name) {
     openAndSend(station, named(name), 1, single);
 }
 
-void sendSelection(protocol::Station& station, const Selection& selection) {
+void sendSelection(protocol::Station& station, const Selection& selection, LineNames lineNames) {
     sendEach(station, selection.size(), [&](std::size_t k, protocol::TransferFlags& flags) {
-        openAndSend(station, named(selection[k]), static_cast<int>(k + 1), flags);
+        openAndSend(station, named(selection[k], lineNames), static_cast<int>(k + 1), flags);
     });
 }
 
@@ -86,7 +88,7 @@ void sendBatch(protocol::Station& station, const std::vector<BatchFile>& files) 
     });
 }
 
-void sendListFile(protocol::Station& station, std::string_view entry) {
+void sendListFile(protocol::Station& station, std::string_view entry, LineNames lineNames) {
     ListSelection selection;
     try {
         selection = selectionFromListFile(station.dos, entry.substr(1));
@@ -97,7 +99,7 @@ void sendListFile(protocol::Station& station, std::string_view entry) {
     sendEach(station, selection.size(), [&](std::size_t k, protocol::TransferFlags& flags) {
         const ListItem& item = selection[k];
         if (item.entry) {
-            openAndSend(station, named(*item.entry), static_cast<int>(k + 1), flags);
+            openAndSend(station, named(*item.entry, lineNames), static_cast<int>(k + 1), flags);
         } else {
             listItemReport(station, entry, item.line, item.item);
         }

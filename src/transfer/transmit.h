@@ -16,10 +16,15 @@ void transmitOperation(protocol::Station& station);
 // are shown and answered by the same reports as from the transmit screen.
 // A single-file transfer of the file under `name`.
 void sendPlainFile(protocol::Station& station, std::string_view name);
+// How the files of a batch are named on the line: as the selection names them (the menus), or
+// in capitals, as a DOS partner expects them whatever case they were given in.
+enum class LineNames { AsSelected, Capitals };
 // "@" and a list file's name: its items as a batch.
-void sendListFile(protocol::Station& station, std::string_view entry);
+void sendListFile(protocol::Station& station, std::string_view entry,
+                  LineNames lineNames = LineNames::AsSelected);
 // A batch of the selection's entries, then the end of the batch.
-void sendSelection(protocol::Station& station, const Selection& selection);
+void sendSelection(protocol::Station& station, const Selection& selection,
+                   LineNames lineNames = LineNames::AsSelected);
 // A file of a batch: the name it is opened by, and the name that goes on the line.
 struct BatchFile {
     std::string openName;

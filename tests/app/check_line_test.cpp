@@ -12,6 +12,7 @@
 #include "app/host_options.h"
 #include "app/turnaround_cost.h"
 #include "support/case_name.h"
+#include "text/word_wrap.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ TEST(TurnaroundCost, TheSpeedsNotMeasuredTakeTheNearestOnesDelay) {
 void expectWithinColumns(const std::string& text) {
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
-        EXPECT_LE(line.size(), 79U) << line;
+        EXPECT_LE(line.size(), text::kColumns) << line;
     }
 }
 

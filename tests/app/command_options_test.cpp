@@ -58,7 +58,14 @@ TEST(CommandOptions, ReceiveDefaultsToEveryName) {
     EXPECT_EQ(options.names, std::vector<std::string>{"*.*"});
     EXPECT_TRUE(options.overwrite);
     EXPECT_FALSE(options.speedIndex);
-    EXPECT_FALSE(options.timeout);
+    // Nobody may be watching: it gives up by itself after two minutes with nothing moving.
+    EXPECT_EQ(options.timeout, std::chrono::seconds{120});
+}
+
+TEST(CommandOptions, TimeoutZeroWaitsForEver) {
+    EXPECT_FALSE(parse(Command::Send, {"--machine", "3", "--timeout", "0", "A.TXT"}).timeout);
+    EXPECT_EQ(parse(Command::Send, {"--machine", "3", "--timeout", "86400", "A.TXT"}).timeout,
+              std::chrono::seconds{86400});
 }
 
 TEST(CommandOptions, EverySpeedOfTheTable) {
@@ -118,7 +125,9 @@ TEST(CommandOptions, BadUsageIsRefused) {
     const std::vector<Case> cases{
         {Command::Send, {"A.TXT"}, "--machine is needed"},
         {Command::Send, {"--machine", "5", "A.TXT"}, "--machine wants"},
-        {Command::Send, {"--machine", "apple", "A.TXT"}, "machine 4 (apple) only receives"},
+        {Command::Send,
+         {"--machine", "apple", "A.TXT"},
+         "machine 4 (apple): the APPLE ][/][e only sends to this machine; use tavren receive"},
         {Command::Send, {"--machine", "1"}, "send wants a FILE"},
         {Command::Send, {"--machine", "1", "A.TXT", "*.BIN"}, "comes alone"},
         {Command::Send, {"--machine", "1", "A.TXT", "@LIST"}, "comes alone"},
@@ -126,7 +135,8 @@ TEST(CommandOptions, BadUsageIsRefused) {
         {Command::Send, {"--machine", "1", "@"}, "names no file"},
         {Command::Send, {"--machine", "1", "--overwrite", "A.TXT"}, "--overwrite is for receive"},
         {Command::Send, {"--machine", "1", "--speed", "1000", "A.TXT"}, "--speed wants"},
-        {Command::Send, {"--machine", "1", "--timeout", "0", "A.TXT"}, "--timeout wants"},
+        {Command::Send, {"--machine", "1", "--timeout", "-1", "A.TXT"}, "--timeout wants"},
+        {Command::Send, {"--machine", "1", "--timeout", "86401", "A.TXT"}, "--timeout wants"},
         {Command::Send, {"--machine", "1", "--timeout", "x", "A.TXT"}, "--timeout wants"},
         {Command::Send, {"--machine"}, "wants a value"},
         {Command::Send, {"--machine", "1", "--bogus", "A.TXT"}, "unknown option"},

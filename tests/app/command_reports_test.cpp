@@ -144,6 +144,8 @@ TEST(ProgressText, NamesAsTyped) {
     EXPECT_EQ(app::plainName("DATA    .TXT"), "DATA.TXT");
     EXPECT_EQ(app::plainName("B:README      "), "B:README");
     EXPECT_EQ(app::plainName("note.txt"), "note.txt");
+    EXPECT_EQ(app::plainName("./note.txt"), "note.txt");
+    EXPECT_EQ(app::plainName("@./list.txt line 3: a long name"), "@list.txt line 3: a long name");
     EXPECT_EQ(app::plainName(""), "");
 }
 
@@ -178,7 +180,7 @@ TEST(ProgressText, TheLineOfAFileThatEnded) {
     struct Case {
         FinishedFile file;
         bool sending;
-        std::chrono::milliseconds elapsed;
+        std::optional<std::chrono::milliseconds> elapsed;
         std::optional<std::chrono::seconds> timedOutAfter;
         std::uint64_t moved;
         std::string line;
@@ -199,11 +201,20 @@ TEST(ProgressText, TheLineOfAFileThatEnded) {
          "(no file yet)  the partner aborted: blocks 0  repeats 0  0 bytes  0.0 s"},
         // The receiver's figures from its first block: 1280 bytes in the 2 s after it.
         {ended("A.BIN", Outcome::Delivered, 1408), false, 2000ms, std::nullopt, 1280,
-         "A.BIN  received: blocks 11  repeats 0  1408 bytes  2.0 s  640 B/s  crc32 00000000"},
+         "A.BIN  received: blocks 11  repeats 0  1408 bytes  2.0 s  640 B/s\n  crc32 00000000"},
         {ended("A.BIN", Outcome::LocalAbort), false, 0ms, 30s, 0,
-         "A.BIN  timed out after 30 s with nothing moving: blocks 0  repeats 0  0 bytes  0.0 s\n"
-         "  likely causes: the two ends chose different kinds of transfer (both must choose "
-         "single file or batch), different line speeds, or the cable"},
+         "A.BIN  timed out after 30 s with nothing moving: blocks 0  repeats 0  0 bytes\n"
+         "  0.0 s\n"
+         "  likely causes: the two ends chose different kinds of transfer (both must\n"
+         "    choose single file or batch), different line speeds, or the cable"},
+        // No block came: no time to show.
+        {ended("A.BIN", Outcome::LocalAbort), false, std::nullopt, 120s, 0,
+         "A.BIN  timed out after 120 s with nothing moving: blocks 0  repeats 0  0 bytes\n"
+         "  likely causes: the two ends chose different kinds of transfer (both must\n"
+         "    choose single file or batch), different line speeds, or the cable"},
+        // One byte is a byte.
+        {ended("R1.BIN", Outcome::Delivered, 1), true, 0ms, std::nullopt, 0,
+         "R1.BIN  sent: blocks 1  repeats 0  1 byte  0.0 s  crc32 00000000"},
         // Only a local abort is the time-out's.
         {ended("A.BIN", Outcome::Delivered, 128), false, 0ms, 30s, 0,
          "A.BIN  received: blocks 1  repeats 0  128 bytes  0.0 s  crc32 00000000"},
@@ -216,10 +227,11 @@ TEST(ProgressText, TheLineOfAFileThatEnded) {
          "CUT.BIN  aborted here: blocks 1  repeats 0  128 bytes  0.0 s\n"
          "  kept 1 block under CUT.BIN, the file is incomplete"},
         {ended("A.BIN", Outcome::LocalAbort, 256), false, 0ms, 30s, 0,
-         "A.BIN  timed out after 30 s with nothing moving: blocks 2  repeats 0  256 bytes  0.0 s\n"
+         "A.BIN  timed out after 30 s with nothing moving: blocks 2  repeats 0  256 bytes\n"
+         "  0.0 s\n"
          "  kept 2 blocks under A.BIN, the file is incomplete\n"
-         "  likely causes: the two ends chose different kinds of transfer (both must choose "
-         "single file or batch), different line speeds, or the cable"},
+         "  likely causes: the two ends chose different kinds of transfer (both must\n"
+         "    choose single file or batch), different line speeds, or the cable"},
         {ended("FULL.BIN", Outcome::FileError, 384, 0, 61), false, 0ms, std::nullopt, 0,
          "FULL.BIN  disk full (error 61): blocks 3  repeats 0  384 bytes  0.0 s\n"
          "  kept 3 blocks under FULL.BIN, the file is incomplete"},
@@ -229,8 +241,8 @@ TEST(ProgressText, TheLineOfAFileThatEnded) {
          "BIG.BIN  the partner aborted: blocks 3  repeats 0  384 bytes  0.0 s"},
         // Arrived whole, but the file written is no longer under its name.
         {ended("GONE.BIN", Outcome::Displaced, 256), false, 0ms, std::nullopt, 0,
-         "GONE.BIN  arrived, but it was deleted or renamed meanwhile: the file written is not "
-         "under its name: blocks 2  repeats 0  256 bytes  0.0 s"},
+         "GONE.BIN  arrived, but it was deleted or renamed meanwhile: the file written is\n"
+         "  not under its name: blocks 2  repeats 0  256 bytes  0.0 s"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(app::finishedText(c.file, c.sending, c.elapsed, c.timedOutAfter, c.moved),
@@ -260,8 +272,75 @@ TEST(ProgressLine, AReceiversTimeCountsFromItsFirstBlock) {
     progress = protocol::TransferProgress{};
     line.update();
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "COPY.BIN  received: blocks 11  repeats 0  1408 bytes  5.5 s  233 B/s  crc32 "
-              "30a72e57\n");
+              "COPY.BIN  received: blocks 11  repeats 0  1408 bytes  5.5 s  233 B/s\n"
+              "  crc32 30a72e57\n");
+}
+
+// Timed from the first block to the file's last answer, stamped as the file ends: a
+// receiver's linger after its last ACK is no part of it; and a received file's bytes are the
+// ones it has on the disk (after --strip-padding, its own length).
+TEST(ProgressLine, TimedToTheLastAnswerWithTheBytesAsStored) {
+    testing_support::FakeClock clock;
+    protocol::TransferProgress progress;
+    protocol::TransferEndings endings;
+    app::ProgressLine line(progress, endings, clock, false, false, false, {},
+                           [](const FinishedFile&) { return std::optional<std::uint64_t>(12); });
+    endings.onEnded = [&line](const FinishedFile& file) { line.ended(file); };
+    testing::internal::CaptureStderr();
+    progress.role = protocol::TransferProgress::Role::Receiving;
+    progress.name = "NOTE.TXT";
+    line.update();
+    const std::array<std::uint8_t, 128> text{'h', 'e', 'l', 'l', 'o'};
+    progress.accepted(text, clock.now());
+    clock.advance(100ms);
+    endings.add(progress, Outcome::Delivered);
+    clock.advance(600ms);  // the linger after the last ACK
+    progress = protocol::TransferProgress{};
+    line.update();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "NOTE.TXT  received: blocks 1  repeats 0  12 bytes  0.1 s  crc32 " +
+                  protocol::crc32Text([&] {
+                      protocol::Crc32 crc;
+                      crc.add(text);
+                      return crc.value();
+                  }()) +
+                  "\n");
+}
+
+// A batch receiver that timed out waiting for a name had no block to time.
+TEST(ProgressLine, NoTimeWithoutABlock) {
+    testing_support::FakeClock clock;
+    protocol::TransferProgress progress;
+    protocol::TransferEndings endings;
+    app::ProgressLine line(progress, endings, clock, false, false, false,
+                           [] { return std::optional<std::chrono::seconds>(120s); });
+    endings.onEnded = [&line](const FinishedFile& file) { line.ended(file); };
+    testing::internal::CaptureStderr();
+    clock.advance(120s);
+    endings.add(progress, Outcome::LocalAbort);
+    line.update();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.substr(0, err.find('\n')),
+              "(no file yet)  timed out after 120 s with nothing moving: blocks 0  repeats 0");
+    EXPECT_EQ(err.find(" s  "), std::string::npos) << err;
+}
+
+// The line under way is redrawn in place: it never passes the terminal's edge, a long host
+// path giving way from the left.
+TEST(ProgressText, TheLineUnderWayFitsTheTerminal) {
+    const auto start = std::chrono::steady_clock::time_point{} + 1h;
+    protocol::TransferProgress receiving;
+    receiving.role = protocol::TransferProgress::Role::Receiving;
+    receiving.name = "/home/someone/a/rather/long/folder/of/downloads/the received file.bin";
+    for (int block = 0; block < 101; ++block) {
+        receiving.moved(128, start + block * 10ms);
+    }
+    const std::string text = app::progressText(receiving, start + 1000ms);
+    EXPECT_EQ(text.size(), 79U) << text;
+    EXPECT_EQ(text.substr(0, 3), "...");
+    EXPECT_NE(text.find("the received file.bin  blocks 101  repeats 0  12928 bytes  12.8 kB/s"),
+              std::string::npos)
+        << text;
 }
 
 TEST(ProgressText, TheTraceNotesEachFileThatArrivedWithItsCrc) {

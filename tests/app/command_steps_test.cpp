@@ -119,6 +119,84 @@ TEST(CommandSteps, HostFilesGoByTheirPaths) {
     }
 }
 
+// The names a batch puts on the line, from the receiver's name frames.
+std::vector<std::string> namesOnTheLine(const ScriptedReceiver& receiver) {
+    std::vector<std::string> names;
+    for (const auto& frame : receiver.frames) {
+        if (frame.size() == 15) {
+            names.emplace_back(frame.begin() + 2, frame.begin() + 13);
+        }
+    }
+    return names;
+}
+
+// One rule for every way of naming a batch on the command line: each file goes on the line
+// under its 8 + 3 name in capitals, as a DOS partner expects it, whatever case it was given or
+// stored in: host paths, DOS names, a list file's items and a pattern's matches alike.
+TEST(CommandSteps, EveryBatchNameGoesOnTheLineInCapitals) {
+    struct Case {
+        const char* how;
+        std::vector<std::string> names;  // "%" stands for drive A's directory
+    };
+    const std::vector<Case> cases{
+        {"host paths", {"%/notes.txt", "%/Data.Bin"}},
+        {"DOS names", {"A:notes.txt", "A:Data.Bin"}},
+        {"a list file", {"@%/list.txt"}},
+        {"a pattern", {"*.*"}},
+    };
+    for (const auto& c : cases) {
+        CommandStation s(app::Command::Send);
+        s.write("notes.txt", ScriptedSender::contents(10));
+        s.write("Data.Bin", ScriptedSender::contents(200));
+        const std::string list = "notes.txt\r\nData.Bin\r\n";
+        s.write("list.txt", Bytes(list.begin(), list.end()));
+        for (std::string name : c.names) {
+            if (const auto at = name.find('%'); at != std::string::npos) {
+                name.replace(at, 1, s.driveA.string());
+            }
+            s.options.names.push_back(name);
+        }
+        ScriptedReceiver receiver(s.port);
+        app::runCommandSteps(s.station, s.options, s.op);
+        auto names = namesOnTheLine(receiver);
+        if (std::string(c.how) == "a pattern") {
+            // The list file matches too: it goes under its name in capitals as well.
+            EXPECT_EQ(names,
+                      (std::vector<std::string>{"DATA    BIN", "LIST    TXT", "NOTES   TXT"}))
+                << c.how;
+            continue;
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{"NOTES   TXT", "DATA    BIN"})) << c.how;
+        for (const auto& file : s.station.endings.files) {
+            EXPECT_EQ(file.outcome, Outcome::Delivered) << c.how << ": " << file.name;
+        }
+    }
+}
+
+// A pattern's listing shows DOS names only: what it leaves out of the drive is said, with why.
+TEST(CommandSteps, APatternSaysWhatItsListingLeftOut) {
+    CommandStation s(app::Command::Send);
+    s.write("ONE.TXT", ScriptedSender::contents(10));
+    s.write("one.txt", ScriptedSender::contents(10));
+    s.write("a long name.txt", ScriptedSender::contents(10));
+    s.write("archive.tar.gz", ScriptedSender::contents(10));
+    s.write(".hidden", ScriptedSender::contents(10));
+    s.options.names = {"*.TXT"};
+    ScriptedReceiver receiver(s.port);
+    testing::internal::CaptureStderr();
+    app::runCommandSteps(s.station, s.options, s.op);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(namesOnTheLine(receiver), std::vector<std::string>{"ONE     TXT"});
+    EXPECT_NE(said.find("tavren: 2 files of drive A: left out of the listing: their names have "
+                        "no DOS\n  8 + 3 form"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("tavren: 1 file of drive A: left out of *.TXT: another file there has "
+                        "the same\n  DOS name"),
+              std::string::npos)
+        << said;
+}
+
 TEST(CommandSteps, APatternIsSentFromTheDriveWithoutAListingOnTheScreen) {
     CommandStation s(app::Command::Send);
     s.write("ONE.TXT", ScriptedSender::contents(10));
@@ -207,7 +285,11 @@ TEST(CommandSteps, ANameFromTheLineIsADosNameOrNothing) {
                 EXPECT_EQ(ending.outcome, Outcome::FileError);
                 EXPECT_EQ(ending.errorCode, 64);
                 EXPECT_TRUE(ending.name.empty()) << "nothing named for the leftovers to remove";
-                const std::string line = app::finishedText(ending, false, {}, std::nullopt, 0);
+                std::string line = app::finishedText(ending, false, {}, std::nullopt, 0);
+                // Wrapped at words: read as the one line it is.
+                for (auto at = line.find("\n  "); at != std::string::npos; at = line.find("\n  ")) {
+                    line.replace(at, 3, " ");
+                }
                 EXPECT_NE(line.find(says), std::string::npos) << line;
                 EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char c) {
                     return c >= 0x20 && c < 0x7F;

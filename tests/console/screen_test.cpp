@@ -190,7 +190,14 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberCase{-3, "-3 ", "-3"}, NumberCase{0, " 0 ", " 0"},
                     NumberCase{2.5, " 2.5 ", " 2.5"}, NumberCase{-2.5, "-2.5 ", "-2.5"},
                     NumberCase{0.5, " .5 ", " .5"}, NumberCase{65535, " 65535 ", " 65535"},
-                    NumberCase{2.3f, " 2.3 ", " 2.3"}, NumberCase{100000, " 100000 ", " 100000"}));
+                    NumberCase{2.3f, " 2.3 ", " 2.3"}, NumberCase{100000, " 100000 ", " 100000"}),
+    [](const testing::TestParamInfo<NumberCase>& instance) {
+        std::string name = "Value";
+        for (const char c : std::string_view(instance.param.text)) {
+            name += c == '-' ? "Minus" : c == '.' ? "Point" : c == ' ' ? "" : std::string(1, c);
+        }
+        return name;
+    });
 
 TEST(Screen, WriteNumberKeepsTheFitRuleWithTheTrailingBlank) {
     Screen screen;

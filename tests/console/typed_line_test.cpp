@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include "support/case_name.h"
 
 namespace {
 
@@ -30,6 +31,11 @@ INSTANTIATE_TEST_SUITE_P(
                     EntryCase{"  \" lead\"   ", " lead"},
                     EntryCase{"\"open to the end  ", "open to the end  "}, EntryCase{"\"\"", ""},
                     EntryCase{"\"a\"b", std::nullopt}, EntryCase{"\"a\",b", std::nullopt},
-                    EntryCase{"a\"b\"", "a\"b\""}));
+                    EntryCase{"a\"b\"", "a\"b\""}),
+    // Blanks, tabs, quotes and commas are what these lines try: numbered, the letters after.
+    [](const testing::TestParamInfo<EntryCase>& instance) {
+        return "Line" + std::to_string(instance.index) +
+               testing_support::spelledName(instance.param.line);
+    });
 
 }  // namespace

@@ -71,8 +71,26 @@ expect_output() {
     [[ $got == "$2" ]] || fail "$1: standard output '$got', expected '$2'"
 }
 
+# unwrapped FILE: what a command wrote to standard error with its lines wrapped at 80 columns
+# joined again (a later line of a message begins with blanks), runs of blanks as one.
+unwrapped() {
+    sed -e ':a' -e '$!N' -e 's/\n  */ /' -e 'ta' -e 'P' -e 'D' "$1" | tr -s ' '
+}
+
+# expect_error_line NAME TEXT: TEXT on standard error, read across the breaks of its wrapping
+# (a long path may be broken after a slash), blanks left out of the comparison.
 expect_error_line() {
-    grep -qF -- "$2" "$work/$1.err" || fail "$1: no '$2' on standard error: $(cat "$work/$1.err")"
+    local want
+    want=$(tr -d ' ' <<<"$2")
+    unwrapped "$work/$1.err" | tr -d ' ' | grep -qF -- "$want" ||
+        fail "$1: no '$2' on standard error: $(cat "$work/$1.err")"
+}
+
+# Every line on standard error within 80 columns, wrapped at words.
+expect_narrow() {
+    local wide
+    wide=$(awk 'length > 80' "$work/$1.err")
+    [[ -z $wide ]] || fail "$1: lines over 80 columns on standard error: $wide"
 }
 
 # ---- against a menu station on machine 3, over a clean unpaced line
@@ -266,8 +284,8 @@ same_padded "$cmd_dir/MEGA.BIN" "$rcv_dir/MEGA.BIN"
 expect_output pair "MEGA.BIN"
 # Both ends name the same CRC-32 of the blocks as they travelled, and it is the crc32 tool's of
 # the stored copy (the padded file).
-crc_tx=$(sed -n 's/^MEGA\.BIN  sent: .*  crc32 \([0-9a-f]\{8\}\)$/\1/p' "$work/mega.err")
-crc_rx=$(sed -n 's/^MEGA\.BIN  received: .*  crc32 \([0-9a-f]\{8\}\)$/\1/p' "$work/pair.err")
+crc_tx=$(unwrapped "$work/mega.err" | sed -n 's/^MEGA\.BIN sent: .* crc32 \([0-9a-f]\{8\}\)$/\1/p')
+crc_rx=$(unwrapped "$work/pair.err" | sed -n 's/^MEGA\.BIN received: .* crc32 \([0-9a-f]\{8\}\)$/\1/p')
 [[ -n $crc_tx && $crc_tx == "$crc_rx" ]] ||
     fail "the ends' CRC-32: '$crc_tx' and '$crc_rx' ($(cat "$work/mega.err" "$work/pair.err"))"
 [[ $crc_rx == "$(crc32 "$rcv_dir/MEGA.BIN")" ]] ||
@@ -351,11 +369,12 @@ expect_status kinds 20 5
 expect_status other 10 3
 # The sender is told once why the partner refuses, and names the file the partner aborted; the
 # receiver names its time-out and its likely causes.
-(($(grep -c "both ends must choose single file or batch" "$work/other.err") == 1)) ||
+(($(unwrapped "$work/other.err" | grep -c "both ends must choose single file or batch") == 1)) ||
     fail "the refusal notice not given once: $(cat "$work/other.err")"
 expect_error_line other "ALPHA.TXT  the partner aborted: blocks 0"
 expect_error_line kinds "timed out after 6 s with nothing moving"
 expect_error_line kinds "likely causes: the two ends chose different kinds of transfer"
+for name in kinds other mega pair; do expect_narrow "$name"; done
 
 # Host paths: a single file by any path and name, a batch under the files' 8 + 3 names into
 # another directory.
@@ -384,6 +403,17 @@ start=$(now_ms)
 command_start lonely receive --com1 "$line_a" --machine 3 --timeout 2 ALONE.BIN
 expect_status lonely 15 5
 (($(now_ms) - start < 10000)) || fail "the 2 s time-out took $(($(now_ms) - start)) ms"
+# Before anything else, one line says what the command waits on, and when it gives up.
+expect_error_line lonely "tavren: receive over $line_a at 9600 bit/s from the IBM PC (machine 3): asking the partner for the first block; gives up after 2 s with nothing moving"
+# A batch receive that timed out had no block to time: no "0.0 s".
+command_start lonelybatch receive --com1 "$line_a" --machine 3 --timeout 1 '*.*'
+expect_status lonelybatch 15 5
+expect_error_line lonelybatch "first name of a batch; gives up after 1 s"
+! grep -q " s  " "$work/lonelybatch.err" || fail "a time for no block: $(cat "$work/lonelybatch.err")"
+# Without --com1 the line is /dev/ttyS0, and the command says so whether it opens or not.
+command_start nocom1 send --machine 3 --timeout 1 ALPHA.TXT
+command_status nocom1 15 >/dev/null
+expect_error_line nocom1 "(no --com1 given"
 command_start lonely2 send --com1 "$line_a" --machine 3 --timeout 1 ALPHA.TXT
 expect_status lonely2 15 5
 # A missing file is a file error; a line that cannot be opened and bad usage have theirs.
@@ -399,7 +429,7 @@ expect_status huge 10 6
 expect_error_line huge "HUGE.BIN has more than 32,767 blocks: too large to send (error 6)"
 command_start apple send --com1 "$line_a" --machine apple ALPHA.TXT
 expect_status apple 10 2
-expect_error_line apple "machine 4 (apple) only receives"
+expect_error_line apple "machine 4 (apple): the APPLE ][/][e only sends to this machine; use tavren receive"
 command_start badspeed receive --com1 "$line_a" --machine 1 --speed 1000
 expect_status badspeed 10 2
 # Refused before the line is opened, at once, naming the cause.

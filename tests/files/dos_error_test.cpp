@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "files/dos.h"
 #include "files/dos_fixture.h"
+#include "support/case_name.h"
 #include "support/fake_clock.h"
 #include "support/scripted_terminal.h"
 
@@ -122,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
         HostFailure{"replace: sync fails", replace, Call::Fsync, EIO, 72},
         HostFailure{"replace: rename refused", replace, Call::Rename, EROFS, 70},
         HostFailure{"list: directory missing", list, Call::List, ENOENT, 71},
-        HostFailure{"list: I/O error", list, Call::List, EIO, 72}));
+        HostFailure{"list: I/O error", list, Call::List, EIO, 72}),
+    testing_support::SpelledName<&HostFailure::what>{});
 
 TEST_F(DosFixture, AnUnmappedDriveIsNotReadyBeforeAnyHostCall) {
     EXPECT_EQ(fileErrorCode([&] { dos.openRead("C:DATA.TXT"); }), files::kDiskNotReady);

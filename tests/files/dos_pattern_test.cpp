@@ -5,6 +5,7 @@
 #include <string>
 
 #include "files/error.h"
+#include "support/case_name.h"
 #include "support/file_error.h"
 
 using testing_support::fileErrorCode;
@@ -34,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(Patterns, PatternFieldTest,
                                          PatternCase{"?ATA.TXT", 0, "?ATA    TXT"},
                                          PatternCase{"ABCDEFGHIJ.TEXT", 0, "ABCDEFGHTEX"},
                                          PatternCase{"ABCDEFGH*.*", 0, "ABCDEFGH???"},
-                                         PatternCase{"DATA    .T?T", 0, "DATA    T?T"}));
+                                         PatternCase{"DATA    .T?T", 0, "DATA    T?T"}),
+                         testing_support::SpelledName<&PatternCase::pattern>{});
 
 TEST(DosPattern, MatchesPlaceByPlaceAndQuestionMarkMatchesPadding) {
     const auto name = [](const char* text) { return files::parseName(text); };

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+#include "support/case_name.h"
 
 namespace {
 
@@ -75,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"1Ah first",
                    "\x1a"
                    "5",
-                   {}}));
+                   {}}),
+    testing_support::SpelledName<&NumberCase::what>{});
 
 TEST(NumberItem, TakesOnlyItsOwnSeparator) {
     const std::string text = "5  ,\r\n6";
@@ -124,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
                              "C\r\n",
                              {"A", "B"}},
                     NameCase{"CR alone ends an item", "A\rB", {"A", "B"}},
-                    NameCase{"nothing", "", {}}, NameCase{"1Ah alone", "\x1a", {}}));
+                    NameCase{"nothing", "", {}}, NameCase{"1Ah alone", "\x1a", {}}),
+    testing_support::SpelledName<&NameCase::what>{});
 
 // CR LF is one line end; CR alone and LF alone are one each.
 TEST(NameItem, TheCursorKnowsTheLineEachItemBeginsOn) {

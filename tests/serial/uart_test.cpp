@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/case_name.h"
 #include "support/memory_port.h"
 
 namespace {
@@ -51,7 +52,10 @@ INSTANTIATE_TEST_SUITE_P(EveryLineSpeed, DivisorTable,
                                            DivisorCase{110, 1047}, DivisorCase{150, 768},
                                            DivisorCase{300, 384}, DivisorCase{600, 192},
                                            DivisorCase{1200, 96}, DivisorCase{2400, 48},
-                                           DivisorCase{4800, 24}, DivisorCase{9600, 12}));
+                                           DivisorCase{4800, 24}, DivisorCase{9600, 12}),
+                         [](const ::testing::TestParamInfo<DivisorCase>& instance) {
+                             return "Bps" + std::to_string(instance.param.bitsPerSecond);
+                         });
 
 TEST(LineSetup, TwoMachinesInARowProgramTwoRates) {
     MemoryPort port;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "settings/settings_fixture.h"
+#include "support/case_name.h"
 
 using ::testing::StartsWith;
 
@@ -176,7 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
                               "5\r",
                               5, 12},
                     EntryCase{"letters and backspace ring", "a\b9\r", 9, 20},
-                    EntryCase{"nothing typed", "", 10, 22}));
+                    EntryCase{"nothing typed", "", 10, 22}),
+    testing_support::SpelledName<&EntryCase::what>{});
 
 TEST_F(LineSpeedMenu, SevenMovesTheMarkerToRowSixteenAndIsSaved) {
     keys("17\r\r");

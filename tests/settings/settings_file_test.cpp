@@ -97,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SaveFailure{"permissions unreadable", Call::Permissions, EIO, 0},
                     SaveFailure{"permissions refused", Call::SetPermissions, EPERM, 0},
                     SaveFailure{"sync fails", Call::Fsync, EIO, 0},
-                    SaveFailure{"rename refused", Call::Rename, EACCES, 0}));
+                    SaveFailure{"rename refused", Call::Rename, EACCES, 0}),
+    testing_support::SpelledName<&SaveFailure::what>{});
 
 TEST_F(SettingsFile, ADiskThatFillsUpHalfwayNeverTearsTheFile) {
     const std::string old = " 3 \r\n 4 \r\n 5 \r\n 6 \r\n\x1a";

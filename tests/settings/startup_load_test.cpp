@@ -6,6 +6,7 @@
 #include <string>
 
 #include "settings/settings_fixture.h"
+#include "support/case_name.h"
 
 namespace settings_test {
 namespace {
@@ -82,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LoadCase{"line feeds alone", "5\n6\n7\n8\n", kDefaults, false},
                     LoadCase{"an empty line", "5\r\n\r\n7\r\n8\r\n", kDefaults, false},
                     LoadCase{"empty file", "", kDefaults, false},
-                    LoadCase{"negative", "-5\r\n6\r\n7\r\n8\r\n", kDefaults, false}));
+                    LoadCase{"negative", "-5\r\n6\r\n7\r\n8\r\n", kDefaults, false}),
+    testing_support::SpelledName<&LoadCase::what>{});
 
 TEST_F(SettingsFixture, AFractionShowsTheRateOfItsRoundedIndex) {
     a.write("BAUDRATE.DAT", "5\r\n10\r\n2.5\r\n7\r\n");

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <sstream>
+#include "support/case_name.h"
 
 namespace linesim {
 namespace {
@@ -114,10 +115,16 @@ INSTANTIATE_TEST_SUITE_P(
                                  EXPECT_EQ(o.ends[0].host, "localhost");
                                  EXPECT_EQ(o.ends[0].port, 2323);
                              }},
-                    GoodCase{"--a unix:/run/user/1000/com1 --b pty", [](const Options& o) {
+                    GoodCase{"--a unix:/run/user/1000/com1 --b pty",
+                             [](const Options& o) {
                                  EXPECT_EQ(o.ends[0].kind, EndKind::UnixConnect);
                                  EXPECT_EQ(o.ends[0].path, "/run/user/1000/com1");
-                             }}));
+                             }}),
+    // Numbered, then the start of the command line it tries.
+    [](const testing::TestParamInfo<GoodCase>& instance) {
+        return "Case" + std::to_string(instance.index) +
+               testing_support::spelledName(instance.param.args).substr(0, 40);
+    });
 
 class BadOptionsTest : public testing::TestWithParam<const char*> {};
 
@@ -137,7 +144,10 @@ INSTANTIATE_TEST_SUITE_P(
         "--a tcp-listen:70000 --b pty", "--a serial --b pty", "--a /dev/ttyS0@fast --b pty",
         "--a pty --b echo --map 0A", "--a pty --b echo --map 0A:0D,0a:0C",
         "--a pty --b echo --map 0A:0D0D0D", "--a pty --b echo --map 0A:D",
-        "--a pty --b echo --map G1:00", "--a pty --b echo --map 0A:0D,", "--a unix: --b pty"));
+        "--a pty --b echo --map G1:00", "--a pty --b echo --map 0A:0D,", "--a unix: --b pty"),
+    [](const testing::TestParamInfo<const char*>& instance) {
+        return testing_support::spelledName(instance.param);
+    });
 
 // A refusal names what is wrong: an option that does not exist is called unknown, whether or
 // not a value follows it, and not one that lacks its value.
@@ -194,6 +204,15 @@ TEST(Options, HelpNeedsNothingElseAndNamesEveryOption) {
                                "tcp-listen:"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
+}
+
+TEST(Options, HelpFitsEightyColumns) {
+    std::istringstream lines(helpText());
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count) {
+        EXPECT_LE(line.size(), 80U) << line;
+    }
+    EXPECT_GT(count, 30);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "text/word_wrap.h"
+
 namespace linesim {
 
 namespace {
@@ -347,28 +349,24 @@ Options parseOptions(const std::vector<std::string>& args) {
 }
 
 std::string helpText() {
-    return R"(linesim: a null-modem cable between two stations, with a speed and faults of your choosing
+    // One line an option; wrapped at its words to the terminal's width.
+    return text::wrapLines(
+        R"(linesim: a null-modem cable between two stations, with a speed and faults of your choosing
 
 usage: linesim --a END --b END [options]
 
 Ends:
-  pty                     a new pseudo-terminal; its path is printed (give it to a station as
-                          --com1 PATH). A station may close and reopen it at will.
+  pty                     a new pseudo-terminal; its path is printed (give it to a station as --com1 PATH). A station may close and reopen it at will.
   pty:LINK                the same, and LINK is made a symbolic link to it (removed at exit)
   /dev/DEVICE[@BPS]       a serial device, raw 8N1 without flow control, at BPS (default 9600)
-  tcp-listen:[HOST:]PORT  waits for one TCP connection at a time (default host 127.0.0.1;
-                          port 0 picks a free port, printed)
+  tcp-listen:[HOST:]PORT  waits for one TCP connection at a time (default host 127.0.0.1; port 0 picks a free port, printed)
   tcp:HOST:PORT           connects to a raw TCP serial port
   unix:PATH               connects to a Unix-domain socket (a station's --com1 unix:PATH)
-  echo                    a loopback plug: what reaches this end goes back the other way at
-                          once, the way back not paced a second time
+  echo                    a loopback plug: what reaches this end goes back the other way at once, the way back not paced a second time
 
 Speed:
-  --bps N                 paces both directions to N bit/s, 10 bits a byte as on an 8N1 line;
-                          0 = as fast as the ends go (default 0)
-  --bps follow            paces each direction at the rate its sending end set on its
-                          pseudo-terminal (a device end: its @BPS); where the two ends' rates
-                          differ, the far end gets the bytes its receiver would misread
+  --bps N                 paces both directions to N bit/s, 10 bits a byte as on an 8N1 line; 0 = as fast as the ends go (default 0)
+  --bps follow            paces each direction at the rate its sending end set on its pseudo-terminal (a device end: its @BPS); where the two ends' rates differ, the far end gets the bytes its receiver would misread
   --bps-ab N, --bps-ba N  the rate of one direction only (a to b, b to a)
   --latency-ms MS         one-way delay added to every byte (default 0)
 
@@ -376,36 +374,25 @@ Faults (decided from --seed: the same seed and the same traffic give the same fa
   --drop P                probability that a byte is lost
   --flip P                probability that one bit of a byte is inverted
   --dup P                 probability that a byte arrives twice
-  --garbage RATE[:MAX]    RATE bursts of 1 to MAX random bytes a second in each direction
-                          (default MAX 16)
+  --garbage RATE[:MAX]    RATE bursts of 1 to MAX random bytes a second in each direction (default MAX 16)
   --silence RATE:MS       RATE spells a second in which nothing passes either way, MS long
-  --map XX:[YY[ZZ]],...   every byte XX becomes YY, or YY ZZ, or nothing, in both directions,
-                          after the faults above (hex; as a program in the middle might:
-                          0A:0D0A a text-mode copy, FF:FFFF a telnet, 11: a swallowed XON)
+  --map XX:[YY[ZZ]],...   every byte XX becomes YY, or YY ZZ, or nothing, in both directions, after the faults above (hex; as a program in the middle might: 0A:0D0A a text-mode copy, FF:FFFF a telnet, 11: a swallowed XON)
   --seed N                (default 1)
   --pull-after-ms MS      pulls the cable at one end MS after the start
   --pull-end a|b          the end pulled by --pull-after-ms (default b)
-  --pull-mode close|cut   close: the pulled end is closed, a station on it sees its line hang up
-                          (default); cut: it stays open, and nothing passes
-                          SIGUSR1 pulls end a, SIGUSR2 end b, at any time.
-  --restore-after-ms MS   a pulled end is plugged in again MS after its pull: a closed end is
-                          opened again as at the start (a new pty at the same link, the same
-                          tcp port listened on or dialled)
+  --pull-mode close|cut   close: the pulled end is closed, a station on it sees its line hang up (default); cut: it stays open, and nothing passes SIGUSR1 pulls end a, SIGUSR2 end b, at any time.
+  --restore-after-ms MS   a pulled end is plugged in again MS after its pull: a closed end is opened again as at the start (a new pty at the same link, the same tcp port listened on or dialled)
 
 Run:
   --help, -h              this text; --version, -V: the version
-  --duration-ms MS        ends after MS; otherwise at SIGINT or SIGTERM, or when an end that
-                          cannot come back closes (a device, a tcp: or unix: connection)
+  --duration-ms MS        ends after MS; otherwise at SIGINT or SIGTERM, or when an end that cannot come back closes (a device, a tcp: or unix: connection)
   --ready-file FILE       written once both ends are up: a=ADDRESS and b=ADDRESS lines
-  --stats FILE            written at the end: key=value lines (ab_in, ab_out, ab_dropped, ...,
-                          ba_..., silences, pulls, seed, elapsed_ms, ended)
-  --trace FILE            every byte delivered, both ways, as a wire trace: one row a burst
-                          (A>B, B>A), time in microseconds, hex and text side by side
+  --stats FILE            written at the end: key=value lines (ab_in, ab_out, ab_dropped, ..., ba_..., silences, pulls, seed, elapsed_ms, ended)
+  --trace FILE            every byte delivered, both ways, as a wire trace: one row a burst (A>B, B>A), time in microseconds, hex and text side by side
   --live on|off           on: the counts so far, redrawn on standard output twice a second
 
-On start it prints one line "endpoints a=ADDRESS b=ADDRESS" (a pty's path, tcp:HOST:PORT for
-a listening end); at the end the counts of each direction.
-)";
+On start it prints one line "endpoints a=ADDRESS b=ADDRESS" (a pty's path, tcp:HOST:PORT for a listening end); at the end the counts of each direction.
+)");
 }
 
 }  // namespace linesim

@@ -23,7 +23,10 @@ std::string pluggedIn(const std::filesystem::path& byId) {
         names.push_back(entry.path().string());
     }
     if (names.empty()) {
-        return "; no USB serial adapter is plugged in (" + byId.string() + "/ is empty)";
+        // udev makes the folder with the first adapter and removes it with the last.
+        const bool exists = std::filesystem::is_directory(byId, error);
+        return "; no USB serial adapter is plugged in (" + byId.string() +
+               (exists ? "/ is empty)" : "/ does not exist)");
     }
     std::sort(names.begin(), names.end());
     std::string text = "; the adapters plugged in are";

@@ -4,6 +4,7 @@
 
 #include "host/line/termios_format.h"
 #include "posix/termios_speeds.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -33,7 +34,14 @@ INSTANTIATE_TEST_SUITE_P(Lcr, RegistersToFormat,
                                            RegisterCase{0x0F, 1, {115200, 8, Parity::Odd, true}},
                                            RegisterCase{0x28, 3, {38400, 5, Parity::Mark, false}},
                                            RegisterCase{0x39, 6, {19200, 6, Parity::Space, false}},
-                                           RegisterCase{0x03, 0, {1, 8, Parity::None, false}}));
+                                           RegisterCase{0x03, 0, {1, 8, Parity::None, false}}),
+                         [](const ::testing::TestParamInfo<RegisterCase>& instance) {
+                             char name[32];
+                             std::snprintf(name, sizeof name, "Lcr%02XDivisor%u",
+                                           unsigned{instance.param.lcr},
+                                           unsigned{instance.param.divisor});
+                             return std::string(name);
+                         });
 
 TEST(DivisorForRate, RoundsToTheNearestAndStaysInRange) {
     EXPECT_EQ(host::divisorForRate(9600), 12);
@@ -59,7 +67,10 @@ INSTANTIATE_TEST_SUITE_P(Rates, NearestSpeed,
                                            SpeedCase{9600, B9600}, SpeedCase{7000, B4800},
                                            SpeedCase{8000, B9600}, SpeedCase{1, B50},
                                            SpeedCase{115200, B115200},
-                                           SpeedCase{5'000'000, B4000000}));
+                                           SpeedCase{5'000'000, B4000000}),
+                         [](const ::testing::TestParamInfo<SpeedCase>& instance) {
+                             return "Rate" + std::to_string(instance.param.rate);
+                         });
 
 TEST(RawTermios, GivesAnEightBitRawLineWithoutFlowControl) {
     termios cooked{};

@@ -23,6 +23,15 @@ struct OpenFailureText : ::testing::Test {
     std::string message(int error) const { return host::cannotOpenMessage(device, error, byId); }
 };
 
+// Without any adapter the folder of their names is not there at all: said as it is.
+TEST_F(OpenFailureText, NoFolderOfAdaptersIsSaidToBeMissing) {
+    std::filesystem::remove(byId);
+    EXPECT_EQ(message(ENOENT), "cannot open " + device +
+                                   ": No such file or directory; no USB serial adapter is plugged "
+                                   "in (" +
+                                   byId.string() + "/ does not exist)");
+}
+
 TEST_F(OpenFailureText, AMissingDeviceNamesTheAdaptersThatArePluggedIn) {
     EXPECT_EQ(message(ENOENT), "cannot open " + device +
                                    ": No such file or directory; no USB serial adapter is plugged "
