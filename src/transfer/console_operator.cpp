@@ -1,4 +1,5 @@
 #include "transfer/console_operator.h"
+#include "protocol/transfer_screen.h"
 
 #include <string>
 
@@ -45,9 +46,9 @@ bool ConsoleOperator::replaceExisting(std::string_view name, protocol::ExistingF
             con.write("File " + std::string(name) + " already exists - overwrite (Y/N): ");
             break;
         case protocol::ExistingFile::Arriving:
-            con.place(6, 1);
+            con.place(protocol::kMessageRow, 1);
             con.writeBlankLine();
-            con.place(6, 1);
+            con.place(protocol::kMessageRow, 1);
             con.write("File " + std::string(name) + " already exists - overwrite (Y/N) : ");
             break;
     }

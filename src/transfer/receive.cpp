@@ -7,6 +7,7 @@
 #include "files/error.h"
 #include "protocol/receive_texts.h"
 #include "protocol/receiver.h"
+#include "protocol/transfer_screen.h"
 #include "transfer/receive_naming.h"
 #include "transfer/receive_pattern.h"
 #include "transfer/receive_reports.h"
@@ -77,7 +78,7 @@ namespace {
 
 Naming askForEntry(protocol::Station& station) {
     auto& con = station.console;
-    con.place(6, 1);
+    con.place(protocol::kMessageRow, 1);
     con.write("Enter name for receive file(s): ");
     const std::string entry = con.typedLine();
     if (entry.empty()) {

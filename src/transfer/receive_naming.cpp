@@ -5,6 +5,7 @@
 #include "files/dos_name.h"
 #include "files/error.h"
 #include "protocol/receive_texts.h"
+#include "protocol/transfer_screen.h"
 #include "transfer/receive_reports.h"
 
 namespace transfer {
@@ -74,7 +75,7 @@ bool BatchFileOpener::settleExisting(std::string& name) {
             directory::directoryDisplay(con, dos);
             con.clear();
             console::writeTitleLine(con);
-            con.place(6, 1);
+            con.place(protocol::kMessageRow, 1);
             continue;
         }
         name = std::move(replacement);
@@ -87,7 +88,7 @@ bool BatchFileOpener::settleExisting(std::string& name) {
 void BatchFileOpener::drawReadyScreen() {
     auto& con = station_.console;
     console::startScreen(con, protocol::receiveHeading(station_.machine));
-    con.place(6, 1);
+    con.place(protocol::kMessageRow, 1);
 }
 
 }  // namespace transfer

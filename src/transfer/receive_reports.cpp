@@ -7,6 +7,7 @@
 #include "files/error_names.h"
 #include "protocol/control.h"
 #include "protocol/receive_texts.h"
+#include "protocol/transfer_screen.h"
 #include "serial/uart.h"
 #include "transfer/error_text.h"
 
@@ -43,12 +44,12 @@ ReportOutcome receivedNameReport(protocol::Station& station, const files::FileEr
 void receiveNameDisplay(protocol::Station& station, std::string_view message) {
     auto& con = station.console;
     console::startScreen(con, protocol::receiveHeading(station.machine));
-    con.place(6, 1);
+    con.place(protocol::kMessageRow, 1);
     con.write("ERROR : " + std::string(message));
     con.bell();
     con.standardPause();
     station.dos.closeAll();
-    con.place(6, 1);
+    con.place(protocol::kMessageRow, 1);
     serial::sendDirect(station.port, protocol::kCan);
     con.writeBlankLine();
     con.endLine();

@@ -10,6 +10,7 @@
 #include "files/error.h"
 #include "protocol/abort.h"
 #include "protocol/sender.h"
+#include "protocol/transfer_screen.h"
 #include "transfer/selection.h"
 #include "transfer/transmit_reports.h"
 #include "transfer/transmit_screen.h"
@@ -122,7 +123,7 @@ void transmitOperation(protocol::Station& station) {
     auto& con = station.console;
     for (;;) {
         drawTransmitHeading(station);
-        con.place(6, 1);
+        con.place(protocol::kMessageRow, 1);
         con.write("Enter name of file(s) to transmit: ");
         const std::string entry = con.typedLine();
         if (entry.empty()) {
