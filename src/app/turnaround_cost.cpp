@@ -7,6 +7,7 @@
 #include "serial/io_port.h"
 #include "settings/line_speeds.h"
 #include "text/word_wrap.h"
+#include "wire/byte_time.h"
 #include "wire/wire_format.h"
 
 namespace app {
@@ -35,7 +36,7 @@ std::chrono::microseconds byteTime(unsigned bitsPerSecond) {
 }
 
 double blockEfficiency(unsigned bitsPerSecond, std::chrono::microseconds delay) {
-    const double byteSeconds = serial::kBitsPerByte / static_cast<double>(bitsPerSecond);
+    const double byteSeconds = wire::byteSeconds(bitsPerSecond);
     const double cycle = kCycleBytes * byteSeconds + static_cast<double>(delay.count()) / 1e6;
     return static_cast<double>(wire::kBlockDataSize) * byteSeconds / cycle;
 }

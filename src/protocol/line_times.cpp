@@ -4,6 +4,7 @@
 
 #include "serial/io_port.h"
 #include "settings/line_speeds.h"
+#include "wire/byte_time.h"
 
 namespace protocol {
 
@@ -16,8 +17,8 @@ constexpr std::chrono::microseconds kAdapterHold{20'000};
 std::chrono::microseconds byteTimes(const Station& station, long long bytes,
                                     std::chrono::microseconds least) {
     const int bps = settings::bitsPerSecond(lineSpeedIndex(station));
-    return std::max(least,
-                    std::chrono::microseconds{bytes * serial::kBitsPerByte * 1'000'000 / bps});
+    return std::max(
+        least, std::chrono::duration_cast<std::chrono::microseconds>(wire::wireTime(bytes, bps)));
 }
 
 std::chrono::microseconds standAloneWindow(const Station& station) {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <span>
 
+#include "wire/byte_time.h"
+
 namespace serial {
 
 // COM1's 8250 register ports.
@@ -37,7 +39,7 @@ inline constexpr std::uint8_t kMcrRts = 0x02;
 inline constexpr unsigned kUartBaseRate = 115200;
 
 // A character of the line's 8N1 format: a start bit, eight data bits, a stop bit.
-inline constexpr int kBitsPerByte = 10;
+inline constexpr int kBitsPerByte = wire::kBitsPerByte;
 
 // Reading and writing one I/O port, as the PC gave it.
 class IoPort {

@@ -1,4 +1,5 @@
 #include "linesim/pacer.h"
+#include "wire/byte_time.h"
 
 namespace linesim {
 
@@ -31,9 +32,7 @@ Time Pacer::schedule(Time now) {
     }
     ++runBytes_;
     // Rounded up: a byte never arrives before its stop bit has ended.
-    constexpr std::int64_t kNsPerSecond = 1'000'000'000;
-    const std::int64_t bitNs = runBytes_ * serial::kBitsPerByte * kNsPerSecond;
-    runEnd_ = runStart_ + Time{(bitNs + bitsPerSecond_ - 1) / bitsPerSecond_};
+    runEnd_ = runStart_ + wire::wireTime(runBytes_, bitsPerSecond_, wire::Rounding::Up);
     return runEnd_ + latency_;
 }
 

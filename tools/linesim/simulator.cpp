@@ -13,6 +13,7 @@
 
 #include "serial/io_port.h"
 #include "trace/trace_file.h"
+#include "wire/byte_time.h"
 
 namespace linesim {
 
@@ -148,8 +149,7 @@ void Simulator::followRates() {
         const std::uint32_t ab = cable_.rate(Direction::AtoB);
         const std::uint32_t ba = cable_.rate(Direction::BtoA);
         const std::uint32_t rate = ab == 0 || ba == 0 ? std::max(ab, ba) : std::min(ab, ba);
-        trace_->setByteTime(trace::WireTrace::ByteTime{
-            rate == 0 ? 0.0 : serial::kBitsPerByte / static_cast<double>(rate)});
+        trace_->setByteTime(trace::WireTrace::ByteTime{wire::byteSeconds(rate)});
     }
 }
 

@@ -1,4 +1,5 @@
 #include "host/line/emulated_uart.h"
+#include "wire/byte_time.h"
 
 #include <algorithm>
 
@@ -204,8 +205,8 @@ std::size_t EmulatedUart::takeReceived(std::span<std::uint8_t> into) {
 }
 
 bool EmulatedUart::justEmptied() {
-    const auto byteTime = std::chrono::microseconds{serial::kBitsPerByte * 1'000'000 /
-                                                    std::max(applied_.bitRate, 1U)};
+    const auto byteTime = std::chrono::duration_cast<std::chrono::microseconds>(
+        wire::wireTime(1, std::max(applied_.bitRate, 1U)));
     return !blocked_ && emptied_ && clock_.now() - *emptied_ < byteTime;
 }
 

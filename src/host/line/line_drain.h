@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 
-#include "serial/io_port.h"
+#include "wire/byte_time.h"
 
 namespace host {
 
@@ -28,11 +29,8 @@ class LineDrain {
         if (count == 0) {
             return;
         }
-        const auto wire = bitRate == 0 ? std::chrono::nanoseconds{0}
-                                       : std::chrono::nanoseconds{static_cast<long long>(count) *
-                                                                  serial::kBitsPerByte *
-                                                                  1'000'000'000LL / bitRate};
-        lastOut_ = now + std::min<std::chrono::nanoseconds>(wire, kLongestWait);
+        const auto onWire = wire::wireTime(static_cast<std::int64_t>(count), bitRate);
+        lastOut_ = now + std::min<std::chrono::nanoseconds>(onWire, kLongestWait);
     }
     // What a change of rate, or the end, waits for; in the past when nothing was sent lately.
     TimePoint goneAt() const { return lastOut_ + kPartnerAllowance; }

@@ -1,14 +1,14 @@
 #include "host/line/line_tap.h"
 
 #include "serial/io_port.h"
+#include "wire/byte_time.h"
 
 namespace host {
 
 namespace {
 
 trace::WireTrace::ByteTime byteTime(unsigned bitRate) {
-    return trace::WireTrace::ByteTime{
-        bitRate == 0 ? 0.0 : serial::kBitsPerByte / static_cast<double>(bitRate)};
+    return trace::WireTrace::ByteTime{wire::byteSeconds(bitRate)};
 }
 
 }  // namespace
