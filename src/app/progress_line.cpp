@@ -5,7 +5,7 @@
 
 #include "app/host_session.h"
 #include "app/standard_output.h"
-#include "app/status_text.h"
+#include "app/transfer_figures.h"
 #include "files/dos_name.h"
 #include "files/error_names.h"
 #include "protocol/crc32.h"

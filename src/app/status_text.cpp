@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app/transfer_figures.h"
 #include "protocol/crc32.h"
 
 namespace app {
@@ -12,9 +13,6 @@ namespace app {
 namespace {
 
 using Role = protocol::TransferProgress::Role;
-
-// The rate shows once the first block has been out this long.
-constexpr std::chrono::milliseconds kShortestMeasure{500};
 
 // A device's last name cut from the left keeps at least this much of its end after the "...".
 constexpr std::size_t kShortestNameEnd = 10;
@@ -157,34 +155,6 @@ std::string transferText(const protocol::TransferProgress& progress,
 }
 
 }  // namespace
-
-std::string minutesAndSeconds(double seconds) {
-    const long whole = static_cast<long>(seconds + 0.5);
-    char text[24];
-    std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
-    return text;
-}
-
-TransferFigures transferFigures(const protocol::TransferProgress& progress,
-                                std::chrono::steady_clock::time_point now) {
-    TransferFigures figures;
-    if (progress.size && *progress.size > 0) {
-        figures.percent = progress.bytes * 100 / *progress.size;
-    }
-    if (!progress.firstAt) {
-        return figures;
-    }
-    const double seconds = std::chrono::duration<double>(now - *progress.firstAt).count();
-    if (seconds < std::chrono::duration<double>(kShortestMeasure).count()) {
-        return figures;
-    }
-    const double rate = static_cast<double>(progress.bytes - progress.firstBytes) / seconds;
-    figures.rate = rate;
-    if (progress.role == Role::Sending && progress.size && rate > 0) {
-        figures.secondsLeft = static_cast<double>(*progress.size - progress.bytes) / rate;
-    }
-    return figures;
-}
 
 std::string statusText(const host::LineStatus& line, const protocol::TransferProgress& progress,
                        std::chrono::steady_clock::time_point now,
