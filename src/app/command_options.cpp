@@ -19,15 +19,10 @@ namespace app {
 
 namespace {
 
-enum CommandOption {
-    kMachine = kFirstHostOption + 100,
-    kSpeed,
-    kTimeout,
-    kOverwrite,
-    kList,
-    kInto,
-    kStripPadding
-};
+// The getopt ids of the commands' own options: their rows in the table, from here on.
+constexpr int kFirstCommandOption = kFirstHostOption + 100;
+// Where an option's help begins on its line.
+constexpr std::size_t kHelpColumn = 23;
 
 constexpr long kMaxTimeoutSeconds = 86'400;
 
@@ -47,7 +42,7 @@ std::string machineChoices() {
     return "1 to " + std::to_string(settings::kMachineCount) + " or " + words;
 }
 
-// The --machine line of the help: each machine's number and word, and the one that only sends
+// The --machine help: each machine's number and word, and the one that only sends
 // to this machine, so that it is received from.
 std::string machineHelp() {
     std::string list;
@@ -60,8 +55,8 @@ std::string machineHelp() {
             sender = std::to_string(number);
         }
     }
-    return "  --machine N          the partner: " + list + " (machine " + sender +
-           " only sends to this machine: receive from it)\n";
+    return "the partner: " + list + " (machine " + sender +
+           " only sends to this machine: receive from it)";
 }
 
 // A drive prefix names a drive that was given (A: always is).
@@ -225,6 +220,90 @@ int speedIndexOf(std::string_view text) {
                       std::string(text) + "'"};
 }
 
+namespace {
+
+void setTimeout(CommandOptions& options, std::string_view value) {
+    if (const long seconds = wholeNumber("timeout", value, 0, kMaxTimeoutSeconds); seconds == 0) {
+        options.timeout.reset();
+    } else {
+        options.timeout = std::chrono::seconds{seconds};
+    }
+}
+
+void setInto(CommandOptions& options, std::string_view value) {
+    if (value.empty()) {
+        throw OptionError{"--into wants a directory"};
+    }
+    options.into = value;
+}
+
+// Each option of both commands once, in the order the help and the manual give them.
+const CommandOption kCommandOptions[] = {
+    {"machine", "N", false, machineHelp,
+     [](CommandOptions& options, std::string_view value) { options.machine = machineOf(value); }},
+    {"speed", "BPS", false,
+     [] {
+         return std::string(
+             "the line speed (50 to 9600 from the line-speed table); default the "
+             "machine's setting in BAUDRATE.DAT");
+     },
+     [](CommandOptions& options, std::string_view value) {
+         options.speedIndex = speedIndexOf(value);
+     }},
+    {"timeout", "SECONDS", false,
+     [] {
+         return "give up (local abort, exit status 5) when nothing has moved for this long: the "
+                "partner has not started, or no block was accepted; default " +
+                std::to_string(kDefaultTimeout.count()) + ", 0 waits for ever";
+     },
+     setTimeout},
+    {"overwrite", "", true,
+     [] { return std::string("replace an existing file of an arriving name"); },
+     [](CommandOptions& options, std::string_view) { options.overwrite = true; }},
+    {"into", "DIR", true,
+     [] {
+         return std::string(
+             "where a batch's files go (default: the working directory, or drive "
+             "A: when --drive A= is given)");
+     },
+     setInto},
+    {"strip-padding", "", true,
+     [] {
+         return std::string(
+             "remove the 00h bytes that complete a file's last block (unsafe for a "
+             "binary file that ends in 00h bytes)");
+     },
+     [](CommandOptions& options, std::string_view) { options.stripPadding = true; }},
+    {"list", "", false,
+     [] { return std::string("write the name of each file moved to standard output"); },
+     [](CommandOptions& options, std::string_view) { options.list = true; }},
+};
+
+constexpr int kCommandOptionCount = static_cast<int>(std::size(kCommandOptions));
+
+// The help's lines of the command's own options.
+std::string commandOptionsHelp(Command command) {
+    std::string lines;
+    for (const CommandOption& row : kCommandOptions) {
+        if (row.receiveOnly && command != Command::Receive) {
+            continue;
+        }
+        std::string label = "  --" + std::string(row.name);
+        if (!row.value.empty()) {
+            label += " " + std::string(row.value);
+        }
+        label.resize(std::max(label.size() + 1, kHelpColumn), ' ');
+        lines += label + row.help() + "\n";
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::span<const CommandOption> commandOptionTable() {
+    return kCommandOptions;
+}
+
 bool hasWildcard(std::string_view name) {
     return name.find_first_of("*?") != std::string_view::npos;
 }
@@ -244,13 +323,11 @@ CommandOptions parseCommandOptions(Command command, int argc, char** argv) {
     options.command = command;
     options.host.pauseStepUs = kCommandPauseStepUs;
     std::vector<option> table = hostOptionTable();
-    table.push_back({"machine", required_argument, nullptr, kMachine});
-    table.push_back({"speed", required_argument, nullptr, kSpeed});
-    table.push_back({"timeout", required_argument, nullptr, kTimeout});
-    table.push_back({"overwrite", no_argument, nullptr, kOverwrite});
-    table.push_back({"list", no_argument, nullptr, kList});
-    table.push_back({"into", required_argument, nullptr, kInto});
-    table.push_back({"strip-padding", no_argument, nullptr, kStripPadding});
+    for (int row = 0; row < kCommandOptionCount; ++row) {
+        const CommandOption& own = kCommandOptions[row];
+        table.push_back({own.name, own.value.empty() ? no_argument : required_argument, nullptr,
+                         kFirstCommandOption + row});
+    }
     table.push_back({nullptr, 0, nullptr, 0});
     optind = 0;
     opterr = 0;
@@ -261,43 +338,15 @@ CommandOptions parseCommandOptions(Command command, int argc, char** argv) {
             break;
         }
         const std::string_view value = optarg != nullptr ? optarg : "";
-        switch (id) {
-            case kMachine:
-                options.machine = machineOf(value);
-                break;
-            case kSpeed:
-                options.speedIndex = speedIndexOf(value);
-                break;
-            case kTimeout:
-                if (const long seconds = wholeNumber("timeout", value, 0, kMaxTimeoutSeconds);
-                    seconds == 0) {
-                    options.timeout.reset();
-                } else {
-                    options.timeout = std::chrono::seconds{seconds};
-                }
-                break;
-            case kOverwrite:
-                options.overwrite = true;
-                break;
-            case kList:
-                options.list = true;
-                break;
-            case kInto:
-                if (value.empty()) {
-                    throw OptionError{"--into wants a directory"};
-                }
-                options.into = value;
-                break;
-            case kStripPadding:
-                options.stripPadding = true;
-                break;
-            case ':':
-                throw OptionError{"option '" + std::string(argv[current]) + "' wants a value"};
-            default:
-                if (!applyHostOption(options.host, id, value)) {
-                    throw OptionError{"unknown option '" + std::string(argv[current]) +
-                                      "' (try --help)"};
-                }
+        if (id >= kFirstCommandOption && id < kFirstCommandOption + kCommandOptionCount) {
+            kCommandOptions[id - kFirstCommandOption].apply(options, value);
+            continue;
+        }
+        if (id == ':') {
+            throw OptionError{"option '" + std::string(argv[current]) + "' wants a value"};
+        }
+        if (!applyHostOption(options.host, id, value)) {
+            throw OptionError{"unknown option '" + std::string(argv[current]) + "' (try --help)"};
         }
     }
     options.names.assign(argv + optind, argv + argc);
@@ -343,21 +392,7 @@ std::string commandUsage(Command command) {
         head +
         "\nBefore it starts, one line on standard error names the line, its speed, the "
         "machine and what the command waits for.\n\n" +
-        machineHelp() +
-        "  --speed BPS          the line speed (50 to 9600 from the line-speed table); default "
-        "the machine's setting in BAUDRATE.DAT\n"
-        "  --timeout SECONDS    give up (local abort, exit status 5) when nothing has moved for "
-        "this long: the partner has not started, or no block was accepted; default " +
-        std::to_string(kDefaultTimeout.count()) + ", 0 waits for ever\n" +
-        (command == Command::Receive
-             ? "  --overwrite          replace an existing file of an arriving name\n"
-               "  --into DIR           where a batch's files go (default: the working directory, "
-               "or drive A: when --drive A= is given)\n"
-               "  --strip-padding      remove the 00h bytes that complete a file's last block "
-               "(unsafe for a binary file that ends in 00h bytes)\n"
-             : "") +
-        "  --list               write the name of each file moved to standard output\n" +
-        hostOptionsHelp(kCommandPauseStepUs) +
+        commandOptionsHelp(command) + hostOptionsHelp(kCommandPauseStepUs) +
         "  --com1 -             the line is standard input and output, as a terminal program "
         "(picocom, minicom) hands it to a command it starts: no lock, the speed as that program "
         "set it unless --speed is given\n" +

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,19 @@ struct CommandOptions {
     // receive: the name or pattern, "*.*" when none was given.
     std::vector<std::string> names;
 };
+
+// One option of `tavren send` and `tavren receive`, the one place it is spelled: its name, the
+// word of its value (empty: a switch), whether it is a receive's option (only receive's help
+// names it), its help, and what it sets. getopt's table, the parsing and the help all read it.
+struct CommandOption {
+    const char* name;
+    std::string_view value;
+    bool receiveOnly;
+    std::string (*help)();
+    // Throws OptionError for a value it cannot take.
+    void (*apply)(CommandOptions& options, std::string_view value);
+};
+std::span<const CommandOption> commandOptionTable();
 
 // Parses what follows the command word (argv[0] is the command word). Throws OptionError.
 CommandOptions parseCommandOptions(Command command, int argc, char** argv);

@@ -62,6 +62,51 @@ TEST(ExitStatus, TheHelpTextsListTheTable) {
     }
 }
 
+// The manual's list of the commands' own options is the table's: each option's name and value
+// word in the table's order, and a receive's option said to be one.
+TEST(CommandOptionTable, TheManualListsTheTable) {
+    const std::string commands = manualSection("COMMANDS");
+    std::istringstream lines(commands.substr(0, commands.find(".SS ")));
+    std::vector<std::string> listed;
+    std::vector<std::string> saidForReceive;
+    std::string previous;
+    std::string option;
+    for (std::string line; std::getline(lines, line);) {
+        if (!option.empty()) {
+            if (line.starts_with("(receive")) {
+                saidForReceive.push_back(option);
+            }
+            option.clear();
+        }
+        if (previous == ".TP" &&
+            (line.starts_with(".B \\-\\-") || line.starts_with(".BI \\-\\-"))) {
+            option = line.substr(line.find("\\-\\-") + 4);
+            for (std::size_t at; (at = option.find("\\-")) != std::string::npos;) {
+                option.replace(at, 2, "-");
+            }
+            if (const std::size_t blank = option.find("\\  "); blank != std::string::npos) {
+                option.replace(blank, 3, " ");
+            }
+            listed.push_back(option);
+        }
+        previous = line;
+    }
+    std::vector<std::string> table;
+    std::vector<std::string> receiveOnly;
+    for (const app::CommandOption& row : app::commandOptionTable()) {
+        std::string spelled = row.name;
+        if (!row.value.empty()) {
+            spelled += " " + std::string(row.value);
+        }
+        table.push_back(spelled);
+        if (row.receiveOnly) {
+            receiveOnly.push_back(spelled);
+        }
+    }
+    EXPECT_EQ(listed, table);
+    EXPECT_EQ(saidForReceive, receiveOnly);
+}
+
 // Before anything else is set up, for both front ends alike.
 TEST(ExitStatus, ALineThatCannotBeOpenedIsSevenForBothFrontEnds) {
     testing_support::TempDir dir;
