@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/command_banner.h"
@@ -82,32 +83,22 @@ HostOptions sessionOptions(const CommandOptions& options) {
 }
 
 // A command on its line: the line opened, the steps run, the status from how they ended.
-int runCommandOnLine(const CommandOptions& options) {
-    if (const int refused = refusedToSend(options); refused != 0) {
-        return refused;
-    }
-    CommandOperator op(options.overwrite,
-                       options.timeout ? std::optional<std::chrono::milliseconds>(*options.timeout)
-                                       : std::nullopt);
-    HostSession session(
-        sessionOptions(options), [](host::Waiter&) { return std::make_unique<KeylessTerminal>(); },
-        &op, files::HostPaths::Taken,
-        options.speedIndex ? host::StdioRate::AsSet : host::StdioRate::AsFound);
+// The session as the options want it: padding stripped from what arrives, a new
+// pseudo-terminal's name said for the partner to open.
+void prepareSession(HostSession& session, const CommandOptions& options) {
     if (options.stripPadding) {
         session.dos.setRecordPadding(files::RecordPadding::Strip);
     }
     if (options.host.com1.starts_with("pty")) {
         complain(session.com1->description());
     }
+}
+
+// What the ends publish reaches the progress line and the operator's time-out: each ending
+// stamped as it comes, beside its note in the wire trace; the progress drawn at every look for
+// a cancel; a line lost for good a cancel.
+void watchTheEnds(HostSession& session, ProgressLine& line, CommandOperator& op) {
     protocol::Station& station = session.station;
-    const bool sending = options.command == Command::Send;
-    ProgressLine line(
-        station.progress, station.endings, session.clock, sending, ::isatty(STDERR_FILENO) == 1,
-        options.list, [&op, &options] { return op.timedOut() ? options.timeout : std::nullopt; },
-        [&session](const protocol::FinishedFile& file) {
-            return session.dos.lengthOnDisk(file.name);
-        });
-    // Each ending stamped as it comes, beside its note in the wire trace.
     station.endings.onEnded = [noteInTrace = station.endings.onEnded,
                                &line](const protocol::FinishedFile& file) {
         if (noteInTrace) {
@@ -116,11 +107,15 @@ int runCommandOnLine(const CommandOptions& options) {
         line.ended(file);
     };
     op.watch(
-        session.clock, station.progress, station.endings, [&] { line.update(); },
-        [&](std::string_view text) { line.notice(text); },
+        session.clock, station.progress, station.endings, [&line] { line.update(); },
+        [&line](std::string_view text) { line.notice(text); },
         [&session] { return session.com1->status().state == host::LineState::Lost; });
-    const host::Waiter::Hook timeoutWake =
-        session.waiter.addDeadline([&op] { return op.timeoutAt(); });
+}
+
+// The station for the command: its waits, machine and line speed; the banner that names the
+// line, its speed and the machine; the UART's settings kept to be given back.
+void setUpStation(HostSession& session, const CommandOptions& options) {
+    protocol::Station& station = session.station;
     if (options.timeout) {
         station.silentReplyEscape = *options.timeout;
     }
@@ -133,12 +128,11 @@ int runCommandOnLine(const CommandOptions& options) {
                                        : std::optional<int>(settings::bitsPerSecond(
                                              protocol::lineSpeedIndex(station)))));
     station.snapshot = serial::takeSnapshot(station.port);
+}
 
-    std::optional<ReceiveLeftovers> leftovers;
-    if (!sending) {
-        leftovers.emplace(session.dos, options);
-    }
-    bool interrupted = false;
+// The transmit or receive steps; true when a signal ended them before the transfer settled.
+bool interruptedSteps(protocol::Station& station, const CommandOptions& options,
+                      CommandOperator& op) {
     try {
         runCommandSteps(station, options, op);
     } catch (const host::Interrupted&) {
@@ -146,10 +140,17 @@ int runCommandOnLine(const CommandOptions& options) {
         // before it, the ends have sent the partner the local abort's CAN on the way out.
         if (!protocol::transferSettled(station)) {
             station.endings.add(station.progress, protocol::Outcome::LocalAbort);
-            interrupted = true;
+            return true;
         }
     }
-    line.update();
+    return false;
+}
+
+// The UART given back, every file closed and a receive's empty leftovers gone; the status of a
+// file that would not close, or nothing.
+std::optional<int> closeDown(HostSession& session,
+                             const std::optional<ReceiveLeftovers>& leftovers) {
+    protocol::Station& station = session.station;
     serial::restoreSnapshot(station.port, station.snapshot);
     const int closeCode = session.dos.closeAll();
     if (leftovers) {
@@ -159,6 +160,13 @@ int runCommandOnLine(const CommandOptions& options) {
         complain("a file could not be closed (error " + std::to_string(closeCode) + ")");
         return kFileFailure;
     }
+    return std::nullopt;
+}
+
+// The exit status from how the files ended, after a word on a trace that stopped, a line that
+// is gone and names that could not be written.
+int commandStatus(HostSession& session, const CommandOptions& options, const CommandOperator& op,
+                  const ProgressLine& line, bool interrupted) {
     if (const std::string traceError = session.com1->status().traceError; !traceError.empty()) {
         complain(traceError);
     }
@@ -171,13 +179,50 @@ int runCommandOnLine(const CommandOptions& options) {
         return kLineUnavailable;
     }
     const ExitStatus status =
-        interrupted ? kLocalAbort : exitStatusOf(station.endings.files, op.timedOut());
+        interrupted ? kLocalAbort : exitStatusOf(session.station.endings.files, op.timedOut());
     if (line.outputFailure()) {
         // The names are lost: a caller that reads them must not take the run for a success.
         complain(*line.outputFailure());
         return status == kAllDelivered ? kOtherFailure : status;
     }
     return status;
+}
+
+int runCommandOnLine(const CommandOptions& options) {
+    if (const int refused = refusedToSend(options); refused != 0) {
+        return refused;
+    }
+    CommandOperator op(options.overwrite,
+                       options.timeout ? std::optional<std::chrono::milliseconds>(*options.timeout)
+                                       : std::nullopt);
+    HostSession session(
+        sessionOptions(options), [](host::Waiter&) { return std::make_unique<KeylessTerminal>(); },
+        &op, files::HostPaths::Taken,
+        options.speedIndex ? host::StdioRate::AsSet : host::StdioRate::AsFound);
+    prepareSession(session, options);
+    const bool sending = options.command == Command::Send;
+    ProgressLine line(
+        session.station.progress, session.station.endings, session.clock, sending,
+        ::isatty(STDERR_FILENO) == 1, options.list,
+        [&op, &options] { return op.timedOut() ? options.timeout : std::nullopt; },
+        [&session](const protocol::FinishedFile& file) {
+            return session.dos.lengthOnDisk(file.name);
+        });
+    watchTheEnds(session, line, op);
+    const host::Waiter::Hook timeoutWake =
+        session.waiter.addDeadline([&op] { return op.timeoutAt(); });
+    setUpStation(session, options);
+
+    std::optional<ReceiveLeftovers> leftovers;
+    if (!sending) {
+        leftovers.emplace(session.dos, options);
+    }
+    const bool interrupted = interruptedSteps(session.station, options, op);
+    line.update();
+    if (const auto failed = closeDown(session, leftovers)) {
+        return *failed;
+    }
+    return commandStatus(session, options, op, line, interrupted);
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
 #include "settings/line_speed_menu.h"
-#include "settings/line_speeds.h"
 
 #include <array>
 #include <cmath>
@@ -10,6 +9,7 @@
 #include "console/menu_input.h"
 #include "console/title_line.h"
 #include "files/error.h"
+#include "settings/line_speeds.h"
 #include "settings/machines.h"
 #include "settings/settings_file.h"
 

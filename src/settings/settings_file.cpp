@@ -1,5 +1,4 @@
 #include "settings/settings_file.h"
-#include "settings/line_speeds.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,6 +6,7 @@
 #include "console/screen.h"
 #include "files/error.h"
 #include "files/error_names.h"
+#include "settings/line_speeds.h"
 #include "settings/machines.h"
 
 namespace settings {
