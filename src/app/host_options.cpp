@@ -15,7 +15,16 @@ namespace app {
 
 namespace {
 
-enum Option { kCom1 = kFirstHostOption, kDrive, kPauseStep, kPollBudget, kTrace, kHelp, kVersion };
+enum Option {
+    kCom1 = kFirstHostOption,
+    kDrive,
+    kPauseStep,
+    kPollBudget,
+    kTrace,
+    kPacedLine,
+    kHelp,
+    kVersion
+};
 
 constexpr long kMaxPauseStepUs = 1'000'000;
 constexpr long kMaxPollBudgetMs = 3'600'000;
@@ -26,6 +35,7 @@ const option kOptions[] = {
     {"pause-step-us", required_argument, nullptr, kPauseStep},
     {"poll-budget-ms", required_argument, nullptr, kPollBudget},
     {"trace", required_argument, nullptr, kTrace},
+    {"paced-line", no_argument, nullptr, kPacedLine},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -97,6 +107,9 @@ bool applyHostOption(HostOptions& options, int id, std::string_view value) {
             }
             options.tracePath = value;
             return true;
+        case kPacedLine:
+            options.pacedLine = true;
+            return true;
         case kHelp:
         case 'h':
             options.request = HostOptions::Request::Help;
@@ -165,12 +178,15 @@ std::string hostOptionsHelp(long pauseStepDefault) {
            "  --poll-budget-ms N   how long the receiving end waits for each byte of a frame\n"
            "                       (default 3000)\n"
            "  --trace FILE         writes every byte through COM1, both ways, to FILE: one row a\n"
-           "                       burst, time in microseconds, hex and text side by side\n";
+           "                       burst, time in microseconds, hex and text side by side\n"
+           "  --paced-line         the line carries the bytes at the rate set, a frame's back to\n"
+           "                       back, as a serial device does (a line simulator's paced\n"
+           "                       pseudo-terminal): the ends may then judge by its time\n";
 }
 
 std::string usageText() {
     return "usage: tavren [--com1 DEVICE] [--drive L=DIR]... [--pause-step-us N] "
-           "[--poll-budget-ms N] [--trace FILE]\n"
+           "[--poll-budget-ms N] [--trace FILE] [--paced-line]\n"
            "       tavren send|receive ... (see tavren send --help)\n"
            "\n" +
            hostOptionsHelp(HostOptions{}.pauseStepUs) +

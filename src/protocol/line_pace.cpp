@@ -11,10 +11,14 @@ void LinePace::sent(time_point now, std::size_t bytes, std::chrono::microseconds
 }
 
 bool LinePace::mayAnswer(time_point now) const {
-    return pacedReplies_ < kRepliesToTrust || now - sentAt_ >= earliest_;
+    return (!rateKept_ && pacedReplies_ < kRepliesToTrust) || now - sentAt_ >= earliest_;
 }
 
 void LinePace::answered(time_point now, std::uint8_t reply) {
+    goneAt_.reset();
+    if (rateKept_) {
+        return;
+    }
     const auto took = now - sentAt_;
     if (took < earliest_) {
         pacedReplies_ = 0;
@@ -27,6 +31,12 @@ void LinePace::answered(time_point now, std::uint8_t reply) {
     if (reply == kAck && took <= earliest_ + earliest_ / 2 + kPartnerLatency &&
         pacedReplies_ < kRepliesToTrust) {
         ++pacedReplies_;
+    }
+}
+
+void LinePace::cancelDropped(time_point goneAt) {
+    if (!goneAt_) {
+        goneAt_ = goneAt;
     }
 }
 

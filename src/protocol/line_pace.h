@@ -3,20 +3,28 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "console/clock.h"
+#include "serial/io_port.h"
 
 namespace protocol {
 
-// What the replies have shown of the line under this end's frames. On a line that runs at the
+// What the line and the replies have shown under this end's frames. On a line that runs at the
 // set rate (a serial port, a paced cable, a remote port) no reply can come before the frame it
 // answers and the reply byte itself have had time to pass: a byte that comes sooner arrived
 // while the frame was still going out, as a doubled reply or noise does, and answers nothing.
-// A line that has carried a reply sooner than that runs faster than its rate (a pseudo-terminal
-// straight to its partner), and the rule is not used there. Time is an input.
+// A line that vouches for its rate is judged so from the first frame; on any other line the
+// rule is used only once three replies have come in time, and not again after one that came
+// sooner (a pseudo-terminal straight to its partner). It also keeps a CAN that was dropped
+// with such bytes: a partner that then says nothing more has cancelled and gone. Time is an
+// input.
 class LinePace {
   public:
     using time_point = console::Clock::time_point;
+
+    explicit LinePace(serial::LineTiming timing = serial::LineTiming::Unknown)
+        : rateKept_(timing != serial::LineTiming::Unknown) {}
 
     // A frame of `bytes` goes out at `now`, each byte taking `byteTime` at the set rate.
     void sent(time_point now, std::size_t bytes, std::chrono::microseconds byteTime);
@@ -25,14 +33,21 @@ class LinePace {
     // The byte `reply` seen at `now` was taken as the reply.
     void answered(time_point now, std::uint8_t reply);
 
+    // A CAN was dropped at `now` (too early, or among other bytes); unless something is taken
+    // as a reply first, the wait for a reply ends at `goneAt` with a cancel.
+    void cancelDropped(time_point goneAt);
+    std::optional<time_point> partnerGoneAt() const { return goneAt_; }
+
   private:
     static constexpr int kRepliesToTrust = 3;
     // How long a partner, its adapter and a network may add to a reply.
     static constexpr std::chrono::milliseconds kPartnerLatency{100};
 
+    bool rateKept_;
     time_point sentAt_{};
     std::chrono::microseconds earliest_{0};  // the shortest time a reply can take
     int pacedReplies_ = 0;
+    std::optional<time_point> goneAt_;
 };
 
 }  // namespace protocol

@@ -22,10 +22,14 @@ namespace {
 class LineCom1 final : public Com1 {
   public:
     LineCom1(std::unique_ptr<HostLine> line, std::unique_ptr<trace::WireTrace> wireTrace,
-             Waiter& waiter)
+             Waiter& waiter, LinePacing pacing)
         : clock_(waiter),
           line_(std::make_unique<LineTap>(std::move(line), std::move(wireTrace), clock_)),
-          uart_(*line_, waiter, clock_) {}
+          uart_(*line_, waiter, clock_) {
+        if (pacing == LinePacing::Vouched) {
+            line_->vouchTiming(serial::LineTiming::BackToBack);
+        }
+    }
 
     serial::IoPort& port() override { return uart_; }
     std::string description() const override { return "COM1: " + line_->description(); }
@@ -93,14 +97,15 @@ void checkLineAddress(const std::string& address) {
 }
 
 std::unique_ptr<Com1> openCom1(const std::string& address, Waiter& waiter,
-                               const std::string& tracePath, StdioRate stdioRate) {
+                               const std::string& tracePath, StdioRate stdioRate,
+                               LinePacing pacing) {
     std::unique_ptr<HostLine> line = openLine(address, stdioRate);
     std::unique_ptr<trace::WireTrace> wireTrace;
     if (!tracePath.empty()) {
         wireTrace = std::make_unique<trace::WireTrace>(
             tracePath, "tavren wire trace, COM1 " + line->description() + ": TX sent, RX received");
     }
-    return std::make_unique<LineCom1>(std::move(line), std::move(wireTrace), waiter);
+    return std::make_unique<LineCom1>(std::move(line), std::move(wireTrace), waiter, pacing);
 }
 
 }  // namespace host

@@ -10,6 +10,7 @@
 #include "host/line/line_format.h"
 #include "host/line/line_status.h"
 #include "host/line/rx_queue.h"
+#include "serial/io_port.h"
 
 namespace host {
 
@@ -59,6 +60,8 @@ class HostLine {
     virtual std::chrono::steady_clock::time_point nextAttention() const {
         return std::chrono::steady_clock::time_point::max();
     }
+    // What the line vouches for of its timing; nothing by default.
+    virtual serial::LineTiming timing() const { return serial::LineTiming::Unknown; }
 };
 
 }  // namespace host

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include "console/clock.h"
 #include "host/line/host_line.h"
@@ -35,6 +36,10 @@ class LineTap final : public HostLine {
         return line_->nextAttention();
     }
 
+    serial::LineTiming timing() const override { return vouched_.value_or(line_->timing()); }
+    // What the user vouches for of the line's timing, over what the line tells.
+    void vouchTiming(serial::LineTiming timing) { vouched_ = timing; }
+
     LineStatus status() const;
 
   private:
@@ -47,6 +52,7 @@ class LineTap final : public HostLine {
     std::uint64_t bytesIn_ = 0;
     std::uint64_t bytesOut_ = 0;
     std::vector<std::uint8_t> received_;  // the bytes of one receive(), for the trace
+    std::optional<serial::LineTiming> vouched_;
 };
 
 }  // namespace host

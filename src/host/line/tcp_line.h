@@ -39,6 +39,8 @@ class TcpLine final : public HostLine {
     LineState state() const override;
     void keepUp(std::chrono::steady_clock::time_point now) noexcept override;
     std::chrono::steady_clock::time_point nextAttention() const override;
+    // A remote port that took the rate set keeps it; the network may bunch or hold bytes.
+    serial::LineTiming timing() const override;
 
   private:
     void sendWire() noexcept;
