@@ -40,7 +40,8 @@ bool cancelled(Station& station) {
 FrameStatus exchange(Station& station, serial::ReplyBuffer& buffer, std::uint8_t reply) {
     buffer.fill(0);
     buffer[0] = reply;
-    return serial::exchange(station.port, station.console.clock(), station.pollBudget, buffer);
+    return serial::exchange(station.port, station.console.clock(), station.pollBudget, buffer,
+                            longestPauseInFrame(station));
 }
 
 enum class FileEnd { EndOfFile, LocalAbort, RemoteAbort, SyncLost };
