@@ -227,7 +227,7 @@ void FileReceiver::syncLoss() {
     con_.write("Block synchronization lost - ABORTING");
     con_.bell();
     // The sender would otherwise wait for ever for a reply to its frame.
-    serial::sendDirect(station_.port, kCan);
+    cancelPartner(station_);
     station_.endings.add(station_.progress, Outcome::SyncLost);
     station_.dos.close(file_);
     try {
