@@ -48,7 +48,7 @@ completes() {
 completes "tavren " send receive
 completes "tavren re" receive
 completes "tavren --c" --com1
-completes "tavren -" --com1 --drive --pause-step-us --poll-budget-ms --trace -h --help -V --version
+completes "tavren -" --com1 --drive --pause-step-us --poll-budget-ms --trace --paced-line -h --help -V --version
 completes "tavren send --m" --machine
 completes "tavren send --machine " 1 2 3 tambrel volant ibm
 completes "tavren receive --machine a" apple
