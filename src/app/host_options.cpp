@@ -179,9 +179,9 @@ std::string hostOptionsHelp(long pauseStepDefault) {
            "                       (default 3000)\n"
            "  --trace FILE         writes every byte through COM1, both ways, to FILE: one row a\n"
            "                       burst, time in microseconds, hex and text side by side\n"
-           "  --paced-line         the line carries the bytes at the rate set, a frame's back to\n"
-           "                       back, as a serial device does (a line simulator's paced\n"
-           "                       pseudo-terminal): the ends may then judge by its time\n";
+           "  --paced-line         the line's far end keeps the rate set, as a serial device\n"
+           "                       does (a line simulator's paced pseudo-terminal, a remote\n"
+           "                       port on a real device): the ends may then judge by its time\n";
 }
 
 std::string usageText() {

@@ -45,7 +45,7 @@ enum class LineTiming {
     // unpaced pseudo-terminal).
     Unknown,
     // No byte crosses faster than the rate set, but bytes may bunch or pause on the way (a
-    // remote serial port at the speed set).
+    // remote serial port known to keep the speed set).
     RateKept,
     // At the rate set, and the partner's bytes come as it wrote them, a frame's back to back (a
     // serial device, a paced line simulator).

@@ -27,7 +27,7 @@ class LineCom1 final : public Com1 {
           line_(std::make_unique<LineTap>(std::move(line), std::move(wireTrace), clock_)),
           uart_(*line_, waiter, clock_) {
         if (pacing == LinePacing::Vouched) {
-            line_->vouchTiming(serial::LineTiming::BackToBack);
+            line_->vouchPaced();
         }
     }
 

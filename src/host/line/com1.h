@@ -30,8 +30,8 @@ class Com1 {
 // set is kept.
 enum class StdioRate { AsFound, AsSet };
 
-// Whether the user vouches that the line is paced at the rate set with a frame's bytes back to
-// back (a line simulator's paced pseudo-terminal), or the line tells for itself.
+// Whether the user vouches that the line's far end keeps the rate set (a line simulator's
+// paced pseudo-terminal, a remote port on a real device), or the line tells for itself.
 enum class LinePacing { AsFound, Vouched };
 
 // The form of an address for openCom1: a TCP address's HOST:PORT and its port's range, a pty

@@ -62,6 +62,9 @@ class HostLine {
     }
     // What the line vouches for of its timing; nothing by default.
     virtual serial::LineTiming timing() const { return serial::LineTiming::Unknown; }
+    // Its timing when the user vouches that its far end keeps the rate set: a frame's bytes
+    // back to back, unless the line's own way may bunch or hold them (a network).
+    virtual serial::LineTiming pacedTiming() const { return serial::LineTiming::BackToBack; }
 };
 
 }  // namespace host

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <memory>
-#include <optional>
 
 #include "console/clock.h"
 #include "host/line/host_line.h"
@@ -36,9 +35,12 @@ class LineTap final : public HostLine {
         return line_->nextAttention();
     }
 
-    serial::LineTiming timing() const override { return vouched_.value_or(line_->timing()); }
-    // What the user vouches for of the line's timing, over what the line tells.
-    void vouchTiming(serial::LineTiming timing) { vouched_ = timing; }
+    serial::LineTiming timing() const override {
+        return paced_ ? line_->pacedTiming() : line_->timing();
+    }
+    serial::LineTiming pacedTiming() const override { return line_->pacedTiming(); }
+    // The user vouches that the line's far end keeps the rate set (--paced-line).
+    void vouchPaced() { paced_ = true; }
 
     LineStatus status() const;
 
@@ -52,7 +54,7 @@ class LineTap final : public HostLine {
     std::uint64_t bytesIn_ = 0;
     std::uint64_t bytesOut_ = 0;
     std::vector<std::uint8_t> received_;  // the bytes of one receive(), for the trace
-    std::optional<serial::LineTiming> vouched_;
+    bool paced_ = false;
 };
 
 }  // namespace host

@@ -45,11 +45,6 @@ void TcpLine::keepUp(std::chrono::steady_clock::time_point now) noexcept {
     }
 }
 
-serial::LineTiming TcpLine::timing() const {
-    return telnet_ && state() == LineState::Open ? serial::LineTiming::RateKept
-                                                 : serial::LineTiming::Unknown;
-}
-
 LineState TcpLine::state() const {
     if (!socket_) {
         return connector_->whileDown();

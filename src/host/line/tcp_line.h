@@ -39,8 +39,9 @@ class TcpLine final : public HostLine {
     LineState state() const override;
     void keepUp(std::chrono::steady_clock::time_point now) noexcept override;
     std::chrono::steady_clock::time_point nextAttention() const override;
-    // A remote port that took the rate set keeps it; the network may bunch or hold bytes.
-    serial::LineTiming timing() const override;
+    // Behind a network even a port at its rate gives bytes bunched or held; and a remote port
+    // that took the rate may still be a pseudo-terminal that does not keep it.
+    serial::LineTiming pacedTiming() const override { return serial::LineTiming::RateKept; }
 
   private:
     void sendWire() noexcept;
