@@ -1,5 +1,7 @@
 #include "protocol/abort.h"
 
+#include <algorithm>
+
 #include "protocol/control.h"
 #include "protocol/line_times.h"
 #include "protocol/transfer_screen.h"
@@ -31,13 +33,23 @@ void abortTransfer(Station& station, AbortKind kind, std::optional<files::Handle
 }
 
 void cancelPartner(Station& station) {
+    // How often the operator is looked at meanwhile.
+    constexpr std::chrono::microseconds kLook{100'000};
     serial::sendDirect(station.port, kCan);
     auto& clock = station.console.clock();
     const auto window = standAloneWindow(station);
     const auto end = clock.now() + 2 * station.pollBudget;
     for (auto now = clock.now(); now < end; now = clock.now()) {
+        // Asked again (Escape, a line gone for good), the operator will not wait.
+        if (station.op.cancelRequested()) {
+            return;
+        }
         auto next = serial::nextByteWithin(
-            station.port, clock, std::chrono::duration_cast<std::chrono::microseconds>(end - now));
+            station.port, clock,
+            std::min(kLook, std::chrono::duration_cast<std::chrono::microseconds>(end - now)));
+        if (!next) {
+            continue;
+        }
         bool onlyAcks = true;
         std::uint8_t last = 0;
         // What the partner sends, read to its end (a line that never stops: to the stay's).

@@ -18,7 +18,8 @@ void abortTransfer(Station& station, AbortKind kind, std::optional<files::Handle
 // The CAN of an end that cancels first and leaves (its operator, a sync loss). A CAN lost or
 // absorbed into a damaged frame would leave the partner waiting, so the end stays on the line
 // for two poll budgets and answers what the partner still sends (a NAK, a frame) with CAN
-// again; the partner's own CAN shows that it has heard, and ends the stay at once.
+// again; the partner's own CAN shows that it has heard, and ends the stay at once, as does the
+// operator's cancel asked again.
 void cancelPartner(Station& station);
 
 // The standard pause, close all files, and row 6 wiped.

@@ -275,7 +275,7 @@ TEST_F(SenderTest, EscapeWhileWaitingForNakIsALocalAbort) {
 }
 
 // An end that cancels stays on the line after its CAN: a receiver that missed it and asks again
-// is answered with CAN again; the receiver's own CAN ends the stay at once.
+// is answered with CAN again; the receiver's own CAN, or Escape again, ends the stay at once.
 TEST(SenderCases, AfterItsCancelTheSenderAnswersWhatTheReceiverStillSends) {
     using namespace std::chrono_literals;
     struct Case {
@@ -283,12 +283,14 @@ TEST(SenderCases, AfterItsCancelTheSenderAnswersWhatTheReceiverStillSends) {
         std::vector<Bytes> replies;  // to each CAN
         Bytes sent;
         std::chrono::milliseconds most;
+        int escapes = 1;
     };
     const std::vector<Case> cases = {
         {"NAK after the CAN", {{kNak}, {}}, {kCan, kCan}, 7s},
         {"NAK after each of two", {{kNak}, {kNak}, {}}, {kCan, kCan, kCan}, 7s},
         {"an ACK from before the CAN", {{kAck}, {}}, {kCan}, 7s},
         {"the receiver's CAN", {{kCan}}, {kCan}, 100ms},
+        {"Escape again", {{}}, {kCan}, 100ms, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -297,7 +299,9 @@ TEST(SenderCases, AfterItsCancelTheSenderAnswersWhatTheReceiverStillSends) {
         ScriptedReceiver receiver{g.port, {}};
         receiver.stopsAtCan = false;
         receiver.script(c.replies);
-        g.terminal.press(kEscapeKey);
+        for (int k = 0; k < c.escapes; ++k) {
+            g.terminal.press(kEscapeKey);
+        }
         g.driveA.write("ONE.DAT", Bytes{0x41});
         protocol::TransferFlags single;
         const auto start = g.clock.now();
