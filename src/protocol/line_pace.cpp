@@ -1,5 +1,7 @@
 #include "protocol/line_pace.h"
 
+#include <algorithm>
+
 #include "protocol/control.h"
 
 namespace protocol {
@@ -15,7 +17,7 @@ bool LinePace::mayAnswer(time_point now) const {
 }
 
 void LinePace::answered(time_point now, std::uint8_t reply) {
-    goneAt_.reset();
+    canAt_.reset();
     if (rateKept_) {
         return;
     }
@@ -34,10 +36,18 @@ void LinePace::answered(time_point now, std::uint8_t reply) {
     }
 }
 
-void LinePace::cancelDropped(time_point goneAt) {
-    if (!goneAt_) {
-        goneAt_ = goneAt;
+void LinePace::cancelDropped(time_point now, std::chrono::microseconds after) {
+    if (!canAt_) {
+        canAt_ = now;
+        goneAfter_ = after;
     }
+}
+
+std::optional<LinePace::time_point> LinePace::partnerGoneAt() const {
+    if (!canAt_) {
+        return std::nullopt;
+    }
+    return std::max(*canAt_, sentAt_ + earliest_) + goneAfter_;
 }
 
 }  // namespace protocol

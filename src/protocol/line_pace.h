@@ -34,9 +34,10 @@ class LinePace {
     void answered(time_point now, std::uint8_t reply);
 
     // A CAN was dropped at `now` (too early, or among other bytes); unless something is taken
-    // as a reply first, the wait for a reply ends at `goneAt` with a cancel.
-    void cancelDropped(time_point goneAt);
-    std::optional<time_point> partnerGoneAt() const { return goneAt_; }
+    // as a reply first, the wait for a reply ends with a cancel `after` that, or `after` the
+    // time the frame sent last needs to be out and answered, whichever is later (a slow line).
+    void cancelDropped(time_point now, std::chrono::microseconds after);
+    std::optional<time_point> partnerGoneAt() const;
 
   private:
     static constexpr int kRepliesToTrust = 3;
@@ -47,7 +48,8 @@ class LinePace {
     time_point sentAt_{};
     std::chrono::microseconds earliest_{0};  // the shortest time a reply can take
     int pacedReplies_ = 0;
-    std::optional<time_point> goneAt_;
+    std::optional<time_point> canAt_;
+    std::chrono::microseconds goneAfter_{0};
 };
 
 }  // namespace protocol

@@ -42,7 +42,7 @@ bool dropWaiting(Station& station, LinePace* pace) {
             return true;
         }
         if (pace != nullptr) {
-            pace->cancelDropped(station.console.clock().now() + 2 * station.pollBudget);
+            pace->cancelDropped(station.console.clock().now(), 2 * station.pollBudget);
         }
     }
     return false;
@@ -91,7 +91,8 @@ Heeded waitForReplyUntil(Station& station, LinePace& pace,
         return least;
     };
     const auto apart = quietBeforeCancel(station);
-    const auto goneAfter = 2 * station.pollBudget;
+    const auto goneAfter =
+        std::chrono::duration_cast<std::chrono::microseconds>(2 * station.pollBudget);
     auto lastByteAt = clock.now();
     for (;;) {
         if (!serial::pollStatus(station.port, clock, serial::kLsrDataReady, silentSince, limit(),
@@ -115,7 +116,7 @@ Heeded waitForReplyUntil(Station& station, LinePace& pace,
         // stands alone: after a pause (the last byte of a burst of noise may be 18h too), with
         // only more CANs or backspaces behind it. Otherwise it is kept in mind.
         if (byte == kCan && !pace.mayAnswer(seen)) {
-            pace.cancelDropped(seen + goneAfter);
+            pace.cancelDropped(seen, goneAfter);
             if (alone) {
                 const AfterCan after = lookAfterCan(station);
                 if (after.cancel) {
@@ -155,7 +156,7 @@ Settled settleAfterRefusal(Station& station, LinePace& pace) {
         return Settled::Cancelled;
     }
     if (dropped.canAt) {
-        pace.cancelDropped(*dropped.canAt + 2 * station.pollBudget);
+        pace.cancelDropped(*dropped.canAt, 2 * station.pollBudget);
     }
     return dropped.any && dropped.onlyAcks ? Settled::Acknowledged : Settled::Quiet;
 }
