@@ -8,6 +8,7 @@ namespace protocol {
 
 void LinePace::sent(time_point now, std::size_t bytes, std::chrono::microseconds byteTime) {
     sentAt_ = now;
+    droppedEarly_ = false;
     // The frame and the reply byte, with a tenth off for rates that are not quite exact.
     earliest_ = byteTime * static_cast<long long>(bytes + 1) * 9 / 10;
 }
@@ -19,7 +20,13 @@ bool LinePace::mayAnswer(time_point now) const {
 void LinePace::answered(time_point now, std::uint8_t reply) {
     canAt_.reset();
     if (rateKept_) {
-        return;
+        // On a line at its rate the reply follows a stray byte within the frame's time. After
+        // a drop the partner asked again instead: what was dropped was its reply.
+        misjudged_ = droppedEarly_ && reply != kAck ? misjudged_ + 1 : 0;
+        if (misjudged_ < kMisjudgedToDoubt) {
+            return;
+        }
+        rateKept_ = false;
     }
     const auto took = now - sentAt_;
     if (took < earliest_) {

@@ -14,9 +14,11 @@ namespace protocol {
 // set rate (a serial port, a paced cable, a remote port) no reply can come before the frame it
 // answers and the reply byte itself have had time to pass: a byte that comes sooner arrived
 // while the frame was still going out, as a doubled reply or noise does, and answers nothing.
-// A line that vouches for its rate is judged so from the first frame; on any other line the
-// rule is used only once three replies have come in time, and not again after one that came
-// sooner (a pseudo-terminal straight to its partner). It also keeps a CAN that was dropped
+// A line that vouches for its rate is judged so from the first frame, until twice in a row
+// what was dropped as early turns out to have been the reply (the partner asked again: a
+// virtual serial port that keeps no rate); on any other line the rule is used only once three
+// replies have come in time, and not again after one that came sooner (a pseudo-terminal
+// straight to its partner). It also keeps a CAN that was dropped
 // with such bytes: a partner that then says nothing more has cancelled and gone. Time is an
 // input.
 class LinePace {
@@ -30,6 +32,8 @@ class LinePace {
     void sent(time_point now, std::size_t bytes, std::chrono::microseconds byteTime);
     // Whether a byte seen at `now` may be the reply to the frame sent last.
     bool mayAnswer(time_point now) const;
+    // A byte that came too soon to answer the frame was dropped.
+    void droppedEarly() { droppedEarly_ = true; }
     // The byte `reply` seen at `now` was taken as the reply.
     void answered(time_point now, std::uint8_t reply);
 
@@ -41,6 +45,7 @@ class LinePace {
 
   private:
     static constexpr int kRepliesToTrust = 3;
+    static constexpr int kMisjudgedToDoubt = 2;
     // How long a partner, its adapter and a network may add to a reply.
     static constexpr std::chrono::milliseconds kPartnerLatency{100};
 
@@ -48,6 +53,8 @@ class LinePace {
     time_point sentAt_{};
     std::chrono::microseconds earliest_{0};  // the shortest time a reply can take
     int pacedReplies_ = 0;
+    bool droppedEarly_ = false;  // since the frame sent last went out
+    int misjudged_ = 0;          // frames in a row whose dropped bytes were the reply
     std::optional<time_point> canAt_;
     std::chrono::microseconds goneAfter_{0};
 };

@@ -131,6 +131,7 @@ Heeded waitForReplyUntil(Station& station, LinePace& pace,
             pace.answered(seen, byte);
             return {Heard::Reply, byte};
         }
+        pace.droppedEarly();
     }
 }
 

@@ -381,4 +381,18 @@ TEST(SenderOnAPacedLine, ACanDroppedWithOtherBytesEndsTheWaitWhenTheLineStaysSil
     }
 }
 
+// A line that vouches for its rate but runs faster (a virtual serial port): every prompt ACK is
+// dropped as early and the partner asks again after its wait. Twice in a row is enough: the
+// line is judged by its replies from then on, and the file goes through.
+TEST(SenderOnAPacedLine, ALineFasterThanTheRateItVouchesForIsDoubtedAfterTwoFrames) {
+    testing_support::StationFixture g;
+    g.station.machine = 1;
+    g.station.pollBudget = 1000ms;
+    PacedReceiver receiver{g.port, g.clock, std::vector<Reply>(20, Reply{{5ms, kAck}})};
+    const protocol::TransferFlags flags = sendFive(g, serial::LineTiming::BackToBack);
+
+    EXPECT_EQ(framesSent(receiver.frames), (std::vector<int>{1, 1, 1, 2, 3, 4, 5, 0}));
+    EXPECT_FALSE(flags.abort);
+}
+
 }  // namespace
