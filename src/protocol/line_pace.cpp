@@ -27,6 +27,9 @@ void LinePace::answered(time_point now, std::uint8_t reply) {
             return;
         }
         rateKept_ = false;
+        if (doubt_ != nullptr) {
+            *doubt_ = true;
+        }
     }
     const auto took = now - sentAt_;
     if (took < earliest_) {

@@ -25,8 +25,10 @@ class LinePace {
   public:
     using time_point = console::Clock::time_point;
 
-    explicit LinePace(serial::LineTiming timing = serial::LineTiming::Unknown)
-        : rateKept_(timing != serial::LineTiming::Unknown) {}
+    // `doubt`, when given, is set once the line's word for its rate is given up.
+    explicit LinePace(serial::LineTiming timing = serial::LineTiming::Unknown,
+                      bool* doubt = nullptr)
+        : rateKept_(timing != serial::LineTiming::Unknown), doubt_(doubt) {}
 
     // A frame of `bytes` goes out at `now`, each byte taking `byteTime` at the set rate.
     void sent(time_point now, std::size_t bytes, std::chrono::microseconds byteTime);
@@ -55,6 +57,7 @@ class LinePace {
     int pacedReplies_ = 0;
     bool droppedEarly_ = false;  // since the frame sent last went out
     int misjudged_ = 0;          // frames in a row whose dropped bytes were the reply
+    bool* doubt_;
     std::optional<time_point> canAt_;
     std::chrono::microseconds goneAfter_{0};
 };

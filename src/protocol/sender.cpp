@@ -264,7 +264,7 @@ void sendFile(Station& station, const Outgoing& outgoing, TransferFlags& flags,
     blankMessageRow(con);
     // Named before it is on the line: the partner may refuse it while this end waits.
     station.progress.name = outgoing.name;
-    LinePace pace{station.port.timing()};
+    LinePace pace{lineTiming(station), &station.rateDoubted};
     if (flags.batch) {
         if (nameStage(station, outgoing, flags, pace, partnerGoneAt) == Stage::Stopped) {
             return;
@@ -302,7 +302,7 @@ void sendFile(Station& station, const Outgoing& outgoing, TransferFlags& flags,
 // The end-of-batch exchange once the partner asks with NAK. A partner whose last word was a
 // cancel and that then asks no more within two poll budgets has gone: a remote abort.
 void endBatch(Station& station, TransferFlags& flags) {
-    LinePace pace{station.port.timing()};
+    LinePace pace{lineTiming(station), &station.rateDoubted};
     auto& clock = station.console.clock();
     bool cancelled = false;
     for (;;) {

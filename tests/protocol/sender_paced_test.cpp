@@ -383,7 +383,8 @@ TEST(SenderOnAPacedLine, ACanDroppedWithOtherBytesEndsTheWaitWhenTheLineStaysSil
 
 // A line that vouches for its rate but runs faster (a virtual serial port): every prompt ACK is
 // dropped as early and the partner asks again after its wait. Twice in a row is enough: the
-// line is judged by its replies from then on, and the file goes through.
+// line is judged by its replies from then on, in this file and the next, and the file goes
+// through.
 TEST(SenderOnAPacedLine, ALineFasterThanTheRateItVouchesForIsDoubtedAfterTwoFrames) {
     testing_support::StationFixture g;
     g.station.machine = 1;
@@ -393,6 +394,16 @@ TEST(SenderOnAPacedLine, ALineFasterThanTheRateItVouchesForIsDoubtedAfterTwoFram
 
     EXPECT_EQ(framesSent(receiver.frames), (std::vector<int>{1, 1, 1, 2, 3, 4, 5, 0}));
     EXPECT_FALSE(flags.abort);
+    EXPECT_TRUE(g.station.rateDoubted);
+
+    // The next file on that line is judged by its replies from its first frame.
+    PacedReceiver next{g.port, g.clock, std::vector<Reply>(20, Reply{{5ms, kAck}})};
+    g.driveA.write("AGAIN.DAT", Bytes(2 * 128, 0x44));
+    protocol::TransferFlags again;
+    protocol::sendOneFile(g.station, {"AGAIN.DAT", g.dos.openRecords("AGAIN.DAT"), 1}, again,
+                          &noReadFailure);
+    EXPECT_EQ(framesSent(next.frames), (std::vector<int>{1, 2, 0}));
+    EXPECT_FALSE(again.abort);
 }
 
 }  // namespace
