@@ -14,11 +14,12 @@ namespace protocol {
 // set rate (a serial port, a paced cable, a remote port) no reply can come before the frame it
 // answers and the reply byte itself have had time to pass: a byte that comes sooner arrived
 // while the frame was still going out, as a doubled reply or noise does, and answers nothing.
-// A line that vouches for its rate is judged so from the first frame, until twice in a row
-// what was dropped as early turns out to have been the reply (the partner asked again: a
-// virtual serial port that keeps no rate); on any other line the rule is used only once three
-// replies have come in time, and not again after one that came sooner (a pseudo-terminal
-// straight to its partner). It also keeps a CAN that was dropped
+// A line that vouches for its rate is judged so for block frames from the first one, until
+// twice in a row what was dropped as early turns out to have been the reply (the partner asked
+// again: a virtual serial port that keeps no rate). Shorter frames (a name, EOT), whose lost
+// ACK would cost more than a block's, and every frame on any other line, are judged so only
+// once three replies have come in time, and not again after one that came sooner (a
+// pseudo-terminal straight to its partner). It also keeps a CAN that was dropped
 // with such bytes: a partner that then says nothing more has cancelled and gone. Time is an
 // input.
 class LinePace {
@@ -55,6 +56,7 @@ class LinePace {
     time_point sentAt_{};
     std::chrono::microseconds earliest_{0};  // the shortest time a reply can take
     int pacedReplies_ = 0;
+    bool block_ = false;         // the frame sent last is a block frame
     bool droppedEarly_ = false;  // since the frame sent last went out
     int misjudged_ = 0;          // frames in a row whose dropped bytes were the reply
     bool* doubt_;
