@@ -39,7 +39,15 @@ struct Station {
     bool settled = false;
     // How each file ended, published by the ends and the error reports.
     TransferEndings endings{};
+    // Set once a sender found that the line runs faster than the rate it vouches for: its
+    // timing is not trusted again.
+    bool rateDoubted = false;
 };
+
+// What the line vouches for of its timing, unless a sender found it runs faster.
+inline serial::LineTiming lineTiming(const Station& station) {
+    return station.rateDoubted ? serial::LineTiming::Unknown : station.port.timing();
+}
 
 // The line-speed index of the current machine.
 inline int lineSpeedIndex(const Station& station) {

@@ -62,11 +62,14 @@ TEST(Waiter, ABlockLastsUntilTheFirstDeadlineAndNoLonger) {
         int runs;                      // of empty polls
         steady_clock::duration expected;
     };
-    // A deadline that has passed lets the next two blocks end at once, for the wait to see it.
+    // A deadline that has passed, the wait's or an owner's, lets the next two blocks end at once,
+    // for it to be seen, and then holds no block back.
     const Case cases[] = {
         {"the wait's deadline", 40ms, 10s, 1, 40ms},
         {"an owner's deadline", 10s, 40ms, 1, 40ms},
         {"a wait's deadline that has passed, seen", -1ms, 60ms, 3, 60ms},
+        // Such as a time-out whose cancel is taken only when an exchange is over: no spin.
+        {"an owner's deadline that has passed, seen", 60ms, -1ms, 3, 60ms},
         {"nothing to wait for: the longest block", -1ms, steady_clock::duration::max(), 3,
          host::Waiter::kLongestBlock},
     };
