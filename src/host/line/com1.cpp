@@ -135,8 +135,7 @@ std::unique_ptr<Com1> openCom1(const std::string& address, Waiter& waiter,
             "tavren wire trace, COM1 " + opened.line->description() + ": TX sent, RX received",
             opened.files);
     }
-    return std::make_unique<LineCom1>(std::move(opened.line), std::move(wireTrace), waiter,
-                                      pacing);
+    return std::make_unique<LineCom1>(std::move(opened.line), std::move(wireTrace), waiter, pacing);
 }
 
 }  // namespace host
