@@ -25,6 +25,12 @@ e2e_cleanup() {
     rm -rf "$work"
 }
 
+# unwrapped FILE: what a command wrote to standard error with its lines wrapped at 80 columns
+# joined again (a later line of a message begins with blanks), runs of blanks as one.
+unwrapped() {
+    sed -e ':a' -e '$!N' -e 's/\n  */ /' -e 'ta' -e 'P' -e 'D' "$1" | tr -s ' '
+}
+
 finish() {
     if ((failures > 0)); then
         echo "$failures check(s) failed" >&2

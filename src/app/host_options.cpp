@@ -16,7 +16,16 @@ namespace app {
 
 namespace {
 
-enum Option { kCom1 = kFirstHostOption, kDrive, kPauseStep, kPollBudget, kTrace, kHelp, kVersion };
+enum Option {
+    kCom1 = kFirstHostOption,
+    kDrive,
+    kPauseStep,
+    kPollBudget,
+    kTrace,
+    kPacedLine,
+    kHelp,
+    kVersion
+};
 
 constexpr long kMaxPauseStepUs = 1'000'000;
 constexpr long kMaxPollBudgetMs = 3'600'000;
@@ -27,6 +36,7 @@ const option kOptions[] = {
     {"pause-step-us", required_argument, nullptr, kPauseStep},
     {"poll-budget-ms", required_argument, nullptr, kPollBudget},
     {"trace", required_argument, nullptr, kTrace},
+    {"paced-line", no_argument, nullptr, kPacedLine},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -99,6 +109,9 @@ bool applyHostOption(HostOptions& options, int id, std::string_view value) {
             }
             options.tracePath = value;
             return true;
+        case kPacedLine:
+            options.pacedLine = true;
+            return true;
         case kHelp:
         case 'h':
             options.request = HostOptions::Request::Help;
@@ -164,13 +177,16 @@ std::string hostOptionsHelp(long pauseStepDefault) {
            "  --poll-budget-ms N   how long the receiving end waits for each byte of a frame "
            "(default 3000)\n"
            "  --trace FILE         writes every byte through COM1, both ways, to FILE: one row a "
-           "burst, time in microseconds, hex and text side by side\n";
+           "burst, time in microseconds, hex and text side by side\n"
+           "  --paced-line         the line's far end keeps the rate set, as a serial device does "
+           "(a line simulator's paced pseudo-terminal, a remote port on a real device): the ends "
+           "may then judge by its time\n";
 }
 
 std::string usageText() {
     return text::wrapLines(
         "usage: tavren [--com1 DEVICE] [--drive L=DIR]... [--pause-step-us N]\n"
-        "              [--poll-budget-ms N] [--trace FILE]\n"
+        "              [--poll-budget-ms N] [--trace FILE] [--paced-line]\n"
         "       tavren send|receive ... (see tavren send --help)\n"
         "       tavren trace-view TRACE... -o PAGE (see tavren trace-view --help)\n"
         "       tavren check-line ... (see tavren check-line --help)\n"

@@ -26,7 +26,8 @@ struct HostOptions {
     std::map<char, std::string> drives;  // from --drive; A: defaults to the working directory
     long pauseStepUs = 20;
     long pollBudgetMs = 3000;
-    std::string tracePath;  // from --trace; empty for none
+    std::string tracePath;   // from --trace; empty for none
+    bool pacedLine = false;  // from --paced-line
 };
 
 // Throws OptionError.

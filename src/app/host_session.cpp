@@ -16,7 +16,9 @@ namespace app {
 HostSession::HostSession(const HostOptions& options, const TerminalMaker& makeTerminal,
                          protocol::Operator* op, files::HostPaths hostPaths,
                          host::StdioRate stdioRate)
-    : com1(host::openCom1(options.com1, waiter, options.tracePath, stdioRate)),
+    : com1(host::openCom1(
+          options.com1, waiter, options.tracePath, stdioRate,
+          options.pacedLine ? host::LinePacing::Vouched : host::LinePacing::AsFound)),
       terminal(makeTerminal(waiter)),
       clock(waiter),
       console(*terminal, clock, std::chrono::microseconds{options.pauseStepUs}),

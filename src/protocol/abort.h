@@ -11,8 +11,16 @@ namespace protocol {
 enum class AbortKind { Local, Remote };
 
 // Local or remote abort: closes the transfer file, shows the message with the bell at row 20,
-// sends CAN and runs the common ending. The caller sets its own abort and batch flags.
+// sends CAN (after a local abort as cancelPartner does) and runs the common ending. The caller sets
+// its own abort and batch flags.
 void abortTransfer(Station& station, AbortKind kind, std::optional<files::Handle> transferFile);
+
+// The CAN of an end that cancels first and leaves (its operator, a sync loss). A CAN lost or
+// absorbed into a damaged frame would leave the partner waiting, so the end stays on the line
+// for two poll budgets and answers what the partner still sends (a NAK, a frame) with CAN
+// again; the partner's own CAN shows that it has heard, and ends the stay at once, as does the
+// operator's cancel asked again.
+void cancelPartner(Station& station);
 
 // The standard pause, close all files, and row 6 wiped.
 void commonEnding(Station& station);

@@ -53,6 +53,9 @@ Dropped settleWatchingForCancel(Station& station) {
             const bool alone = now - lastByteAt >= apart;
             lastByteAt = now;
             drop(byte);
+            if (byte == kCan) {
+                dropped.canAt = now;
+            }
             // The last byte of a burst of noise or of a damaged frame may be 18h too; a
             // partner's cancel comes after a pause.
             if (byte != kCan || !alone) {

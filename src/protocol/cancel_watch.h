@@ -29,6 +29,8 @@ struct Dropped {
     bool cancel = false;   // a partner's cancel was among it, and the settle stopped there
     bool any = false;      // any byte at all
     bool onlyAcks = true;  // every byte was ACK
+    // When the last CAN that was no cancel was dropped (it had other bytes behind it).
+    std::optional<console::Clock::time_point> canAt;
 };
 
 // Drops what is waiting and whatever follows it closely (the rest of a damaged frame, of a

@@ -34,6 +34,14 @@ std::chrono::microseconds endLinger(const Station& station) {
     return 2 * endResendAfter(station) + standAloneWindow(station);
 }
 
+std::optional<std::chrono::microseconds> longestPauseInFrame(const Station& station) {
+    constexpr std::chrono::microseconds kLeast{50'000};
+    if (station.port.timing() != serial::LineTiming::BackToBack) {
+        return std::nullopt;
+    }
+    return byteTimes(station, 20, kLeast);
+}
+
 std::chrono::microseconds settleQuiet(const Station& station) {
     return byteTimes(station, 3, kAdapterHold);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 
 #include "protocol/station.h"
 
@@ -21,6 +22,11 @@ std::chrono::microseconds endResendAfter(const Station& station);
 // How long a receiving end stays after the ACK that ends a transfer to answer that frame sent
 // again: the line quiet for two of the sender's waits.
 std::chrono::microseconds endLinger(const Station& station);
+
+// On a line whose frames come back to back, how long a frame's bytes may stop before one is
+// taken for lost: clearly longer than its bytes need, and longer than a USB adapter holds what
+// it received. Nothing on any other line: there a frame's bytes keep the whole poll budget.
+std::optional<std::chrono::microseconds> longestPauseInFrame(const Station& station);
 
 // How long the line must stay quiet for a settle (the drop of what a damaged frame, a doubled
 // reply or a burst of noise left) to end.

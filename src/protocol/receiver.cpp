@@ -40,7 +40,8 @@ bool cancelled(Station& station) {
 FrameStatus exchange(Station& station, serial::ReplyBuffer& buffer, std::uint8_t reply) {
     buffer.fill(0);
     buffer[0] = reply;
-    return serial::exchange(station.port, station.console.clock(), station.pollBudget, buffer);
+    return serial::exchange(station.port, station.console.clock(), station.pollBudget, buffer,
+                            longestPauseInFrame(station));
 }
 
 enum class FileEnd { EndOfFile, LocalAbort, RemoteAbort, SyncLost };
@@ -277,7 +278,7 @@ void FileReceiver::syncLoss() {
     con_.write("Block synchronization lost - ABORTING");
     con_.bell();
     // The sender would otherwise wait for ever for a reply to its frame.
-    serial::sendDirect(station_.port, kCan);
+    cancelPartner(station_);
     station_.endings.add(station_.progress, Outcome::SyncLost);
     station_.dos.close(file_);
     try {

@@ -42,8 +42,8 @@ FrameReply sendForReply(Station& station, std::span<const std::uint8_t> frame, L
 }
 
 // After a reply that asks for the frame again: Repeat, or how what followed it ended the frame.
-FrameReply afterRefusal(Station& station) {
-    switch (settleAfterRefusal(station)) {
+FrameReply afterRefusal(Station& station, LinePace& pace) {
+    switch (settleAfterRefusal(station, pace)) {
         case Settled::Quiet:
             return FrameReply::Repeat;
         case Settled::Cancelled:
@@ -101,7 +101,7 @@ Stage sendUntilAccepted(Station& station, std::span<const std::uint8_t> frame, R
         beforeSending();
         FrameReply reply = sendForReply(station, frame, pace);
         if (reply == FrameReply::Repeat) {
-            reply = afterRefusal(station);
+            reply = afterRefusal(station, pace);
         }
         switch (reply) {
             case FrameReply::Accepted:
@@ -168,7 +168,7 @@ Stage sendUntilAnswered(Station& station, std::span<const std::uint8_t> frame, R
             refusals.accepted();
             return Stage::Done;
         }
-        switch (settleAfterRefusal(station)) {
+        switch (settleAfterRefusal(station, pace)) {
             case Settled::Acknowledged:
                 refusals.accepted();
                 return Stage::Done;
@@ -264,7 +264,7 @@ void sendFile(Station& station, const Outgoing& outgoing, TransferFlags& flags,
     blankMessageRow(con);
     // Named before it is on the line: the partner may refuse it while this end waits.
     station.progress.name = outgoing.name;
-    LinePace pace;
+    LinePace pace{lineTiming(station), &station.rateDoubted};
     if (flags.batch) {
         if (nameStage(station, outgoing, flags, pace, partnerGoneAt) == Stage::Stopped) {
             return;
@@ -302,7 +302,7 @@ void sendFile(Station& station, const Outgoing& outgoing, TransferFlags& flags,
 // The end-of-batch exchange once the partner asks with NAK. A partner whose last word was a
 // cancel and that then asks no more within two poll budgets has gone: a remote abort.
 void endBatch(Station& station, TransferFlags& flags) {
-    LinePace pace;
+    LinePace pace{lineTiming(station), &station.rateDoubted};
     auto& clock = station.console.clock();
     bool cancelled = false;
     for (;;) {

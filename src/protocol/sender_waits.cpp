@@ -33,10 +33,16 @@ NakWait waitForNak(Station& station, std::optional<console::Clock::time_point> u
     }
 }
 
-bool dropWaiting(Station& station) {
+bool dropWaiting(Station& station, LinePace* pace) {
     while ((station.port.in(serial::kLsr)&serial::kLsrDataReady) != 0) {
-        if (station.port.in(serial::kData) == kCan && lookAfterCan(station).cancel) {
+        if (station.port.in(serial::kData) != kCan) {
+            continue;
+        }
+        if (lookAfterCan(station).cancel) {
             return true;
+        }
+        if (pace != nullptr) {
+            pace->cancelDropped(station.console.clock().now(), 2 * station.pollBudget);
         }
     }
     return false;
@@ -57,27 +63,50 @@ Heeded waitForReplyUntil(Station& station, LinePace& pace,
     // A reply that is on its way is taken before the clock is ever read; the silence is counted
     // from the first empty poll.
     auto& clock = station.console.clock();
-    bool silent = false;
-    auto limit = std::chrono::duration_cast<std::chrono::microseconds>(station.silentReplyEscape);
-    if (until) {
-        const auto from = silentSince ? *silentSince : clock.now();
-        limit =
-            std::min(limit, std::chrono::duration_cast<std::chrono::microseconds>(*until - from));
-    }
-    const auto over = [&] {
+    enum class Over { No, Silent, Gone };
+    Over over = Over::No;
+    const auto isOver = [&] {
         const auto now = clock.now();
+        if (const auto gone = pace.partnerGoneAt(); gone && now >= *gone) {
+            over = Over::Gone;
+            return true;
+        }
         if (until && now >= *until) {
-            silent = true;
+            over = Over::Silent;
             return true;
         }
         return now - *silentSince >= station.silentReplyEscape && station.op.cancelRequested();
     };
+    // Until the first of the ends of the wait, the clock is told when it comes.
+    const auto limit = [&] {
+        const auto from = silentSince ? *silentSince : clock.now();
+        auto least =
+            std::chrono::duration_cast<std::chrono::microseconds>(station.silentReplyEscape);
+        for (const auto end : {until, pace.partnerGoneAt()}) {
+            if (end) {
+                least = std::min(
+                    least, std::chrono::duration_cast<std::chrono::microseconds>(*end - from));
+            }
+        }
+        return least;
+    };
     const auto apart = quietBeforeCancel(station);
+    const auto goneAfter =
+        std::chrono::duration_cast<std::chrono::microseconds>(2 * station.pollBudget);
     auto lastByteAt = clock.now();
     for (;;) {
-        if (!serial::pollStatus(station.port, clock, serial::kLsrDataReady, silentSince, limit,
-                                over)) {
-            return {silent ? Heard::Silent : Heard::OperatorLeft};
+        if (!serial::pollStatus(station.port, clock, serial::kLsrDataReady, silentSince, limit(),
+                                isOver)) {
+            switch (over) {
+                case Over::Gone:
+                    // A CAN dropped with other bytes, and nothing since: the partner's cancel.
+                    return {Heard::Reply, kCan};
+                case Over::Silent:
+                    return {Heard::Silent};
+                case Over::No:
+                    break;
+            }
+            return {Heard::OperatorLeft};
         }
         std::uint8_t byte = station.port.in(serial::kData);
         auto seen = clock.now();
@@ -85,20 +114,24 @@ Heeded waitForReplyUntil(Station& station, LinePace& pace,
         lastByteAt = seen;
         // An early CAN, which came while the frame was still going out, is a cancel when it
         // stands alone: after a pause (the last byte of a burst of noise may be 18h too), with
-        // only more CANs or backspaces behind it.
-        if (byte == kCan && !pace.mayAnswer(seen) && alone) {
-            const AfterCan after = lookAfterCan(station);
-            if (after.cancel) {
-                return {Heard::Reply, kCan};
+        // only more CANs or backspaces behind it. Otherwise it is kept in mind.
+        if (byte == kCan && !pace.mayAnswer(seen)) {
+            pace.cancelDropped(seen, goneAfter);
+            if (alone) {
+                const AfterCan after = lookAfterCan(station);
+                if (after.cancel) {
+                    return {Heard::Reply, kCan};
+                }
+                byte = *after.other;
+                seen = clock.now();
+                lastByteAt = seen;
             }
-            byte = *after.other;
-            seen = clock.now();
-            lastByteAt = seen;
         }
         if (pace.mayAnswer(seen)) {
             pace.answered(seen, byte);
             return {Heard::Reply, byte};
         }
+        pace.droppedEarly();
     }
 }
 
@@ -109,7 +142,7 @@ void sendBytes(Station& station, std::span<const std::uint8_t> bytes) {
 }
 
 bool sendFrame(Station& station, std::span<const std::uint8_t> frame, LinePace& pace) {
-    if (dropWaiting(station)) {
+    if (dropWaiting(station, &pace)) {
         return false;
     }
     sendBytes(station, frame);
@@ -118,10 +151,13 @@ bool sendFrame(Station& station, std::span<const std::uint8_t> frame, LinePace& 
     return true;
 }
 
-Settled settleAfterRefusal(Station& station) {
+Settled settleAfterRefusal(Station& station, LinePace& pace) {
     const Dropped dropped = settleWatchingForCancel(station);
     if (dropped.cancel) {
         return Settled::Cancelled;
+    }
+    if (dropped.canAt) {
+        pace.cancelDropped(*dropped.canAt, 2 * station.pollBudget);
     }
     return dropped.any && dropped.onlyAcks ? Settled::Acknowledged : Settled::Quiet;
 }

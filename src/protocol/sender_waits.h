@@ -17,12 +17,14 @@ NakWait waitForNak(Station& station,
                    std::optional<console::Clock::time_point> until = std::nullopt);
 
 // Drops every byte that is waiting; true as soon as one is a partner's cancel: a CAN with
-// nothing behind it but more CANs or backspaces.
-bool dropWaiting(Station& station);
+// nothing behind it but more CANs or backspaces. Another CAN is kept in `pace`, when given.
+bool dropWaiting(Station& station, LinePace* pace = nullptr);
 
 // Polls the line until a byte arrives that may be the reply to the frame sent last (`pace`
 // drops what came while the frame was still going out); keys are not read. A partner's cancel
-// is the reply whenever it comes, while the frame is still going out too. Only after the line
+// is the reply whenever it comes, while the frame is still going out too; so is a CAN that was
+// dropped with other bytes (`pace` keeps it) when nothing comes within two poll budgets after
+// it. Only after the line
 // has been silent for station.silentReplyEscape is the keyboard looked at, so that the operator
 // can leave a partner that went away with Escape (nullopt).
 std::optional<std::uint8_t> waitForReply(Station& station, LinePace& pace);
@@ -54,6 +56,7 @@ enum class Settled { Quiet, Cancelled, Acknowledged };
 // Cancelled. When all that came was ACK, the byte taken as the reply came before the real one
 // (a doubled NAK while the frame was still going out) and the ACK answers the frame:
 // Acknowledged, so that the last frame of a transfer is not sent to a partner that has ended.
-Settled settleAfterRefusal(Station& station);
+// A CAN dropped among the rest is kept in `pace`.
+Settled settleAfterRefusal(Station& station, LinePace& pace);
 
 }  // namespace protocol

@@ -48,6 +48,9 @@ struct Station {
     TransferPhase phase = TransferPhase::Idle;
     // How each file ended, published by the ends and the error reports.
     TransferEndings endings{};
+    // Set once a sender found that the line runs faster than the rate it vouches for: its
+    // timing is not trusted again.
+    bool rateDoubted = false;
 };
 
 // Whether a transfer runs, settled or not.
@@ -63,6 +66,11 @@ inline bool transferSettled(const Station& station) {
 // The last frame of a transfer is answered.
 inline void settleTransfer(Station& station) {
     station.phase = transferRuns(station) ? TransferPhase::Lingering : TransferPhase::Settled;
+}
+
+// What the line vouches for of its timing, unless a sender found it runs faster.
+inline serial::LineTiming lineTiming(const Station& station) {
+    return station.rateDoubted ? serial::LineTiming::Unknown : station.port.timing();
 }
 
 // The line-speed index of the current machine.

@@ -1,5 +1,6 @@
 #include "serial/frame_reader.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 
@@ -25,18 +26,20 @@ constexpr std::size_t kEndBatchFrameRest = wire::kEndBatchFrameSize - 2;
 enum class ByteResult { Stored, TimedOut, LineError };
 
 // Polls the line status until `bit` shows; gives the register value that showed it, or nothing
-// when the budget ran out.
+// when the wait ran out. The status is read once more at its end: a host that was busy
+// elsewhere for the whole wait has not missed a byte that came meanwhile.
 std::optional<std::uint8_t> waitFor(IoPort& port, console::Clock& clock,
-                                    std::chrono::milliseconds budget, std::uint8_t bit) {
+                                    std::chrono::microseconds wait, std::uint8_t bit) {
     std::optional<console::Clock::time_point> start;
-    return pollStatus(port, clock, bit, start, budget, [] { return true; });
+    return pollStatus(port, clock, bit, start, wait,
+                      [&port, bit] { return (port.in(kLsr)&bit) == 0; });
 }
 
-// One received byte into buffer[offset]. A byte that arrived with a line error is left in the
-// UART unread.
-ByteResult readByte(IoPort& port, console::Clock& clock, std::chrono::milliseconds budget,
+// One received byte into buffer[offset], waited for at most `wait`. A byte that arrived with a
+// line error is left in the UART unread.
+ByteResult readByte(IoPort& port, console::Clock& clock, std::chrono::microseconds wait,
                     ReplyBuffer& buffer, std::size_t offset) {
-    const auto status = waitFor(port, clock, budget, kLsrDataReady);
+    const auto status = waitFor(port, clock, wait, kLsrDataReady);
     if (!status) {
         return ByteResult::TimedOut;
     }
@@ -50,7 +53,7 @@ ByteResult readByte(IoPort& port, console::Clock& clock, std::chrono::millisecon
 // The bytes of a frame after its first one or two, each within its own budget; what the port
 // already holds is taken in one step. A frame that stops right after a CAN was cut short by a
 // sender that left in its middle and cancelled.
-FrameStatus readRest(IoPort& port, console::Clock& clock, std::chrono::milliseconds budget,
+FrameStatus readRest(IoPort& port, console::Clock& clock, std::chrono::microseconds wait,
                      ReplyBuffer& buffer, std::size_t from, std::size_t count) {
     const std::size_t end = from + count;
     for (std::size_t offset = from; offset < end;) {
@@ -58,7 +61,7 @@ FrameStatus readRest(IoPort& port, console::Clock& clock, std::chrono::milliseco
         if (offset == end) {
             break;
         }
-        switch (readByte(port, clock, budget, buffer, offset)) {
+        switch (readByte(port, clock, wait, buffer, offset)) {
             case ByteResult::Stored:
                 ++offset;
                 break;
@@ -74,7 +77,10 @@ FrameStatus readRest(IoPort& port, console::Clock& clock, std::chrono::milliseco
 }  // namespace
 
 FrameStatus exchange(IoPort& port, console::Clock& clock, std::chrono::milliseconds budget,
-                     ReplyBuffer& buffer) {
+                     ReplyBuffer& buffer, std::optional<std::chrono::microseconds> longestPause) {
+    // The first byte keeps the whole budget; the bytes after it, what the line allows.
+    const std::chrono::microseconds rest =
+        longestPause ? std::min<std::chrono::microseconds>(*longestPause, budget) : budget;
     if (!waitFor(port, clock, budget, kLsrTransmitEmpty)) {
         return FrameStatus::CutShort;
     }
@@ -95,22 +101,22 @@ FrameStatus exchange(IoPort& port, console::Clock& clock, std::chrono::milliseco
         case kCan:
             return FrameStatus::Cancelled;
         case kSoh:
-            return readRest(port, clock, budget, buffer, 1, kBlockFrameRest);
+            return readRest(port, clock, rest, buffer, 1, kBlockFrameRest);
         case kStx:
             break;
         default:
             return FrameStatus::Unexpected;
     }
 
-    if (const auto status = readRest(port, clock, budget, buffer, 1, 1);
+    if (const auto status = readRest(port, clock, rest, buffer, 1, 1);
         status != FrameStatus::Complete) {
         return status;
     }
     switch (buffer[1]) {
         case kNameMark:
-            return readRest(port, clock, budget, buffer, 2, kNameFrameRest);
+            return readRest(port, clock, rest, buffer, 2, kNameFrameRest);
         case kEndBatchMark:
-            return readRest(port, clock, budget, buffer, 2, kEndBatchFrameRest);
+            return readRest(port, clock, rest, buffer, 2, kEndBatchFrameRest);
         default:
             return FrameStatus::Unexpected;
     }

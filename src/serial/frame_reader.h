@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "console/clock.h"
 #include "serial/io_port.h"
@@ -23,8 +24,11 @@ enum class FrameStatus : std::uint8_t {
 using ReplyBuffer = std::array<std::uint8_t, 255>;
 
 // Sends buffer[0], then collects one frame, an EOT or a CAN into the buffer from offset 0.
-// Every wait (for the transmitter, the first byte, each further byte) lasts at most `budget`.
+// Every wait (for the transmitter, the first byte, each further byte) lasts at most `budget`;
+// with a `longestPause`, a frame whose bytes stop for that long is cut short then (on a line
+// whose frames come back to back, it has lost a byte).
 FrameStatus exchange(IoPort& port, console::Clock& clock, std::chrono::milliseconds budget,
-                     ReplyBuffer& buffer);
+                     ReplyBuffer& buffer,
+                     std::optional<std::chrono::microseconds> longestPause = std::nullopt);
 
 }  // namespace serial

@@ -41,6 +41,19 @@ inline constexpr unsigned kUartBaseRate = 115200;
 // A character of the line's 8N1 format: a start bit, eight data bits, a stop bit.
 inline constexpr int kBitsPerByte = wire::kBitsPerByte;
 
+// What the line beneath a port vouches for of its timing.
+enum class LineTiming {
+    // Bytes may cross faster than the rate set and bunch or pause on the way (a TCP line, an
+    // unpaced pseudo-terminal).
+    Unknown,
+    // No byte crosses faster than the rate set, but bytes may bunch or pause on the way (a
+    // remote serial port known to keep the speed set).
+    RateKept,
+    // At the rate set, and the partner's bytes come as it wrote them, a frame's back to back (a
+    // serial device, a paced line simulator).
+    BackToBack,
+};
+
 // Reading and writing one I/O port, as the PC gave it.
 class IoPort {
   public:
@@ -52,6 +65,8 @@ class IoPort {
     // buffer for each of them would; the count taken. A port that holds nothing so (a chip)
     // takes none, and the caller reads the registers.
     virtual std::size_t takeReceived(std::span<std::uint8_t> /*into*/) { return 0; }
+    // Nothing, unless the port knows.
+    virtual LineTiming timing() const { return LineTiming::Unknown; }
 };
 
 }  // namespace serial

@@ -85,7 +85,7 @@ completes "tavren check-line --machine a" apple
 completes "tavren check-line --speed 2" 2400
 completes "tavren check-line D"
 completes "tavren --c" --com1
-completes "tavren -" --com1 --drive --pause-step-us --poll-budget-ms --trace -h --help -V --version
+completes "tavren -" --com1 --drive --pause-step-us --poll-budget-ms --trace --paced-line -h --help -V --version
 completes "tavren send --m" --machine
 completes "tavren send --machine " 1 2 3 tambrel volant ibm
 completes "tavren receive --machine a" apple

@@ -27,6 +27,10 @@ run() {
 expect_status() { [[ $2 == "$3" ]] || fail "$1: status $2, not $3: $(cat "$work/$1.err")"; }
 # has NAME FILE TEXT: the output file holds the text (grep -F, a line of it).
 has() { grep -qF -- "$3" "$work/$1.$2" || fail "$1: no '$3' in its $2: $(cat "$work/$1.$2")"; }
+# says NAME TEXT: TEXT on standard error, read across the breaks of its wrapping.
+says() {
+    unwrapped "$work/$1.err" | grep -qF -- "$2" || fail "$1: no '$2' on standard error: $(cat "$work/$1.err")"
+}
 lacks() { ! grep -qF -- "$3" "$work/$1.$2" || fail "$1: '$3' in its $2"; }
 within_80() {
     local long
@@ -89,17 +93,16 @@ lacks machine err "BAUDRATE.DAT"
 
 # Written with LF line ends: not read, and said; the default speed then.
 printf '8\n8\n8\n8\n' >"$dir/BAUDRATE.DAT"
-lf_word="tavren: BAUDRATE.DAT was not read: its lines end in LF alone, where each"
+lf_word="tavren: BAUDRATE.DAT was not read: its lines end in LF alone, where each wants CR LF; the line speed is the default, 9600 bit/s"
 status=$(run lf_check check-line --com1 "$work/plug" --machine ibm)
 expect_status lf_check "$status" 0
-has lf_check err "$lf_word"
-has lf_check err "        CR LF; the line speed is the default, 9600 bit/s"
+says lf_check "$lf_word"
 has lf_check out "9600 bit/s: all 256 values"
 within_80 lf_check
 echo hello >"$dir/HELLO.TXT"
 status=$(run lf_send send --com1 "$work/plug" --machine ibm --timeout 1 HELLO.TXT)
 expect_status lf_send "$status" 5
-has lf_send err "$lf_word"
+says lf_send "$lf_word"
 status=$(run lf_speed send --com1 "$work/plug" --machine ibm --speed 9600 --timeout 1 HELLO.TXT)
 expect_status lf_speed "$status" 5
 lacks lf_speed err "BAUDRATE.DAT"
@@ -119,7 +122,7 @@ status=0
 (cd "$dir" && exec timeout 60 "${as_user[@]}" "$binary" receive --com1 "$line_a" --machine ibm \
     --timeout 1 IN.BIN >"$work/refused.out" 2>"$work/refused.err") || status=$?
 expect_status refused "$status" 5
-has refused err "tavren: BAUDRATE.DAT was not read: it cannot be read (file access refused"
+says refused "tavren: BAUDRATE.DAT was not read: it cannot be read (file access refused"
 rm -f "$dir/BAUDRATE.DAT"
 
 # A missing one is the quiet default.

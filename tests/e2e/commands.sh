@@ -71,12 +71,6 @@ expect_output() {
     [[ $got == "$2" ]] || fail "$1: standard output '$got', expected '$2'"
 }
 
-# unwrapped FILE: what a command wrote to standard error with its lines wrapped at 80 columns
-# joined again (a later line of a message begins with blanks), runs of blanks as one.
-unwrapped() {
-    sed -e ':a' -e '$!N' -e 's/\n  */ /' -e 'ta' -e 'P' -e 'D' "$1" | tr -s ' '
-}
-
 # expect_error_line NAME TEXT: TEXT on standard error, read across the breaks of its wrapping
 # (a long path may be broken after a slash), blanks left out of the comparison.
 expect_error_line() {

@@ -151,8 +151,9 @@ echo precious >"$work/unix/plain"
 in_background unix-plain "$work/unix" "$binary" receive --machine 3 --com1 "unix:$work/unix/plain" \
     DATA.BIN
 [[ $(status_of unix-plain 10) == 7 ]] || fail "unix over a plain file: status $(status_of unix-plain 0)"
-grep -qF "cannot listen on unix:$work/unix/plain: something that is not a socket is there, not replaced" \
-    "$work/unix-plain.err" || fail "unix over a plain file: $(cat "$work/unix-plain.err")"
+unwrapped "$work/unix-plain.err" | tr -d ' ' |
+    grep -qF "cannotlistenonunix:$work/unix/plain:somethingthatisnotasocketisthere,notreplaced" ||
+    fail "unix over a plain file: $(cat "$work/unix-plain.err")"
 [[ $(cat "$work/unix/plain") == precious ]] || fail "unix: a plain file was replaced"
 
 finish "$script_name"

@@ -138,8 +138,10 @@ status+=" $?"
 set -e
 [[ $status == "2 2 6 1 6 1 6" ]] ||
     fail "statuses $status, expected 2 2 6 1 6 1 6: $(cat "$work/usage.err")"
-grep -qF "none.trace: No such file or directory" "$work/usage.err" ||
+# Read across the breaks of the messages' wrapping, blanks left out.
+unwrapped "$work/usage.err" | tr -d ' ' >"$work/usage.joined"
+grep -qF "none.trace:Nosuchfileordirectory" "$work/usage.joined" ||
     fail "the missing trace is not named: $(cat "$work/usage.err")"
-grep -qF "text.txt: no row of a wire trace in it (line 1 is none)" "$work/usage.err" ||
+grep -qF "text.txt:norowofawiretraceinit(line1isnone)" "$work/usage.joined" ||
     fail "a file that is no trace is not told: $(cat "$work/usage.err")"
 finish "$script_name"

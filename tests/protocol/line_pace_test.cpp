@@ -96,4 +96,26 @@ TEST(LinePace, TrustTakesThreeRepliesInTime) {
     EXPECT_FALSE(pace.mayAnswer(t + kBlockTime + 4ms));
 }
 
+// A CAN dropped with other bytes: the partner has gone when nothing is taken for a reply within
+// the time given after it, or after the frame sent last had time to be out and answered, on a
+// slow line; a reply taken forgets it.
+TEST(LinePace, ADroppedCanIsThePartnersCancelOnlyOnceTheFrameHadTimeToBeAnswered) {
+    constexpr auto kSlowByte = 33333us;  // 300 bit/s
+    const LinePace::time_point t{};
+    LinePace slow{serial::LineTiming::BackToBack};
+    slow.sent(t, kBlock, kSlowByte);
+    EXPECT_FALSE(slow.partnerGoneAt());
+    slow.cancelDropped(t + 10ms, 2s);
+    ASSERT_TRUE(slow.partnerGoneAt());
+    EXPECT_EQ(*slow.partnerGoneAt(), t + kSlowByte * (kBlock + 1) * 9 / 10 + 2s);
+
+    LinePace fast;
+    fast.sent(t, kBlock, kByte);
+    fast.cancelDropped(t + 1s, 2s);
+    fast.cancelDropped(t + 2s, 2s);
+    EXPECT_EQ(fast.partnerGoneAt(), t + 3s) << "counted from the first CAN";
+    fast.answered(t + 1500ms, kNak);
+    EXPECT_FALSE(fast.partnerGoneAt());
+}
+
 }  // namespace

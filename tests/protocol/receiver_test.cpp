@@ -501,6 +501,48 @@ TEST(FileReceiver, CanFromThePartnerKeepsTheBlocksStored) {
     EXPECT_EQ(r.row(20), "Remote ABORT detected");
 }
 
+// An end that cancels stays on the line after its CAN: a sender that missed it (absorbed into
+// a damaged frame) and sends its frame again is answered with CAN again; the sender's own CAN
+// shows that it has heard and ends the stay at once.
+TEST(FileReceiver, AfterItsCancelTheReceiverAnswersWhatTheSenderStillSends) {
+    const Bytes contents = ScriptedSender::contents(600);
+    struct Case {
+        const char* what;
+        bool escape;                        // a local abort, or a sync loss
+        std::vector<Bytes> afterTheCancel;  // each after the CAN that answers the one before
+    };
+    const std::vector<Case> cases = {
+        {"a sync loss, the frame sent again", false, {blockFrame(contents, 3)}},
+        {"Escape, the frame sent again twice",
+         true,
+         {blockFrame(contents, 2), blockFrame(contents, 2)}},
+        {"a sync loss, the sender's CAN", false, {{kCan}}},
+    };
+    for (const auto& c : cases) {
+        Receiving r;
+        r.f.station.pollBudget = 500ms;
+        r.sender.on(kNak, blockFrame(contents, 1)).on(kAck, blockFrame(contents, c.escape ? 2 : 3));
+        if (c.escape) {
+            r.f.terminal.press(console::charKey(console::kEscape),
+                               [&] { return r.sender.stepsTaken() == 2; });
+        }
+        for (const auto& bytes : c.afterTheCancel) {
+            r.sender.on(kCan, bytes);
+        }
+        const bool echoed = c.afterTheCancel.back() == Bytes{kCan};
+        if (!echoed) {
+            r.sender.on(kCan);
+        }
+        const auto start = r.f.clock.now();
+        r.receive();
+        EXPECT_TRUE(r.sender.done()) << c.what;
+        EXPECT_TRUE(r.sender.after.empty()) << c.what;
+        if (echoed) {
+            EXPECT_LT(r.f.clock.now() - start, 500ms) << c.what;
+        }
+    }
+}
+
 TEST(FileReceiver, EscapeWhileReadyLeavesAnEmptyFile) {
     Receiving r;
     r.f.terminal.press(console::charKey(console::kEscape),

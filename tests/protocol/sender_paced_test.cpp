@@ -8,6 +8,7 @@
 
 #include "protocol/control.h"
 #include "protocol/sender.h"
+#include "serial/io_port.h"
 #include "support/station_fixture.h"
 #include "support/wire.h"
 
@@ -287,6 +288,122 @@ TEST(SenderOnAPacedLine, TheEndOfAFileOrBatchEndsBothEnds) {
             EXPECT_THAT(g.row(20), StartsWith("Remote ABORT detected")) << c.what;
         }
     }
+}
+
+// FIVE.DAT (five blocks) sent, single file, to `receiver` on a line that vouches for its rate or
+// not; the flags as the sender left them.
+protocol::TransferFlags sendFive(testing_support::StationFixture& g, serial::LineTiming timing) {
+    g.port.lineTiming = timing;
+    g.driveA.write("FIVE.DAT", Bytes(5 * 128, 0x33));
+    protocol::TransferFlags single;
+    protocol::sendOneFile(g.station, {"FIVE.DAT", g.dos.openRecords("FIVE.DAT"), 1}, single,
+                          &noReadFailure);
+    return single;
+}
+
+// On a line that vouches for its rate, a stray byte from the receiving side while a block goes
+// out answers nothing from the first block on, however late the partner's ACKs come; taken for
+// the reply, it would send the block twice and count every later ACK against the wrong one.
+TEST(SenderOnAPacedLine, AStrayByteWhileABlockGoesOutNeverAnswersIt) {
+    struct Case {
+        const char* what;
+        std::vector<Reply> replies;
+    };
+    const Reply stray{{62ms, 0x41}, {PacedReceiver::kPaced, kAck}};
+    const Reply slow{{200ms, kAck}};
+    const Reply slowStray{{62ms, 0x41}, {250ms, kAck}};
+    const Reply verySlow{{2s, kAck}};
+    const std::vector<Case> cases = {
+        {"60 bytes into block 2", {kPacedAck, stray}},
+        {"in block 1", {stray}},
+        {"a slow partner, in block 4", {slow, {{150ms, kAck}}, slow, slowStray}},
+        {"a partner 2 s late, in block 3", {verySlow, verySlow, {{62ms, 0x41}, {2s, kAck}}}},
+        {"a NAK while block 2 goes out",
+         {kPacedAck, {{30ms, kNak}, {PacedReceiver::kPaced, kAck}}}},
+    };
+    for (const auto timing : {serial::LineTiming::BackToBack, serial::LineTiming::RateKept}) {
+        for (const auto& c : cases) {
+            testing_support::StationFixture g;
+            g.station.machine = 1;
+            g.station.pollBudget = 3000ms;
+            PacedReceiver receiver{g.port, g.clock, c.replies};
+            const protocol::TransferFlags flags = sendFive(g, timing);
+
+            EXPECT_EQ(framesSent(receiver.frames), (std::vector<int>{1, 2, 3, 4, 5, 0})) << c.what;
+            EXPECT_FALSE(flags.abort) << c.what;
+        }
+    }
+}
+
+// A CAN is never thrown away: dropped as too early, with other bytes behind it, in the settle
+// after a NAK or before the next frame went out, it ends the wait as the partner's cancel when
+// nothing else comes within two poll budgets.
+TEST(SenderOnAPacedLine, ACanDroppedWithOtherBytesEndsTheWaitWhenTheLineStaysSilent) {
+    struct Case {
+        const char* what;
+        serial::LineTiming timing;
+        std::vector<Reply> replies;
+        std::vector<int> sent;
+    };
+    const Reply ackThenCan{{PacedReceiver::kPaced, kAck}, {PacedReceiver::kPaced + 1ms, kCan}};
+    const std::vector<Case> cases = {
+        {"ACK and CAN back to back after block 3",
+         serial::LineTiming::BackToBack,
+         {kPacedAck, kPacedAck, ackThenCan},
+         {1, 2, 3, 4, -24}},
+        {"the same on a line that vouches for nothing",
+         serial::LineTiming::Unknown,
+         {kPacedAck, kPacedAck, ackThenCan},
+         {1, 2, 3, 4, -24}},
+        {"CAN among noise after a NAK",
+         serial::LineTiming::BackToBack,
+         {kPacedAck,
+          {{PacedReceiver::kPaced, kNak},
+           {PacedReceiver::kPaced + 2ms, 0x41},
+           {PacedReceiver::kPaced + 3ms, kCan},
+           {PacedReceiver::kPaced + 4ms, 0x42}}},
+         {1, 2, 2, -24}},
+    };
+    for (const auto& c : cases) {
+        testing_support::StationFixture g;
+        g.station.machine = 1;
+        g.station.pollBudget = 1000ms;
+        PacedReceiver receiver{g.port, g.clock, c.replies};
+        receiver.asksUntil = 0;
+        receiver.answers = c.sent.size() - 2;
+        const auto start = g.clock.now();
+        const protocol::TransferFlags flags = sendFive(g, c.timing);
+
+        EXPECT_EQ(framesSent(receiver.frames), c.sent) << c.what;
+        EXPECT_TRUE(flags.abort) << c.what;
+        EXPECT_THAT(g.row(20), StartsWith("Remote ABORT detected")) << c.what;
+        EXPECT_LT(g.clock.now() - start, 10s) << c.what;
+    }
+}
+
+// A line that vouches for its rate but runs faster (a virtual serial port): every prompt ACK is
+// dropped as early and the partner asks again after its wait. Twice in a row is enough: the
+// line is judged by its replies from then on, in this file and the next, and the file goes
+// through.
+TEST(SenderOnAPacedLine, ALineFasterThanTheRateItVouchesForIsDoubtedAfterTwoFrames) {
+    testing_support::StationFixture g;
+    g.station.machine = 1;
+    g.station.pollBudget = 1000ms;
+    PacedReceiver receiver{g.port, g.clock, std::vector<Reply>(20, Reply{{5ms, kAck}})};
+    const protocol::TransferFlags flags = sendFive(g, serial::LineTiming::BackToBack);
+
+    EXPECT_EQ(framesSent(receiver.frames), (std::vector<int>{1, 1, 1, 2, 3, 4, 5, 0}));
+    EXPECT_FALSE(flags.abort);
+    EXPECT_TRUE(g.station.rateDoubted);
+
+    // The next file on that line is judged by its replies from its first frame.
+    PacedReceiver next{g.port, g.clock, std::vector<Reply>(20, Reply{{5ms, kAck}})};
+    g.driveA.write("AGAIN.DAT", Bytes(2 * 128, 0x44));
+    protocol::TransferFlags again;
+    protocol::sendOneFile(g.station, {"AGAIN.DAT", g.dos.openRecords("AGAIN.DAT"), 1}, again,
+                          &noReadFailure);
+    EXPECT_EQ(framesSent(next.frames), (std::vector<int>{1, 2, 0}));
+    EXPECT_FALSE(again.abort);
 }
 
 }  // namespace

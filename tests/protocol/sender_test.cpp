@@ -274,6 +274,46 @@ TEST_F(SenderTest, EscapeWhileWaitingForNakIsALocalAbort) {
     EXPECT_TRUE(flags.abort);
 }
 
+// An end that cancels stays on the line after its CAN: a receiver that missed it and asks again
+// is answered with CAN again; the receiver's own CAN, or Escape again, ends the stay at once.
+TEST(SenderCases, AfterItsCancelTheSenderAnswersWhatTheReceiverStillSends) {
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* what;
+        std::vector<Bytes> replies;  // to each CAN
+        Bytes sent;
+        std::chrono::milliseconds most;
+        int escapes = 1;
+    };
+    const std::vector<Case> cases = {
+        {"NAK after the CAN", {{kNak}, {}}, {kCan, kCan}, 7s},
+        {"NAK after each of two", {{kNak}, {kNak}, {}}, {kCan, kCan, kCan}, 7s},
+        {"an ACK from before the CAN", {{kAck}, {}}, {kCan}, 7s},
+        {"the receiver's CAN", {{kCan}}, {kCan}, 100ms},
+        {"Escape again", {{}}, {kCan}, 100ms, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::StationFixture g;
+        g.station.machine = 1;
+        ScriptedReceiver receiver{g.port, {}};
+        receiver.stopsAtCan = false;
+        receiver.script(c.replies);
+        for (int k = 0; k < c.escapes; ++k) {
+            g.terminal.press(kEscapeKey);
+        }
+        g.driveA.write("ONE.DAT", Bytes{0x41});
+        protocol::TransferFlags single;
+        const auto start = g.clock.now();
+        protocol::sendOneFile(g.station, {"ONE.DAT", g.dos.openRecords("ONE.DAT"), 1}, single,
+                              &noReadFailure);
+
+        EXPECT_EQ(g.port.sent, c.sent);
+        EXPECT_LT(g.clock.now() - start, c.most);
+        EXPECT_THAT(g.row(20), StartsWith("Local ABORT detected "));
+    }
+}
+
 TEST_F(SenderTest, EscapeDuringRepeatsIsSeenBeforeTheNextRepeat) {
     ScriptedReceiver receiver{f.port};
     receiver.script({{kNak}, {kNak}, {kAck}});
@@ -555,9 +595,13 @@ TEST(SenderCases, EscapeLeavesASilentReplyWaitOnlyAfterTheSilence) {
         receiver.script(c.replies);
         receiver.silentAfter = c.frames;
         std::chrono::steady_clock::time_point silentSince{};
-        receiver.onFrame = [&](const Bytes&) {
+        std::chrono::steady_clock::time_point cancelledAt{};
+        receiver.onFrame = [&](const Bytes& frame) {
             if (receiver.frames.size() == c.frames) {
                 silentSince = g.clock.now();
+            }
+            if (frame == Bytes{kCan}) {
+                cancelledAt = g.clock.now();
             }
         };
         g.terminal.press(kEscapeKey, [&] { return receiver.frames.size() >= c.frames; });
@@ -567,7 +611,7 @@ TEST(SenderCases, EscapeLeavesASilentReplyWaitOnlyAfterTheSilence) {
                               batchFlags, &noReadFailure);
         protocol::endTheBatch(g.station, batchFlags);
 
-        const auto waited = g.clock.now() - silentSince;
+        const auto waited = cancelledAt - silentSince;
         EXPECT_GE(waited, std::chrono::seconds(10));
         // Within a few clock readings (one every 64 polls of 100 us here) of the 10 s.
         EXPECT_LT(waited, std::chrono::milliseconds(10'020));

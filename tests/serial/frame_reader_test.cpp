@@ -299,3 +299,48 @@ TEST(FrameReader, LateByteWithinAFrameCutsItShort) {
 }
 
 }  // namespace
+
+// On a line whose frames come back to back, a frame that stops for longer than the longest
+// pause has lost a byte and is cut short then; bytes that come within it make the frame, and
+// the first byte keeps the whole budget.
+TEST(FrameReader, AFrameThatStopsLongerThanTheLongestPauseIsCutShortThen) {
+    constexpr auto kPause = 50ms;
+    struct Case {
+        const char* what;
+        Bytes onLine;
+        std::chrono::microseconds gap;  // before each byte, the first one too
+        FrameStatus status;
+        std::chrono::microseconds least;
+        std::chrono::microseconds most;
+    };
+    const Bytes block = blockFrame(3);
+    const std::vector<Case> cases = {
+        {"a block that stops after 50 bytes", Bytes(block.begin(), block.begin() + 50), 0ms,
+         FrameStatus::CutShort, kPause, kPause + 5ms},
+        {"a name frame one byte short", Bytes(kNameFrame.begin(), kNameFrame.end() - 1), 0ms,
+         FrameStatus::CutShort, kPause, kPause + 5ms},
+        {"bytes that come within the pause", kNameFrame, kPause - 10ms, FrameStatus::Complete,
+         15 * (kPause - 10ms), 15 * kPause},
+        {"a first byte late by more than the pause",
+         {0x02, 0x25, 0x04},
+         kBudget - 10ms,
+         FrameStatus::CutShort,
+         kBudget - 10ms + kPause,
+         kBudget + kPause},
+        {"no first byte", {}, 0ms, FrameStatus::NoReply, kBudget, kBudget + 10ms},
+    };
+    for (const auto& c : cases) {
+        Line line;
+        if (c.gap == 0ms) {
+            line.answer(c.onLine);
+        } else {
+            answerSlowly(line, c.onLine, c.gap);
+        }
+        const auto start = line.clock.now();
+        EXPECT_EQ(serial::exchange(line.port, line.clock, kBudget, line.buffer, kPause), c.status)
+            << c.what;
+        const auto took = line.clock.now() - start;
+        EXPECT_GE(took, c.least) << c.what;
+        EXPECT_LT(took, c.most) << c.what;
+    }
+}

@@ -30,6 +30,7 @@ class MemoryPort : public serial::IoPort {
     // overrun, parity or framing error (bits 1 to 3 of the line status).
     void receive(const std::vector<std::uint8_t>& bytes, std::uint8_t lineStatusErrors = 0);
     void receive(std::uint8_t byte) { receive(std::vector<std::uint8_t>{byte}); }
+    serial::LineTiming timing() const override { return lineTiming; }
 
     // Called with each byte the program sends.
     std::function<void(std::uint8_t)> partner;
@@ -38,6 +39,8 @@ class MemoryPort : public serial::IoPort {
     std::chrono::microseconds pollTick{100};
     // A transmitter that never empties: a line that does not take what is sent.
     bool transmitterBusy = false;
+    // What the line is said to vouch for of its timing.
+    serial::LineTiming lineTiming = serial::LineTiming::Unknown;
 
     std::vector<std::uint8_t> sent;
     std::vector<std::pair<std::uint16_t, std::uint8_t>> writes;  // every out(), in order

@@ -16,7 +16,8 @@ namespace testing_support {
 // and signals and answers each one: from the script while it lasts, then as a willing receiver
 // does (ACK to a block frame and to the end-of-batch frame; ACK and the next NAK to a name
 // frame and to EOT). Like a real receiving end it asks again with NAK when the line has been
-// quiet for its poll budget. An empty reply switches it off: it stays silent from then on.
+// quiet for its poll budget. An empty reply switches it off: it asks no more from then on. A
+// CAN stops it, as it does a real receiving end: it answers nothing more.
 class ScriptedReceiver {
   public:
     using Bytes = std::vector<std::uint8_t>;
@@ -31,7 +32,7 @@ class ScriptedReceiver {
             if (!opened_) {
                 opened_ = true;
                 answer(opening);
-            } else if (!switchedOff_ && ++quietPolls_ >= kBudgetPolls) {
+            } else if (!switchedOff_ && !stopped_ && ++quietPolls_ >= kBudgetPolls) {
                 answer({protocol::kNak});
             }
         };
@@ -42,6 +43,8 @@ class ScriptedReceiver {
         replies_.insert(replies_.end(), replies.begin(), replies.end());
     }
 
+    // False for a partner that takes no notice of a CAN.
+    bool stopsAtCan = true;
     // Switched off once it has answered this many frames.
     std::size_t silentAfter = SIZE_MAX;
     std::vector<Bytes> frames;                        // every frame or signal, in order
@@ -62,6 +65,13 @@ class ScriptedReceiver {
         if (!replies_.empty()) {
             reply = replies_.front();
             replies_.pop_front();
+        }
+        // A receiving end that has read a CAN has stopped.
+        if (stopsAtCan && frames.back() == Bytes{protocol::kCan}) {
+            stopped_ = true;
+        }
+        if (stopped_) {
+            return;
         }
         answer(reply);
         if (frames.size() >= silentAfter) {
@@ -94,6 +104,7 @@ class ScriptedReceiver {
     std::deque<Bytes> replies_;
     bool opened_ = false;
     bool switchedOff_ = false;
+    bool stopped_ = false;
     long quietPolls_ = 0;
 };
 

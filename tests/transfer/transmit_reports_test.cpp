@@ -131,6 +131,7 @@ TEST(BlockReadReport, BatchGoesOnWithTheNextEntry) {
     s.f.driveA.write("GOOD.DAT", Bytes(10, 8));
     s.f.driveA.write("SEND.LST", "BAD.DAT,GOOD.DAT");
     // After the CAN the partner asks for the next name.
+    s.receiver.stopsAtCan = false;
     std::vector<Bytes> replies{{protocol::kAck, protocol::kNak}};
     replies.insert(replies.end(), kHeldAhead, Bytes{protocol::kAck});
     replies.push_back({protocol::kNak});

@@ -25,10 +25,14 @@ namespace {
 class LineCom1 final : public Com1 {
   public:
     LineCom1(std::unique_ptr<HostLine> line, std::unique_ptr<trace::WireTrace> wireTrace,
-             Waiter& waiter)
+             Waiter& waiter, LinePacing pacing)
         : clock_(waiter),
           line_(std::make_unique<LineTap>(std::move(line), std::move(wireTrace), clock_)),
-          uart_(*line_, waiter, clock_) {}
+          uart_(*line_, waiter, clock_) {
+        if (pacing == LinePacing::Vouched) {
+            line_->vouchPaced();
+        }
+    }
 
     serial::IoPort& port() override { return uart_; }
     std::string description() const override { return "COM1: " + line_->description(); }
@@ -121,7 +125,8 @@ void checkLineAddress(const std::string& address) {
 }
 
 std::unique_ptr<Com1> openCom1(const std::string& address, Waiter& waiter,
-                               const std::string& tracePath, StdioRate stdioRate) {
+                               const std::string& tracePath, StdioRate stdioRate,
+                               LinePacing pacing) {
     OpenedLine opened = openLine(address, stdioRate, waiter);
     std::unique_ptr<trace::WireTrace> wireTrace;
     if (!tracePath.empty()) {
@@ -130,7 +135,7 @@ std::unique_ptr<Com1> openCom1(const std::string& address, Waiter& waiter,
             "tavren wire trace, COM1 " + opened.line->description() + ": TX sent, RX received",
             opened.files);
     }
-    return std::make_unique<LineCom1>(std::move(opened.line), std::move(wireTrace), waiter);
+    return std::make_unique<LineCom1>(std::move(opened.line), std::move(wireTrace), waiter, pacing);
 }
 
 }  // namespace host

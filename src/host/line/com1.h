@@ -29,6 +29,10 @@ class Com1 {
 // set is kept.
 enum class StdioRate { AsFound, AsSet };
 
+// Whether the user vouches that the line's far end keeps the rate set (a line simulator's
+// paced pseudo-terminal, a remote port on a real device), or the line tells for itself.
+enum class LinePacing { AsFound, Vouched };
+
 // The form of an address for openCom1: a TCP address's HOST:PORT and its port's range, a pty
 // link given. Devices are not looked at. Throws Com1Error.
 void checkLineAddress(const std::string& address);
@@ -41,6 +45,7 @@ void checkLineAddress(const std::string& address);
 // trace. Throws Com1Error, and trace::TraceError for a trace file that cannot be made.
 std::unique_ptr<Com1> openCom1(const std::string& address, Waiter& waiter,
                                const std::string& tracePath = {},
-                               StdioRate stdioRate = StdioRate::AsFound);
+                               StdioRate stdioRate = StdioRate::AsFound,
+                               LinePacing pacing = LinePacing::AsFound);
 
 }  // namespace host

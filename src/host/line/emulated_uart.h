@@ -30,6 +30,7 @@ class EmulatedUart final : public serial::IoPort {
     std::uint8_t in(std::uint16_t port) override;
     void out(std::uint16_t port, std::uint8_t value) override;
     std::size_t takeReceived(std::span<std::uint8_t> into) override;
+    serial::LineTiming timing() const override { return line_.timing(); }
     // Sends what the transmit register collected; true when there was something.
     bool flush() noexcept;
     // The rate of the divisor the program last wrote, once the divisor latch was closed; 0

@@ -10,6 +10,7 @@
 #include "host/line/line_format.h"
 #include "host/line/line_status.h"
 #include "host/line/rx_queue.h"
+#include "serial/io_port.h"
 
 namespace host {
 
@@ -62,6 +63,11 @@ class HostLine {
     virtual std::chrono::steady_clock::time_point nextAttention() const {
         return std::chrono::steady_clock::time_point::max();
     }
+    // What the line vouches for of its timing; nothing by default.
+    virtual serial::LineTiming timing() const { return serial::LineTiming::Unknown; }
+    // Its timing when the user vouches that its far end keeps the rate set: a frame's bytes
+    // back to back, unless the line's own way may bunch or hold them (a network).
+    virtual serial::LineTiming pacedTiming() const { return serial::LineTiming::BackToBack; }
 };
 
 }  // namespace host

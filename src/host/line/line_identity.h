@@ -24,6 +24,7 @@ class LineIdentity {
     Verdict judge(const std::optional<struct stat>& link, const struct stat& device) const;
     // False for a line that can never come back (a bare pseudo-terminal).
     bool reopenable() const { return link_ || !pseudoTerminal_; }
+    bool pseudoTerminal() const { return pseudoTerminal_; }
 
   private:
     struct LinkStamp {

@@ -37,6 +37,13 @@ class LineTap final : public HostLine {
         return line_->nextAttention();
     }
 
+    serial::LineTiming timing() const override {
+        return paced_ ? line_->pacedTiming() : line_->timing();
+    }
+    serial::LineTiming pacedTiming() const override { return line_->pacedTiming(); }
+    // The user vouches that the line's far end keeps the rate set (--paced-line).
+    void vouchPaced() { paced_ = true; }
+
     LineStatus status() const;
     // A note in the wire trace, when there is one.
     void note(std::string_view text);
@@ -51,6 +58,7 @@ class LineTap final : public HostLine {
     std::uint64_t bytesIn_ = 0;
     std::uint64_t bytesOut_ = 0;
     std::vector<std::uint8_t> received_;  // the bytes of one receive(), for the trace
+    bool paced_ = false;
 };
 
 }  // namespace host

@@ -42,6 +42,9 @@ class TcpLine final : public HostLine {
     LineState state() const override;
     void keepUp(std::chrono::steady_clock::time_point now) noexcept override;
     std::chrono::steady_clock::time_point nextAttention() const override;
+    // Behind a network even a port at its rate gives bytes bunched or held; and a remote port
+    // that took the rate may still be a pseudo-terminal that does not keep it.
+    serial::LineTiming pacedTiming() const override { return serial::LineTiming::RateKept; }
 
   private:
     void take(posix::UniqueFd connection, std::chrono::steady_clock::time_point now) noexcept;

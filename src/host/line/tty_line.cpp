@@ -307,4 +307,9 @@ void TtyLine::send(std::span<const std::uint8_t> bytes) noexcept {
     }
 }
 
+serial::LineTiming TtyLine::timing() const {
+    return identity_ && !identity_->pseudoTerminal() ? serial::LineTiming::BackToBack
+                                                     : serial::LineTiming::Unknown;
+}
+
 }  // namespace host

@@ -52,6 +52,9 @@ class TtyLine final : public HostLine {
     std::optional<bool> lowLatency() const override { return lowLatency_; }
     void keepUp(std::chrono::steady_clock::time_point now) noexcept override;
     std::chrono::steady_clock::time_point nextAttention() const override;
+    // A serial device runs at the rate set; a pseudo-terminal at whatever pace its other side
+    // keeps.
+    serial::LineTiming timing() const override;
 
   private:
     // Takes the locks of the device the path leads to and opens it; throws OpenError when it

@@ -131,8 +131,22 @@ Waiter::time_point Waiter::nextDeadline(time_point now) {
         wakeBy_ = time_point::max();
     }
     time_point next = std::min(wakeBy_, now + kLongestBlock);
+    // An owner's deadline that has passed is the owner's to see at its next look, as the
+    // wait's own is: once it has let two blocks end at once, it holds none back (a time-out
+    // whose cancel the program takes only between exchanges).
+    bool passed = false;
     for (const auto& deadline : deadlines_) {
-        next = std::min(next, deadline.next());
+        const time_point at = deadline.next();
+        if (at > now) {
+            next = std::min(next, at);
+        } else {
+            passed = true;
+        }
+    }
+    if (!passed) {
+        blocksPastOwners_ = 0;
+    } else if (++blocksPastOwners_ <= kBlocksToSeeADeadline) {
+        return now;
     }
     return next;
 }

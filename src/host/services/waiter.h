@@ -114,6 +114,7 @@ class Waiter {
 
     time_point wakeBy_ = time_point::max();
     int blocksPastDeadline_ = 0;
+    int blocksPastOwners_ = 0;
     std::uint64_t nextId_ = 1;
     std::uint64_t blocks_ = 0;
     std::chrono::steady_clock::duration lastBlockLimit_{};

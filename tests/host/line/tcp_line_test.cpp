@@ -231,6 +231,20 @@ TEST_F(Rfc2217Fixture, TheLineSetUpReachesTheServerAgainOnEveryConnection) {
     EXPECT_TRUE(contains(fromClient(), kRate1200)) << "the machine's rate, set again";
 }
 
+// A remote port may be a pseudo-terminal that keeps no rate; vouched for, it keeps the rate,
+// but the network between may still bunch or hold a frame's bytes.
+TEST(Rfc2217Timing, ARemotePortKeepsTheRateOnlyWhenTheUserSaysSoAndNeverBackToBack) {
+    Listener server;
+    host::Waiter waiter;
+    EXPECT_EQ(host::openCom1(server.address("rfc2217://"), waiter)->port().timing(),
+              serial::LineTiming::Unknown);
+    EXPECT_EQ(host::openCom1(server.address("rfc2217://"), waiter, {}, host::StdioRate::AsFound,
+                             host::LinePacing::Vouched)
+                  ->port()
+                  .timing(),
+              serial::LineTiming::RateKept);
+}
+
 TEST_F(Rfc2217Fixture, AServerThatRefusesTheOptionStillCarriesEveryByte) {
     ASSERT_GE(peer, 0);
     EXPECT_EQ(host_tests::readFrom(peer, kStart.size()), kStart);

@@ -75,6 +75,16 @@ TEST_F(DeviceFixture, LineSetupGivesTheDeviceItsRateAndARaw8N1Line) {
     }
 }
 
+// A pseudo-terminal keeps no rate by itself: the ends judge by its time only when the user
+// vouches for its far end.
+TEST_F(DeviceFixture, APseudoTerminalKeepsTheRateOnlyWhenTheUserSaysSo) {
+    EXPECT_EQ(host::openCom1(path, waiter)->port().timing(), serial::LineTiming::Unknown);
+    EXPECT_EQ(host::openCom1(path, waiter, {}, host::StdioRate::AsFound, host::LinePacing::Vouched)
+                  ->port()
+                  .timing(),
+              serial::LineTiming::BackToBack);
+}
+
 // The status line shows no rate until the program sets one (a snapshot reads the rate found
 // and sets none), and then the one it set, even where the device already ran at it.
 TEST_F(DeviceFixture, TheStatusShowsOnlyARateTheProgramSet) {

@@ -74,12 +74,15 @@ TEST(Waiter, ABlockLastsUntilTheFirstDeadlineAndNoLonger) {
         steady_clock::duration owner;                // a deadline hook's, from now
         std::vector<steady_clock::duration> limits;  // of the blocks, one after the other
     };
-    // A deadline that has passed lets the next two blocks end at once, for the wait to see it.
+    // A deadline that has passed, the wait's or an owner's, lets the next two blocks end at once,
+    // for it to be seen, and then holds no block back.
     const Case cases[] = {
         {"the wait's deadline", 4ms, 10s, {4ms}},
         {"an owner's deadline", 10s, 4ms, {4ms}},
         {"the wait's deadline just passed", 0ms, 10s, {0ms}},
         {"a wait's deadline that has passed, seen", -1ms, 6ms, {0ms, 0ms, 6ms}},
+        // Such as a time-out whose cancel is taken only when an exchange is over: no spin.
+        {"an owner's deadline that has passed, seen", 6ms, -1ms, {0ms, 0ms, 6ms}},
         {"nothing to wait for: the longest block",
          -1ms,
          steady_clock::duration::max(),
