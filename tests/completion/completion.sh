@@ -74,13 +74,14 @@ completes() {
     fi
 }
 
-host_options=(--com1 --drive --pause-step-us --poll-budget-ms --trace -h --help -V --version)
+host_options=(--com1 --drive --pause-step-us --poll-budget-ms --trace --paced-line -h --help -V
+    --version)
 completes "tavren " send receive trace-view check-line "${host_options[@]}"
 completes "tavren re" receive
 completes "tavren --com1 /dev/ttyUSB0 " "${host_options[@]}"
 completes "tavren ch" check-line
-completes "tavren check-line --" --com1 --drive --pause-step-us --poll-budget-ms --trace --help \
-    --version --machine --speed
+completes "tavren check-line --" --com1 --drive --pause-step-us --poll-budget-ms --trace \
+    --paced-line --help --version --machine --speed
 completes "tavren check-line --machine a" apple
 completes "tavren check-line --speed 2" 2400
 completes "tavren check-line D"
