@@ -83,8 +83,9 @@ OpenedLine openLine(const std::string& address, StdioRate stdioRate, Waiter& wai
         addFile(opened.files, trace::fileIdOfPath(pty->slavePath()));
         opened.line = std::move(pty);
     } else if (address.starts_with("tcp:")) {
-        opened.line = std::make_unique<TcpLine>(
-            std::make_unique<TcpDialer>("tcp:", address.substr(4)), TcpLine::Framing::Raw, now);
+        opened.line =
+            std::make_unique<TcpLine>(std::make_unique<TcpDialer>("tcp:", address.substr(4), now),
+                                      TcpLine::Framing::Raw, now);
     } else if (address.starts_with("tcp-listen:")) {
         opened.line = std::make_unique<TcpLine>(std::make_unique<TcpListener>(address.substr(11)),
                                                 TcpLine::Framing::Raw, now);
@@ -94,7 +95,8 @@ OpenedLine openLine(const std::string& address, StdioRate stdioRate, Waiter& wai
         opened.line = std::make_unique<TcpLine>(std::move(listener), TcpLine::Framing::Raw, now);
     } else if (address.starts_with(kRfc2217)) {
         opened.line = std::make_unique<TcpLine>(
-            std::make_unique<TcpDialer>(std::string(kRfc2217), address.substr(kRfc2217.size())),
+            std::make_unique<TcpDialer>(std::string(kRfc2217), address.substr(kRfc2217.size()),
+                                        now),
             TcpLine::Framing::TelnetComPort, now);
     } else {
         opened.line =

@@ -70,18 +70,18 @@ int connectionResult(int fd, int timeoutMs) {
     return error;
 }
 
-// Connects without blocking for longer than the time-out; the error number on failure.
-int connectWithin(int fd, const addrinfo& target, int timeoutMs) {
+// Connects without blocking for longer than the time-out, by the time `now` reads; the error
+// number on failure.
+int connectWithin(int fd, const addrinfo& target, int timeoutMs, const Now& now) {
     if (::connect(fd, target.ai_addr, target.ai_addrlen) == 0) {
         return 0;
     }
     if (errno != EINPROGRESS) {
         return errno;
     }
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto end = now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            end - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now());
         if (left.count() <= 0) {
             return ETIMEDOUT;
         }
@@ -115,7 +115,7 @@ TcpEndpoint listeningEndpoint(const std::string& address) {
     return at;
 }
 
-TcpDialer::TcpDialer(std::string scheme, const std::string& address)
+TcpDialer::TcpDialer(std::string scheme, const std::string& address, const Now& now)
     : scheme_(std::move(scheme)), address_(address) {
     const TcpEndpoint at = dialledEndpoint(scheme_, address);
     host_ = at.host;
@@ -129,7 +129,7 @@ TcpDialer::TcpDialer(std::string scheme, const std::string& address)
             error = errno;
             continue;
         }
-        error = connectWithin(candidate.get(), *target, kConnectTimeoutMs);
+        error = connectWithin(candidate.get(), *target, kConnectTimeoutMs, now);
         if (error == 0) {
             ready_ = std::move(candidate);
             return;

@@ -7,6 +7,7 @@
 #include "host/line/fd_io.h"
 #include "host/line/host_line.h"
 #include "host/line/retry_timer.h"
+#include "host/services/host_time.h"
 
 namespace host {
 
@@ -49,9 +50,10 @@ class TcpDialer final : public TcpConnector {
   public:
     static constexpr int kConnectTimeoutMs = 10'000;
 
-    // `scheme` names the address in texts, e.g. "tcp:" or "rfc2217://". Throws Com1Error, or
-    // Interrupted when a signal comes while it waits for the connection.
-    TcpDialer(std::string scheme, const std::string& address);
+    // `scheme` names the address in texts, e.g. "tcp:" or "rfc2217://"; the wait for the first
+    // connection is timed by `now`. Throws Com1Error, or Interrupted when a signal comes while it
+    // waits for the connection.
+    TcpDialer(std::string scheme, const std::string& address, const Now& now = monotonicNow());
 
     // While a call is being made, its answer is looked for this often.
     static constexpr std::chrono::milliseconds kAnswerLook{50};
