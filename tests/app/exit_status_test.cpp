@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -105,6 +107,36 @@ TEST(CommandOptionTable, TheManualListsTheTable) {
     }
     EXPECT_EQ(listed, table);
     EXPECT_EQ(saidForReceive, receiveOnly);
+}
+
+// The completion offers each command the table's options: a send those that are not only a
+// receive's, a receive all of them.
+TEST(CommandOptionTable, TheCompletionOffersTheTable) {
+    std::ifstream script(TAVREN_COMPLETION);
+    std::map<std::string, std::set<std::string>> offered;
+    for (std::string line; std::getline(script, line);) {
+        for (const std::string command : {"send", "receive"}) {
+            const std::string start = "        " + command + ") options+=\"";
+            if (!line.starts_with(start)) {
+                continue;
+            }
+            std::istringstream words(line.substr(start.size(), line.rfind('"') - start.size()));
+            for (std::string word; words >> word;) {
+                offered[command].insert(word);
+            }
+        }
+    }
+    std::set<std::string> send;
+    std::set<std::string> receive;
+    for (const app::CommandOption& row : app::commandOptionTable()) {
+        const std::string option = "--" + std::string(row.name);
+        receive.insert(option);
+        if (!row.receiveOnly) {
+            send.insert(option);
+        }
+    }
+    EXPECT_EQ(offered["send"], send);
+    EXPECT_EQ(offered["receive"], receive);
 }
 
 // Before anything else is set up, for both front ends alike.

@@ -95,6 +95,8 @@ completes "tavren receive --st" --strip-padding
 completes "tavren send --st"
 completes "tavren send --o"
 completes "tavren receive --o" --overwrite
+completes "tavren receive --i" --into
+completes "tavren receive --into DR" DRIVE_B
 completes "tavren send --speed 96" 9600
 completes "tavren send --speed 1" 110 150 1200
 completes "tavren send --timeout "
