@@ -1,7 +1,6 @@
 #include "trace/trace_file.h"
 
 #include <fcntl.h>
-#include <pty.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/held_pty.h"
 #include "support/temp_dir.h"
 #include "trace/wire_trace.h"
 
@@ -46,22 +46,7 @@ unsigned modeOf(const std::filesystem::path& path) {
     return file.st_mode & 07777;
 }
 
-// A pseudo-terminal's slave side, held open for a test: a character device of this user's.
-struct Pty {
-    int master = -1;
-    int slave = -1;
-    std::string path;
-    Pty() {
-        char name[128];
-        if (::openpty(&master, &slave, name, nullptr, nullptr) == 0) {
-            path = name;
-        }
-    }
-    ~Pty() {
-        ::close(master);
-        ::close(slave);
-    }
-};
+using Pty = testing_support::HeldPty;
 
 TEST(TraceFile, ANewFileIsMadeForItsOwnerAlone) {
     testing_support::TempDir dir;

@@ -1,6 +1,5 @@
 #include "host/line/port_lock.h"
 
-#include <pty.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +16,7 @@
 #include <optional>
 
 #include "host/line/com1_error.h"
+#include "support/held_pty.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -172,23 +172,7 @@ TEST(FlockHolder, IsFoundInProcLocks) {
 
 namespace {
 
-// A pseudo-terminal held open for a test: a real device under /dev/pts.
-struct Pty {
-    int master = -1;
-    int slave = -1;
-    std::string path;
-    Pty() {
-        char name[128];
-        if (::openpty(&master, &slave, name, nullptr, nullptr) == 0) {
-            path = name;
-        }
-    }
-    ~Pty() {
-        ::close(master);
-        ::close(slave);
-    }
-    std::string number() const { return std::filesystem::path(path).filename().string(); }
-};
+using Pty = testing_support::HeldPty;
 
 // A pseudo-terminal's lock is never LCK..N, which another device named N would share; a link
 // is locked under the name of the device it leads to.
