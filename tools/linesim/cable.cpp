@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "linesim/misread.h"
+#include "trace/misread.h"
 #include "trace/wire_trace.h"
 
 namespace linesim {
@@ -70,7 +70,7 @@ void Cable::put(Direction d, Time arrival, std::uint8_t byte, std::uint8_t mark)
         wire.push(arrival, byte, mark);
         return;
     }
-    const std::vector<std::uint8_t> read = misread(byte, sendRate, receiveRate);
+    const std::vector<std::uint8_t> read = trace::misread(byte, sendRate, receiveRate);
     if (read.size() != 1 || read[0] != byte) {
         ++stats_[d].misread;
     }

@@ -1,6 +1,6 @@
-#include "linesim/misread.h"
+#include "trace/misread.h"
 
-namespace linesim {
+namespace trace {
 
 namespace {
 
@@ -57,4 +57,4 @@ std::vector<std::uint8_t> misread(std::uint8_t byte, std::uint32_t sendRate,
     return bytes;
 }
 
-}  // namespace linesim
+}  // namespace trace

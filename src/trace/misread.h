@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace linesim {
+namespace trace {
 
 // What a receiver at `receiveRate` makes of one 8N1 character sent at `sendRate` (pure). The
 // receiver waits for a start bit's falling edge, samples each of its own ten bit times in the
@@ -13,4 +13,4 @@ namespace linesim {
 std::vector<std::uint8_t> misread(std::uint8_t byte, std::uint32_t sendRate,
                                   std::uint32_t receiveRate);
 
-}  // namespace linesim
+}  // namespace trace

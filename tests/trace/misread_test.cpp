@@ -1,10 +1,10 @@
-#include "linesim/misread.h"
+#include "trace/misread.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace linesim {
+namespace trace {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -57,4 +57,4 @@ TEST(Misread, RatesFarApartGarbleMostBytes) {
 }
 
 }  // namespace
-}  // namespace linesim
+}  // namespace trace
