@@ -207,7 +207,8 @@ int runCommandOnLine(const CommandOptions& options) {
         [&op, &options] { return op.timedOut() ? options.timeout : std::nullopt; },
         [&session](const protocol::FinishedFile& file) {
             return session.dos.lengthOnDisk(file.name);
-        });
+        },
+        [&session] { return session.com1 ? session.com1->status().speedGuess : std::string(); });
     watchTheEnds(session, line, op);
     const host::Waiter::Hook timeoutWake =
         session.waiter.addDeadline([&op] { return op.timeoutAt(); });

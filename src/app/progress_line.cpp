@@ -23,6 +23,21 @@ constexpr std::string_view kNoFileYet = "(no file yet)";
 constexpr std::string_view kLikelyCauses =
     "  likely causes: the two ends chose different kinds of transfer (both must choose single "
     "file or batch), different line speeds, or the cable";
+// Blocks that moved rule out both other causes.
+constexpr std::string_view kCauseAfterBlocks =
+    "  likely cause: the cable (blocks moved, so the kind of transfer and the speed are right)";
+
+std::string likelyCauses(bool blocksMoved, bool sending, std::string_view speedGuess) {
+    if (blocksMoved) {
+        return std::string(kCauseAfterBlocks);
+    }
+    if (sending && !speedGuess.empty()) {
+        return "  likely causes: different line speeds (" + std::string(speedGuess) +
+               "), the two ends chose different kinds of transfer (both must choose single file "
+               "or batch), or the cable";
+    }
+    return std::string(kLikelyCauses);
+}
 constexpr std::uint64_t kBlockBytes = 128;
 
 // Holds a figure and its word together where a line is wrapped ("blocks 8", "crc32 0a1b2c3d"):
@@ -151,7 +166,8 @@ std::string progressText(const protocol::TransferProgress& progress,
 
 std::string finishedText(const protocol::FinishedFile& file, bool sending,
                          std::optional<milliseconds> elapsed,
-                         std::optional<std::chrono::seconds> timedOutAfter, std::uint64_t moved) {
+                         std::optional<std::chrono::seconds> timedOutAfter, std::uint64_t moved,
+                         bool movedBefore, std::string_view speedGuess) {
     const bool timedOut = timedOutAfter && file.outcome == protocol::Outcome::LocalAbort;
     std::string text;
     // A cause that names what it concerns stands alone when no file was named.
@@ -183,7 +199,7 @@ std::string finishedText(const protocol::FinishedFile& file, bool sending,
                 " under " + plainName(file.name) + ", the file is incomplete";
     }
     if (timedOut) {
-        text += std::string("\n") + std::string(kLikelyCauses);
+        text += "\n" + likelyCauses(movedBefore || file.bytes > 0, sending, speedGuess);
     }
     return wrappedLines(text);
 }
@@ -201,7 +217,7 @@ std::string traceNote(const protocol::FinishedFile& file) {
 ProgressLine::ProgressLine(const protocol::TransferProgress& progress,
                            const protocol::TransferEndings& endings, console::Clock& clock,
                            bool sending, bool live, bool list, TimedOut timedOut,
-                           StoredLength storedLength)
+                           StoredLength storedLength, SpeedGuess speedGuess)
     : progress_(progress),
       endings_(endings),
       clock_(clock),
@@ -210,6 +226,7 @@ ProgressLine::ProgressLine(const protocol::TransferProgress& progress,
       list_(list),
       timedOut_(std::move(timedOut)),
       storedLength_(std::move(storedLength)),
+      speedGuess_(std::move(speedGuess)),
       reported_(endings.files.size()),
       firstReported_(endings.files.size()),
       lastDraw_(clock.now()) {}
@@ -241,8 +258,10 @@ void ProgressLine::update() {
             file.firstAt ? std::optional<milliseconds>(
                                std::chrono::duration_cast<milliseconds>(end - *file.firstAt))
                          : std::nullopt;
-        draw(finishedText(file, sending_, elapsed, timedOut_ ? timedOut_() : std::nullopt, moved),
+        draw(finishedText(file, sending_, elapsed, timedOut_ ? timedOut_() : std::nullopt, moved,
+                          movedBefore_, speedGuess_ ? speedGuess_() : std::string()),
              true);
+        movedBefore_ = movedBefore_ || file.bytes > 0;
         if (list_ && file.outcome == protocol::Outcome::Delivered) {
             const auto failure = writeStandardOutput(plainName(file.name) + "\n");
             if (failure && !outputFailure_) {

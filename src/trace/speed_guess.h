@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +16,9 @@ struct SpeedGuess {
 
 // The ten line speeds a machine may be set to, slowest first.
 inline constexpr std::uint32_t kLineSpeeds[] = {50, 75, 110, 150, 300, 600, 1200, 2400, 4800, 9600};
+
+// One reply read at a speed far from its own makes at most this many bytes.
+inline constexpr std::size_t kLongestMisreadReply = 4;
 
 // Which NAK or ACK, sent at which of the other line speeds, a receiver at `ownRate` reads as
 // `seen` for its first byte (pure): the patterns a speed mismatch makes. Empty when `seen` is a

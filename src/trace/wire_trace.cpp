@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "trace/frame_names.h"
+#include "trace/speed_guess.h"
 #include "trace/trace_file.h"
+#include "wire/byte_time.h"
 
 namespace trace {
 
@@ -131,6 +133,14 @@ void WireTrace::setByteTime(ByteTime byteTime) {
     gap_ = std::max(kShortestGap, std::chrono::round<Micros>(3 * byteTime));
 }
 
+void WireTrace::setLineRate(std::uint32_t bitRate) {
+    setByteTime(ByteTime{wire::byteSeconds(bitRate)});
+    if (bitRate != 0 && bitRate != lineRate_) {
+        lineRate_ = bitRate;
+        note("line speed " + std::to_string(bitRate) + " bit/s");
+    }
+}
+
 void WireTrace::record(Micros at, std::string_view direction, std::span<const std::uint8_t> bytes,
                        std::span<const std::uint8_t> marks) {
     if (bytes.empty()) {
@@ -183,6 +193,12 @@ void WireTrace::writeBurst() {
     }
     if (const std::string names = frameNames(all); !names.empty()) {
         rows += noteRow("= " + names);
+    } else if (direction_ == "RX" && all.size() <= kLongestMisreadReply) {
+        if (const std::string guess = speedGuessWords(all[0], lineRate_); !guess.empty()) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%02X", all[0]);
+            rows += noteRow("= RX " + std::string(hex) + "h: " + guess);
+        }
     }
     if (const std::string faults = marksRow(marks); !faults.empty()) {
         rows += noteRow(faults);

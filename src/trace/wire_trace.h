@@ -78,6 +78,10 @@ class WireTrace {
     using ByteTime = std::chrono::duration<double>;
     // Three bytes' time at the line's rate (0 = unpaced), at least kShortestGap.
     void setByteTime(ByteTime byteTime);
+    // The rate the program set the line to (bit/s): the byte time at it, a note when it
+    // changes, and a received burst of a few bytes read where a reply was due matched against
+    // the replies sent at other line speeds ("= RX FEh: a NAK sent at 9600 bit/s ...").
+    void setLineRate(std::uint32_t bitRate);
     // False once a write failed; the message says why.
     bool failed() const { return !error_.empty(); }
     const std::string& error() const { return error_; }
@@ -90,6 +94,7 @@ class WireTrace {
     std::string path_;
     std::string error_;
     Micros gap_ = kShortestGap;
+    std::uint32_t lineRate_ = 0;  // 0 until the program sets one
     std::string direction_;
     Micros burstAt_{0};
     Micros lastAt_{0};

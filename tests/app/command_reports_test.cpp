@@ -230,8 +230,8 @@ TEST(ProgressText, TheLineOfAFileThatEnded) {
          "A.BIN  timed out after 30 s with nothing moving: blocks 2  repeats 0  256 bytes\n"
          "  0.0 s\n"
          "  kept 2 blocks under A.BIN, the file is incomplete\n"
-         "  likely causes: the two ends chose different kinds of transfer (both must\n"
-         "    choose single file or batch), different line speeds, or the cable"},
+         "  likely cause: the cable (blocks moved, so the kind of transfer and the speed\n"
+         "    are right)"},
         {ended("FULL.BIN", Outcome::FileError, 384, 0, 61), false, 0ms, std::nullopt, 0,
          "FULL.BIN  disk full (error 61): blocks 3  repeats 0  384 bytes  0.0 s\n"
          "  kept 3 blocks under FULL.BIN, the file is incomplete"},
@@ -248,6 +248,28 @@ TEST(ProgressText, TheLineOfAFileThatEnded) {
         EXPECT_EQ(app::finishedText(c.file, c.sending, c.elapsed, c.timedOutAfter, c.moved),
                   c.line);
     }
+}
+
+// A time-out names only the causes not ruled out: a reply seen misread puts the speed first, in
+// its words, for the sender that expected the reply; blocks that moved, here or in a file
+// before, leave only the cable.
+TEST(ProgressText, ATimeOutsCausesAreThoseNotRuledOut) {
+    const std::string guess =
+        "a NAK sent at 9600 bit/s read at 2400? the partner likely uses 9600 bit/s";
+    const FinishedFile stuck = ended("A.BIN", Outcome::LocalAbort);
+    EXPECT_EQ(app::finishedText(stuck, true, std::nullopt, 30s, 0, false, guess),
+              "A.BIN  timed out after 30 s with nothing moving: blocks 0  repeats 0  0 bytes\n"
+              "  likely causes: different line speeds (a NAK sent at 9600 bit/s read at 2400?\n"
+              "    the partner likely uses 9600 bit/s), the two ends chose different kinds of\n"
+              "    transfer (both must choose single file or batch), or the cable");
+    EXPECT_EQ(app::finishedText(stuck, false, std::nullopt, 30s, 0, false, guess),
+              "A.BIN  timed out after 30 s with nothing moving: blocks 0  repeats 0  0 bytes\n"
+              "  likely causes: the two ends chose different kinds of transfer (both must\n"
+              "    choose single file or batch), different line speeds, or the cable");
+    EXPECT_EQ(app::finishedText(stuck, true, std::nullopt, 30s, 0, true, guess),
+              "A.BIN  timed out after 30 s with nothing moving: blocks 0  repeats 0  0 bytes\n"
+              "  likely cause: the cable (blocks moved, so the kind of transfer and the speed\n"
+              "    are right)");
 }
 
 // A receiver waits for the partner before its first block: its time and rate count from there,

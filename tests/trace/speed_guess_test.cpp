@@ -51,7 +51,8 @@ TEST(SpeedGuess, SaysWhichSpeedThePartnerLikelyUses) {
          "4800 bit/s"},
         {0x66, 9600, "a NAK sent at 4800 bit/s read at 9600? the partner likely uses 4800 bit/s"},
         {0x00, 9600,
-         "a NAK or ACK sent at 50 to 1200 bit/s read at 9600? the partner likely uses a speed of 50 "
+         "a NAK or ACK sent at 50 to 1200 bit/s read at 9600? the partner likely uses a speed of "
+         "50 "
          "to 1200 bit/s"},
         {0x41, 9600, ""},  // no reply at any speed reads so
         {kNak, 2400, ""},  // the replies themselves are no mismatch

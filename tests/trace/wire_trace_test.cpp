@@ -216,6 +216,37 @@ TEST(WireTrace, ANoteFollowsTheBurstInHand) {
     EXPECT_EQ(rows[4], std::string(17, ' ') + "= NAK");
 }
 
+// Each speed the program sets is noted once; a reply read at the wrong speed is named with the
+// speed the partner likely uses, where it was received and only there.
+TEST(WireTrace, TheLineSpeedIsNotedAndARepliesMisreadSpeedIsNamed) {
+    testing_support::TempDir dir;
+    const auto path = dir.path() / "trace.txt";
+    {
+        WireTrace trace(path.string(), "test trace");
+        trace.setLineRate(9600);
+        trace.setLineRate(2400);
+        trace.setLineRate(2400);
+        trace.record(microseconds{1000}, "RX", bytes({0xFE}));
+        trace.record(microseconds{20000}, "TX", bytes({0xFE}));
+        trace.record(microseconds{40000}, "RX", bytes({0x41}));
+        trace.record(microseconds{60000}, "RX", bytes({0xFE, 0xFE, 0xFE, 0xFE, 0xFE}));
+    }
+    const std::vector<std::string> rows = rowsOf(readAll(path));
+    ASSERT_EQ(rows.size(), 7u);
+    const std::string indent(17, ' ');
+    EXPECT_EQ(rows[0], indent + "= line speed 9600 bit/s");
+    EXPECT_EQ(rows[1], indent + "= line speed 2400 bit/s");
+    EXPECT_EQ(rows[2] + "\n", traceRow(microseconds{1000}, "RX", bytes({0xFE})));
+    EXPECT_EQ(rows[3], indent +
+                           "= RX FEh: a NAK sent at 9600 bit/s read at 2400? the partner "
+                           "likely uses 9600 bit/s");
+    EXPECT_EQ(rows[4] + "\n", traceRow(microseconds{20000}, "TX", bytes({0xFE})));
+    EXPECT_EQ(rows[5] + "\n", traceRow(microseconds{40000}, "RX", bytes({0x41})));
+    // A burst longer than a misread reply makes is data, not a reply.
+    EXPECT_EQ(rows[6] + "\n",
+              traceRow(microseconds{60000}, "RX", bytes({0xFE, 0xFE, 0xFE, 0xFE, 0xFE})));
+}
+
 // The line simulator's faults stand beside the bytes they struck, and are named below.
 TEST(WireTrace, FaultsAreMarkedBesideTheirBytes) {
     EXPECT_EQ(traceRow(microseconds{7}, "A>B", bytes({0x01, 'H', 0xFE}),

@@ -28,6 +28,9 @@ struct LineStatus {
     std::string traceError;  // why the wire trace stopped, when it did
     // A serial device's low-latency mode while held; empty where the driver has none.
     std::optional<bool> lowLatency;
+    // A byte seen alone where a reply was due, as a NAK or ACK at another line speed would be
+    // read at the rate set, in words; empty when none was.
+    std::string speedGuess;
 };
 
 inline std::string_view lineStateName(LineState state) {

@@ -1,7 +1,9 @@
 #include "host/line/line_tap.h"
 
 #include "serial/io_port.h"
+#include "trace/speed_guess.h"
 #include "wire/byte_time.h"
+#include "wire/wire_format.h"
 
 namespace host {
 
@@ -27,8 +29,9 @@ trace::Micros LineTap::sinceStart() {
 }
 
 void LineTap::setFormat(const LineFormat& format) noexcept {
+    rateSet_ = format.bitRate;
     if (trace_) {
-        trace_->setByteTime(byteTime(format.bitRate));
+        trace_->setLineRate(format.bitRate);
     }
     line_->setFormat(format);
 }
@@ -38,6 +41,12 @@ void LineTap::receive(RxQueue& into) {
     line_->receive(into);
     const std::size_t got = into.size() - before;
     bytesIn_ += got;
+    // A reply misread at another speed arrives as a few bytes of its own; only the byte is
+    // kept here, the guess is made when asked for.
+    if (got > 0 && got <= trace::kLongestMisreadReply && into[before].value != wire::kAck &&
+        into[before].value != wire::kNak) {
+        loneByte_ = into[before].value;
+    }
     if (!trace_) {
         return;
     }
@@ -75,6 +84,9 @@ LineStatus LineTap::status() const {
     status.lowLatency = line_->lowLatency();
     status.bytesIn = bytesIn_;
     status.bytesOut = bytesOut_;
+    if (loneByte_) {
+        status.speedGuess = trace::speedGuessWords(*loneByte_, rateSet_);
+    }
     if (trace_ && trace_->failed()) {
         status.traceError = trace_->error();
     }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "console/clock.h"
@@ -57,7 +58,9 @@ class LineTap final : public HostLine {
     console::Clock::time_point start_;
     std::uint64_t bytesIn_ = 0;
     std::uint64_t bytesOut_ = 0;
-    std::vector<std::uint8_t> received_;  // the bytes of one receive(), for the trace
+    unsigned rateSet_ = 0;
+    std::optional<std::uint8_t> loneByte_;  // the last short arrival that was no reply
+    std::vector<std::uint8_t> received_;    // the bytes of one receive(), for the trace
     bool paced_ = false;
 };
 
