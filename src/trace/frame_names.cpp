@@ -1,6 +1,7 @@
 #include "trace/frame_names.h"
 
 #include <cstdio>
+#include "trace/byte_map_guess.h"
 #include "trace/frame_scan.h"
 #include "wire/wire_format.h"
 
@@ -25,11 +26,16 @@ std::string blockName(std::span<const std::uint8_t> frame) {
     const std::uint8_t number = frame[wire::kBlockNumberAt];
     const std::uint8_t expectedCheck =
         wire::checkByte(frame.subspan(wire::kBlockDataAt, wire::kBlockDataSize));
-    return "block " + std::to_string(number) + ": " +
-           rightOrNot("complement", frame[wire::kBlockComplementAt],
-                      static_cast<std::uint8_t>(0xFF - number)) +
-           ", " + rightOrNot("check", frame[wire::kBlockCheckAt], expectedCheck) + ", " +
-           rightOrNot("trailer", frame[wire::kBlockTrailerAt], wire::kNak);
+    std::string name = "block " + std::to_string(number) + ": " +
+                       rightOrNot("complement", frame[wire::kBlockComplementAt],
+                                  static_cast<std::uint8_t>(0xFF - number)) +
+                       ", " + rightOrNot("check", frame[wire::kBlockCheckAt], expectedCheck) +
+                       ", " + rightOrNot("trailer", frame[wire::kBlockTrailerAt], wire::kNak);
+    if (const auto map = byteMapGuess(frame.subspan(wire::kBlockDataAt, wire::kBlockDataSize),
+                                      frame[wire::kBlockCheckAt])) {
+        name += "; " + byteMapWords(*map);
+    }
+    return name;
 }
 
 std::string nameFrameName(std::span<const std::uint8_t> frame) {

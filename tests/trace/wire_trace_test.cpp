@@ -145,7 +145,15 @@ TEST(FrameNames, WhatABurstHoldsInWords) {
     withGarbage.insert(withGarbage.begin(), {0x58, 0xC3});
     auto cut = blockFrame(3, 1);
     cut.resize(60);
+    // Sent with two LFs in its data (check 12h); every LF arrives as CR.
+    auto lfAsCr = blockFrame(9, 0x41);
+    lfAsCr[3] = lfAsCr[4] = 0x0D;
+    lfAsCr[131] = static_cast<std::uint8_t>(0x80 - 2 * 0x41 + 2 * 0x0A);
     const std::vector<std::pair<std::vector<std::uint8_t>, std::string>> cases = {
+        {lfAsCr,
+         "block 9: complement right, check 12h wrong, expected 18h, trailer right; byte 0Ah "
+         "arrives as 0Dh: something on the path changes bytes (a terminal program's mapping, a "
+         "telnet without binary mode)"},
         {blockFrame(1, 0x41), "block 1: complement right, check right, trailer right"},
         {damaged,
          "block 7: complement F9h wrong, expected F8h, check 81h wrong, expected 80h, "
