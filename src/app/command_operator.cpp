@@ -39,6 +39,15 @@ void CommandOperator::refusalNotice(std::string_view text) {
     onNotice_(text);
 }
 
+void CommandOperator::pathNotice(std::string_view, std::string_view fullText) {
+    // The path is the cause of the refusals: their own notice would blame another.
+    if (pathNoticeGiven_ || !onNotice_) {
+        return;
+    }
+    pathNoticeGiven_ = noticeGiven_ = true;
+    onNotice_(fullText);
+}
+
 console::Clock::time_point CommandOperator::timeoutAt() const {
     if (!timeout_ || clock_ == nullptr) {
         return console::Clock::time_point::max();

@@ -35,6 +35,7 @@ class CommandOperator : public protocol::Operator {
     bool selectionCorrect() override { return true; }
     void refusalNotice(std::string_view text) override;
     void refusalNoticeWithdrawn() override {}
+    void pathNotice(std::string_view rowText, std::string_view fullText) override;
     bool cancelRequested() override;
 
     // Why a cancel came: the time-out ran out, or the line was gone for good.
@@ -71,6 +72,7 @@ class CommandOperator : public protocol::Operator {
     bool timedOut_ = false;
     bool lineLost_ = false;
     bool noticeGiven_ = false;
+    bool pathNoticeGiven_ = false;
     std::optional<std::string> keptFile_;
 };
 

@@ -33,7 +33,7 @@ std::chrono::microseconds quietBeforeCancel(const Station& station) {
     return byteTimes(station, 2, std::chrono::microseconds{1000});
 }
 
-Dropped settleWatchingForCancel(Station& station) {
+Dropped settleWatchingForCancel(Station& station, DroppedBytes* kept) {
     auto& clock = station.console.clock();
     const auto quiet = settleQuiet(station);
     const auto apart = quietBeforeCancel(station);
@@ -42,7 +42,10 @@ Dropped settleWatchingForCancel(Station& station) {
     // frame; after it, a cancel comes after a pause.
     auto lastByteAt = clock.now() - apart;
     Dropped dropped;
-    const auto drop = [&dropped](std::uint8_t byte) {
+    const auto drop = [&dropped, kept](std::uint8_t byte) {
+        if (kept != nullptr) {
+            kept->keep(byte);
+        }
         dropped.any = true;
         dropped.onlyAcks = dropped.onlyAcks && byte == kAck;
     };

@@ -29,6 +29,9 @@ class Operator {
     // a frame is accepted.
     virtual void refusalNotice(std::string_view text) = 0;
     virtual void refusalNoticeWithdrawn() = 0;
+    // Something on the path changes bytes, or likely does: `rowText` fits the notice row of a
+    // screen, `fullText` says it all.
+    virtual void pathNotice(std::string_view rowText, std::string_view fullText) = 0;
 
     // Looked at wherever a transfer may be cancelled from this end (Escape at the console).
     virtual bool cancelRequested() = 0;

@@ -13,6 +13,7 @@
 #include "protocol/frames.h"
 #include "protocol/line_times.h"
 #include "protocol/name_judging.h"
+#include "protocol/path_watch.h"
 #include "protocol/receive_texts.h"
 #include "protocol/received_name.h"
 #include "protocol/transfer_screen.h"
@@ -52,15 +53,16 @@ enum class FileEnd { EndOfFile, LocalAbort, RemoteAbort, SyncLost };
 enum class Next { Exchange, Ask, Drain, Purge };
 
 // Clears the line before the next exchange; false when a partner's cancel was among what the
-// purge dropped (a sender that left while the receiver purged).
-bool clearLine(Station& station, Next next) {
+// purge dropped (a sender that left while the receiver purged). What the purge drops goes to
+// `kept`, when given.
+bool clearLine(Station& station, Next next, DroppedBytes* kept = nullptr) {
     if (next == Next::Drain) {
         serial::drain(station.port);
     } else if (next == Next::Purge) {
         // What a damaged frame leaves behind, such as the last byte of a frame that a doubled
         // byte made too long, goes before the NAK, however it trickles in: two NAKs for one
         // frame would make the sender send it twice and run a reply ahead of the receiver.
-        return !settleWatchingForCancel(station).cancel;
+        return !settleWatchingForCancel(station, kept).cancel;
     }
     return true;
 }
@@ -68,8 +70,9 @@ bool clearLine(Station& station, Next next) {
 // One file's block loop and its endings. Everything that allocates is done before the loop.
 class FileReceiver {
   public:
-    FileReceiver(Station& station, std::string name, files::Handle file)
+    FileReceiver(Station& station, PathWatch& paths, std::string name, files::Handle file)
         : station_(station),
+          paths_(paths),
           con_(station.console),
           name_(std::move(name)),
           file_(file),
@@ -106,12 +109,15 @@ class FileReceiver {
     }
 
     Station& station_;
+    PathWatch& paths_;
     console::Console& con_;
     std::string name_;
     files::Handle file_;
     ProgressScope progress_;
     std::string receivingLine_;
     serial::ReplyBuffer buffer_{};
+    DroppedBytes dropped_;
+    bool damaged_ = false;  // the frame in buffer_ failed its test
     files::RecordBytes record_{};
     int blocksReceived_ = 0;
     int blocksRepeated_ = 0;
@@ -146,8 +152,13 @@ FileEnd FileReceiver::run() {
 // The line cleared as the last frame left it, and the operator's cancel looked for unless the
 // reply goes straight out.
 FileReceiver::Step FileReceiver::askForFrame() {
-    if (!clearLine(station_, next_)) {
+    dropped_.clear();
+    if (!clearLine(station_, next_, &dropped_)) {
         return Step::ended(FileEnd::RemoteAbort);
+    }
+    if (damaged_) {
+        damaged_ = false;
+        paths_.damaged(frame(), dropped_.bytes());
     }
     if (next_ != Next::Exchange) {
         if (station_.op.cancelRequested()) {
@@ -229,6 +240,7 @@ FileReceiver::Step FileReceiver::judgeFrame() {
             next_ = Next::Exchange;
             return Step::again();
         case BlockVerdict::Bad:
+            damaged_ = true;
             ++blocksRepeated_;
             station_.progress.repeats = static_cast<std::uint64_t>(blocksRepeated_);
             showCounters();
@@ -407,12 +419,14 @@ void receiveFile(Station& station, const std::string& fileName) {
     const files::Handle file = station.dos.openNewRecords(fileName);
     console::startScreen(station.console, singleFileHeading(station.machine));
     station.console.place(kMessageRow, 1);
-    FileReceiver receiver(station, fileName, file);
+    PathWatch paths(station.op);
+    FileReceiver receiver(station, paths, fileName, file);
     endFile(station, receiver, receiver.run(), Kind::Single);
 }
 
 BatchEnd receiveFiles(Station& station, std::string_view drivePrefix, std::string_view pattern,
                       ReceivedFileOpener& opener) {
+    PathWatch paths(station.op);
     for (;;) {
         station.console.place(kMessageRow, 1);
         const ReceivedFile named = nameWait(station, drivePrefix, pattern, opener);
@@ -430,7 +444,7 @@ BatchEnd receiveFiles(Station& station, std::string_view drivePrefix, std::strin
             case NameWaitOutcome::RestartNaming:
                 return BatchEnd::RestartNaming;
         }
-        FileReceiver receiver(station, named.name, named.file);
+        FileReceiver receiver(station, paths, named.name, named.file);
         if (!endFile(station, receiver, receiver.run(), Kind::Batch)) {
             return BatchEnd::MachineMenu;
         }

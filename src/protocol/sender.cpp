@@ -96,7 +96,7 @@ template <typename BeforeSending>
 Stage sendUntilAccepted(Station& station, std::span<const std::uint8_t> frame, RefusedFrame kind,
                         std::optional<files::Handle> file, TransferFlags& flags, LinePace& pace,
                         long& repeats, BeforeSending beforeSending) {
-    RefusalWatch refusals(station.op, kind);
+    RefusalWatch refusals(station.op, kind, frame);
     for (;;) {
         beforeSending();
         FrameReply reply = sendForReply(station, frame, pace);

@@ -1,6 +1,40 @@
 #include "protocol/sender_refusals.h"
 
+#include <cstdio>
+
+#include "wire/byte_map.h"
+
 namespace protocol {
+
+namespace {
+
+std::string hexByte(std::uint8_t byte) {
+    char text[4];
+    std::snprintf(text, sizeof text, "%02Xh", byte);
+    return text;
+}
+
+// What the frame is called in the notice, and what holds the byte.
+struct Named {
+    const char* notice;
+    const char* holder;
+};
+
+Named named(RefusedFrame frame) {
+    switch (frame) {
+        case RefusedFrame::Name:
+            return {"File name refused again and again", "the name frame"};
+        case RefusedFrame::Block:
+            return {"Block refused again and again", "the block"};
+        case RefusedFrame::First:
+        case RefusedFrame::EndOfFile:
+        case RefusedFrame::EndOfBatch:
+            break;
+    }
+    return {"", "the frame"};
+}
+
+}  // namespace
 
 std::string_view refusalNotice(RefusedFrame frame) {
     switch (frame) {
@@ -19,11 +53,34 @@ std::string_view refusalNotice(RefusedFrame frame) {
     return {};
 }
 
+std::string mappableRefusalNotice(RefusedFrame frame, std::uint8_t byte) {
+    if (frame == RefusedFrame::First) {
+        return std::string(refusalNotice(frame));  // the row holds no more
+    }
+    return std::string(named(frame).notice) + " - a noisy line, or a path that changes " +
+           hexByte(byte);
+}
+
+std::string mappableRefusalWords(RefusedFrame frame, std::uint8_t byte) {
+    const std::string cause = "something on the path changes byte " + hexByte(byte) + ", which " +
+                              named(frame).holder + " holds " + wire::kByteMapCauses;
+    if (frame == RefusedFrame::First) {
+        return std::string(refusalNotice(frame)) + "; or " + cause;
+    }
+    return std::string(named(frame).notice) + " - the line may be noisy, or " + cause;
+}
+
 void RefusalWatch::repeated() {
     if (++run_ < kRepeatsBeforeNotice || shown_) {
         return;
     }
     shown_ = true;
+    const bool changeable = frame_ == RefusedFrame::First || frame_ == RefusedFrame::Name ||
+                            frame_ == RefusedFrame::Block;
+    if (const auto byte = wire::mappableByte(bytes_); changeable && byte) {
+        op_.pathNotice(mappableRefusalNotice(frame_, *byte), mappableRefusalWords(frame_, *byte));
+        return;
+    }
     op_.refusalNotice(refusalNotice(frame_));
 }
 

@@ -1,8 +1,8 @@
 #include "trace/frame_names.h"
 
 #include <cstdio>
-#include "trace/byte_map_guess.h"
 #include "trace/frame_scan.h"
+#include "wire/byte_map.h"
 #include "wire/wire_format.h"
 
 namespace trace {
@@ -22,6 +22,15 @@ std::string rightOrNot(const char* what, std::uint8_t found, std::uint8_t expect
     return std::string(what) + " " + hexByte(found) + " wrong, expected " + hexByte(expected);
 }
 
+// What a known byte map of the path explains of a damaged frame (`arrived`: the frame and what
+// came behind it in its burst), after the frame's own name.
+std::string withByteMap(std::string name, std::span<const std::uint8_t> arrived) {
+    if (const auto map = wire::byteMapGuess(arrived)) {
+        name += "; " + wire::byteMapWords(*map);
+    }
+    return name;
+}
+
 std::string blockName(std::span<const std::uint8_t> frame) {
     const std::uint8_t number = frame[wire::kBlockNumberAt];
     const std::uint8_t expectedCheck =
@@ -31,10 +40,6 @@ std::string blockName(std::span<const std::uint8_t> frame) {
                                   static_cast<std::uint8_t>(0xFF - number)) +
                        ", " + rightOrNot("check", frame[wire::kBlockCheckAt], expectedCheck) +
                        ", " + rightOrNot("trailer", frame[wire::kBlockTrailerAt], wire::kNak);
-    if (const auto map = byteMapGuess(frame.subspan(wire::kBlockDataAt, wire::kBlockDataSize),
-                                      frame[wire::kBlockCheckAt])) {
-        name += "; " + byteMapWords(*map);
-    }
     return name;
 }
 
@@ -54,14 +59,14 @@ std::string frameNames(std::span<const std::uint8_t> burst) {
         const auto bytes = burst.subspan(frame.at, frame.size);
         switch (frame.kind) {
             case FrameKind::Block:
-                add(blockName(bytes));
+                add(withByteMap(blockName(bytes), burst.subspan(frame.at)));
                 break;
             case FrameKind::BlockCutShort:
                 add("block frame cut short: " + std::to_string(frame.size) + " of " +
                     std::to_string(wire::kBlockFrameSize) + " bytes");
                 break;
             case FrameKind::Name:
-                add(nameFrameName(bytes));
+                add(withByteMap(nameFrameName(bytes), burst.subspan(frame.at)));
                 break;
             case FrameKind::EndOfBatch:
                 add("end of batch");

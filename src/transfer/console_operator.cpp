@@ -81,6 +81,10 @@ void ConsoleOperator::refusalNotice(std::string_view text) {
     atNoticeRow(console_, [&] { console_.write(text); });
 }
 
+void ConsoleOperator::pathNotice(std::string_view rowText, std::string_view) {
+    refusalNotice(rowText);
+}
+
 void ConsoleOperator::refusalNoticeWithdrawn() {
     atNoticeRow(console_, [&] { console_.writeBlankLine(); });
 }

@@ -19,6 +19,7 @@ class ConsoleOperator : public protocol::Operator {
     bool selectionCorrect() override;
     void refusalNotice(std::string_view text) override;
     void refusalNoticeWithdrawn() override;
+    void pathNotice(std::string_view rowText, std::string_view fullText) override;
     bool cancelRequested() override { return console_.escapePressed(); }
 
   private:

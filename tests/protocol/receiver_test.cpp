@@ -11,6 +11,7 @@
 
 #include "console/ending.h"
 #include "files/error.h"
+#include "support/byte_paths.h"
 #include "support/file_error.h"
 #include "support/scripted_sender.h"
 #include "support/station_fixture.h"
@@ -25,6 +26,7 @@ using protocol::kCan;
 using protocol::kEot;
 using protocol::kNak;
 using testing_support::ScriptedSender;
+using testing_support::throughPath;
 using testing_support::StationFixture;
 using Bytes = ScriptedSender::Bytes;
 
@@ -189,6 +191,54 @@ TEST(FileReceiver, WhatADamagedFrameLeavesDrawsOneNak) {
         EXPECT_EQ(r.stored(), contents) << c.what;
         EXPECT_EQ(r.counter(10), " 2 ") << c.what;
         EXPECT_EQ(r.counter(12), c.repeated) << c.what;
+    }
+}
+
+// A program on the path that changes a byte value damages a frame the same way every time it
+// is sent: twice alike, the change is named on row 16. Noise is never named so, nor is one
+// damaged arrival.
+TEST(FileReceiver, AFrameDamagedTwiceAlikeByAPathsByteMapIsNamedOnRow16) {
+    constexpr wire::ByteMap kLfAsCr{0x0A, {0x0D, 0x00}, 1};
+    constexpr wire::ByteMap kFfDoubled{0xFF, {0xFF, 0xFF}, 2};
+    Bytes contents;
+    for (int line = 0; contents.size() < 256; ++line) {
+        const std::string text = "line " + std::to_string(line) + " \xFF\n";
+        contents.insert(contents.end(), text.begin(), text.end());
+    }
+    contents.resize(256);
+    const Bytes second = blockFrame(contents, 2);
+    Bytes noisy = second;
+    noisy[40] ^= 0x04;
+    Bytes noisier = second;
+    noisier[70] ^= 0x20;
+    struct Case {
+        const char* what;
+        std::vector<Bytes> damaged;  // what arrives for block 2 before it arrives whole
+        std::string row16;
+    };
+    const std::vector<Case> cases = {
+        {"LF as CR, twice",
+         {throughPath(second, kLfAsCr), throughPath(second, kLfAsCr)},
+         "Byte 0Ah arrives as 0Dh - something on the path changes bytes"},
+        {"FFh doubled, twice",
+         {throughPath(second, kFfDoubled), throughPath(second, kFfDoubled)},
+         "Byte FFh arrives as FFh FFh - something on the path changes bytes"},
+        {"LF as CR, once", {throughPath(second, kLfAsCr)}, ""},
+        {"noise, twice", {noisy, noisier}, ""},
+    };
+    for (const auto& c : cases) {
+        Receiving r;
+        r.sender.on(kNak, blockFrame(contents, 1));
+        std::uint8_t reply = kAck;
+        for (const Bytes& arrival : c.damaged) {
+            r.sender.on(reply, arrival);
+            reply = kNak;
+        }
+        r.sender.on(kNak, second).on(kAck, {kEot}).on(kAck);
+        r.receive();
+        EXPECT_TRUE(r.sender.done()) << c.what;
+        EXPECT_EQ(r.stored(), contents) << c.what;
+        EXPECT_EQ(r.row(16), c.row16) << c.what;
     }
 }
 
