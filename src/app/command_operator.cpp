@@ -30,22 +30,25 @@ bool CommandOperator::replaceExisting(std::string_view name, protocol::ExistingF
     return overwrite_;
 }
 
-void CommandOperator::refusalNotice(std::string_view text) {
+void CommandOperator::refusalNotice(std::string_view, std::string_view fullText) {
     // Once a run: a partner that refuses file after file would only repeat it.
     if (noticeGiven_ || !onNotice_) {
         return;
     }
     noticeGiven_ = true;
-    onNotice_(text);
+    onNotice_(fullText);
 }
 
-void CommandOperator::pathNotice(std::string_view, std::string_view fullText) {
-    // The path is the cause of the refusals: their own notice would blame another.
-    if (pathNoticeGiven_ || !onNotice_) {
+void CommandOperator::bytesChanged(const wire::ByteMap& map) {
+    if (changedBytes_) {
         return;
     }
-    pathNoticeGiven_ = noticeGiven_ = true;
-    onNotice_(fullText);
+    changedBytes_ = map;
+    // The path is the cause of any refusals: their own notice would blame another.
+    noticeGiven_ = true;
+    if (onNotice_) {
+        onNotice_(wire::byteMapWords(map));
+    }
 }
 
 console::Clock::time_point CommandOperator::timeoutAt() const {

@@ -33,9 +33,9 @@ class CommandOperator : public protocol::Operator {
     bool replaceExisting(std::string_view name, protocol::ExistingFile asked) override;
     std::string replacementName() override { return {}; }
     bool selectionCorrect() override { return true; }
-    void refusalNotice(std::string_view text) override;
+    void refusalNotice(std::string_view rowText, std::string_view fullText) override;
     void refusalNoticeWithdrawn() override {}
-    void pathNotice(std::string_view rowText, std::string_view fullText) override;
+    void bytesChanged(const wire::ByteMap& map) override;
     bool cancelRequested() override;
 
     // Why a cancel came: the time-out ran out, or the line was gone for good.
@@ -43,6 +43,8 @@ class CommandOperator : public protocol::Operator {
     bool lineLost() const { return lineLost_; }
     // When the time-out cancels unless the transfer gets on first; time_point::max() for never.
     console::Clock::time_point timeoutAt() const;
+    // What the path was seen to change, once a frame arrived damaged alike twice.
+    const std::optional<wire::ByteMap>& changedBytes() const { return changedBytes_; }
     // The existing file that was kept when --overwrite was not given.
     const std::optional<std::string>& keptFile() const { return keptFile_; }
 
@@ -72,7 +74,7 @@ class CommandOperator : public protocol::Operator {
     bool timedOut_ = false;
     bool lineLost_ = false;
     bool noticeGiven_ = false;
-    bool pathNoticeGiven_ = false;
+    std::optional<wire::ByteMap> changedBytes_;
     std::optional<std::string> keptFile_;
 };
 

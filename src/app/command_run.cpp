@@ -208,7 +208,10 @@ int runCommandOnLine(const CommandOptions& options) {
         [&session](const protocol::FinishedFile& file) {
             return session.dos.lengthOnDisk(file.name);
         },
-        [&session] { return session.com1 ? session.com1->status().speedGuess : std::string(); });
+        [&session, &op] {
+            return LineFindings{session.com1 ? session.com1->status().speedGuess : std::string(),
+                                op.changedBytes()};
+        });
     watchTheEnds(session, line, op);
     const host::Waiter::Hook timeoutWake =
         session.waiter.addDeadline([&op] { return op.timeoutAt(); });

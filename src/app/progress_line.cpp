@@ -27,7 +27,11 @@ constexpr std::string_view kLikelyCauses =
 constexpr std::string_view kCauseAfterBlocks =
     "  likely cause: the cable (blocks moved, so the kind of transfer and the speed are right)";
 
-std::string likelyCauses(bool blocksMoved, bool sending, std::string_view speedGuess) {
+std::string likelyCauses(bool blocksMoved, bool sending, const LineFindings& findings) {
+    if (findings.changedBytes) {
+        return "  likely cause: " + wire::byteMapWords(*findings.changedBytes);
+    }
+    const std::string_view speedGuess = findings.speedGuess;
     if (blocksMoved) {
         return std::string(kCauseAfterBlocks);
     }
@@ -167,7 +171,7 @@ std::string progressText(const protocol::TransferProgress& progress,
 std::string finishedText(const protocol::FinishedFile& file, bool sending,
                          std::optional<milliseconds> elapsed,
                          std::optional<std::chrono::seconds> timedOutAfter, std::uint64_t moved,
-                         bool movedBefore, std::string_view speedGuess) {
+                         bool movedBefore, const LineFindings& findings) {
     const bool timedOut = timedOutAfter && file.outcome == protocol::Outcome::LocalAbort;
     std::string text;
     // A cause that names what it concerns stands alone when no file was named.
@@ -199,7 +203,7 @@ std::string finishedText(const protocol::FinishedFile& file, bool sending,
                 " under " + plainName(file.name) + ", the file is incomplete";
     }
     if (timedOut) {
-        text += "\n" + likelyCauses(movedBefore || file.bytes > 0, sending, speedGuess);
+        text += "\n" + likelyCauses(movedBefore || file.bytes > 0, sending, findings);
     }
     return wrappedLines(text);
 }
@@ -217,7 +221,7 @@ std::string traceNote(const protocol::FinishedFile& file) {
 ProgressLine::ProgressLine(const protocol::TransferProgress& progress,
                            const protocol::TransferEndings& endings, console::Clock& clock,
                            bool sending, bool live, bool list, TimedOut timedOut,
-                           StoredLength storedLength, SpeedGuess speedGuess)
+                           StoredLength storedLength, Findings findings)
     : progress_(progress),
       endings_(endings),
       clock_(clock),
@@ -226,7 +230,7 @@ ProgressLine::ProgressLine(const protocol::TransferProgress& progress,
       list_(list),
       timedOut_(std::move(timedOut)),
       storedLength_(std::move(storedLength)),
-      speedGuess_(std::move(speedGuess)),
+      findings_(std::move(findings)),
       reported_(endings.files.size()),
       firstReported_(endings.files.size()),
       lastDraw_(clock.now()) {}
@@ -259,7 +263,7 @@ void ProgressLine::update() {
                                std::chrono::duration_cast<milliseconds>(end - *file.firstAt))
                          : std::nullopt;
         draw(finishedText(file, sending_, elapsed, timedOut_ ? timedOut_() : std::nullopt, moved,
-                          movedBefore_, speedGuess_ ? speedGuess_() : std::string()),
+                          movedBefore_, findings_ ? findings_() : LineFindings{}),
              true);
         movedBefore_ = movedBefore_ || file.bytes > 0;
         if (list_ && file.outcome == protocol::Outcome::Delivered) {

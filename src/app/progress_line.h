@@ -11,6 +11,7 @@
 #include "console/clock.h"
 #include "protocol/progress.h"
 #include "text/word_wrap.h"
+#include "wire/byte_map.h"
 
 namespace app {
 
@@ -25,17 +26,25 @@ std::string progressText(const protocol::TransferProgress& progress,
                          std::chrono::steady_clock::time_point now,
                          std::size_t width = text::kColumns - 1);
 
+// What the ends found wrong with the line: a reply seen misread, in words ("a NAK sent at 9600
+// bit/s read at 2400? ..."), and what the path was seen to change.
+struct LineFindings {
+    std::string speedGuess;
+    std::optional<wire::ByteMap> changedBytes;
+};
+
 // The line for a file that ended, `elapsed` from its first block to its last answer (none when
 // no block was accepted: no time is shown), in which `moved` bytes were accepted after the
 // first block; a file that arrived ends with the CRC-32 of its blocks; a local abort that the
 // time-out caused is said to be one, with its likely causes: only those not ruled out (once
 // blocks moved, in this file or one before it, neither the kind of transfer nor the speed), a
-// speed mismatch first and in the words of `speedGuess` when a reply was seen misread.
+// speed mismatch first and in the words of the speed guess when a reply was seen misread; a
+// path seen changing bytes alone, whatever else moved.
 // Wrapped at words to 80 columns.
 std::string finishedText(const protocol::FinishedFile& file, bool sending,
                          std::optional<std::chrono::milliseconds> elapsed,
                          std::optional<std::chrono::seconds> timedOutAfter, std::uint64_t moved,
-                         bool movedBefore = false, std::string_view speedGuess = {});
+                         bool movedBefore = false, const LineFindings& findings = {});
 
 // The wire trace's note at the end of a file that arrived: its name, its blocks and their
 // CRC-32; empty for any other ending.
@@ -50,13 +59,13 @@ class ProgressLine {
     using TimedOut = std::function<std::optional<std::chrono::seconds>()>;
     // The length a received file has on the disk, once it is closed.
     using StoredLength = std::function<std::optional<std::uint64_t>(const protocol::FinishedFile&)>;
-    // What the line makes of a byte seen where a reply was due, in words; empty for nothing.
-    using SpeedGuess = std::function<std::string()>;
+    // What the ends found wrong with the line so far.
+    using Findings = std::function<LineFindings()>;
 
     ProgressLine(const protocol::TransferProgress& progress,
                  const protocol::TransferEndings& endings, console::Clock& clock, bool sending,
                  bool live, bool list, TimedOut timedOut = {}, StoredLength storedLength = {},
-                 SpeedGuess speedGuess = {});
+                 Findings findings = {});
 
     // A file has just ended (the endings' own hook): its time, and a received file's length
     // as stored, are taken now, before any linger of the end that ended it.
@@ -79,7 +88,7 @@ class ProgressLine {
     bool list_;
     TimedOut timedOut_;
     StoredLength storedLength_;
-    SpeedGuess speedGuess_;
+    Findings findings_;
     bool movedBefore_ = false;  // a block moved in a file reported before
     struct Stamp {
         console::Clock::time_point at;

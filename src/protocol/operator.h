@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "wire/byte_map.h"
+
 namespace protocol {
 
 // Which step asks about a file that is in the way: the single-file entry (the name the operator
@@ -25,13 +27,13 @@ class Operator {
     // Whether the listed selection is the one to send.
     virtual bool selectionCorrect() = 0;
 
-    // The partner keeps refusing a frame: `text` says why that most likely is. Withdrawn once
-    // a frame is accepted.
-    virtual void refusalNotice(std::string_view text) = 0;
+    // The partner keeps refusing a frame: `rowText` says why that most likely is within a
+    // screen row, `fullText` says it all. Withdrawn once a frame is accepted.
+    virtual void refusalNotice(std::string_view rowText, std::string_view fullText) = 0;
     virtual void refusalNoticeWithdrawn() = 0;
-    // Something on the path changes bytes, or likely does: `rowText` fits the notice row of a
-    // screen, `fullText` says it all.
-    virtual void pathNotice(std::string_view rowText, std::string_view fullText) = 0;
+    // A frame arrived damaged as `map` damages it, twice alike: something on the path changes
+    // bytes.
+    virtual void bytesChanged(const wire::ByteMap& map) = 0;
 
     // Looked at wherever a transfer may be cancelled from this end (Escape at the console).
     virtual bool cancelRequested() = 0;

@@ -17,8 +17,8 @@ void PathWatch::damaged(std::span<const std::uint8_t> frame, std::span<const std
     std::copy_n(after.begin(), afterSize, arrived.begin() + static_cast<long>(frameSize));
     const std::size_t size = frameSize + afterSize;
     const bool again =
-        size == lastSize_ && std::equal(arrived.begin(), arrived.begin() + static_cast<long>(size),
-                                        last_.begin());
+        size == lastSize_ &&
+        std::equal(arrived.begin(), arrived.begin() + static_cast<long>(size), last_.begin());
     last_ = arrived;
     lastSize_ = size;
     if (!again) {
@@ -26,7 +26,7 @@ void PathWatch::damaged(std::span<const std::uint8_t> frame, std::span<const std
     }
     if (const auto map = wire::byteMapGuess(std::span(arrived.data(), size))) {
         told_ = true;
-        op_.pathNotice(wire::byteMapNotice(*map), wire::byteMapWords(*map));
+        op_.bytesChanged(*map);
     }
 }
 

@@ -78,10 +78,11 @@ void RefusalWatch::repeated() {
     const bool changeable = frame_ == RefusedFrame::First || frame_ == RefusedFrame::Name ||
                             frame_ == RefusedFrame::Block;
     if (const auto byte = wire::mappableByte(bytes_); changeable && byte) {
-        op_.pathNotice(mappableRefusalNotice(frame_, *byte), mappableRefusalWords(frame_, *byte));
+        op_.refusalNotice(mappableRefusalNotice(frame_, *byte),
+                          mappableRefusalWords(frame_, *byte));
         return;
     }
-    op_.refusalNotice(refusalNotice(frame_));
+    op_.refusalNotice(refusalNotice(frame_), refusalNotice(frame_));
 }
 
 void RefusalWatch::accepted() {

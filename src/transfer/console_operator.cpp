@@ -77,12 +77,12 @@ bool ConsoleOperator::selectionCorrect() {
     }
 }
 
-void ConsoleOperator::refusalNotice(std::string_view text) {
-    atNoticeRow(console_, [&] { console_.write(text); });
+void ConsoleOperator::refusalNotice(std::string_view rowText, std::string_view) {
+    atNoticeRow(console_, [&] { console_.write(rowText); });
 }
 
-void ConsoleOperator::pathNotice(std::string_view rowText, std::string_view) {
-    refusalNotice(rowText);
+void ConsoleOperator::bytesChanged(const wire::ByteMap& map) {
+    atNoticeRow(console_, [&] { console_.write(wire::byteMapNotice(map)); });
 }
 
 void ConsoleOperator::refusalNoticeWithdrawn() {

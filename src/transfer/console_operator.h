@@ -17,9 +17,9 @@ class ConsoleOperator : public protocol::Operator {
     bool replaceExisting(std::string_view name, protocol::ExistingFile asked) override;
     std::string replacementName() override;
     bool selectionCorrect() override;
-    void refusalNotice(std::string_view text) override;
+    void refusalNotice(std::string_view rowText, std::string_view fullText) override;
     void refusalNoticeWithdrawn() override;
-    void pathNotice(std::string_view rowText, std::string_view fullText) override;
+    void bytesChanged(const wire::ByteMap& map) override;
     bool cancelRequested() override { return console_.escapePressed(); }
 
   private:

@@ -122,7 +122,9 @@ std::string mapText(const char* first, const ByteMap& map) {
 
 }  // namespace
 
-std::span<const ByteMap> knownByteMaps() { return kKnownMaps; }
+std::span<const ByteMap> knownByteMaps() {
+    return kKnownMaps;
+}
 
 std::optional<ByteMap> byteMapGuess(std::span<const std::uint8_t> arrived) {
     const std::size_t size = arrived.empty() ? 0 : frameSize(arrived[0]);

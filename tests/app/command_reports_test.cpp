@@ -110,9 +110,9 @@ TEST(CommandOperator, TheRefusalNoticeOnce) {
     std::vector<std::string> told;
     op.watch(
         clock, progress, endings, [] {}, [&](std::string_view text) { told.emplace_back(text); });
-    op.refusalNotice("both ends must choose");
+    op.refusalNotice("both ends", "both ends must choose");
     op.refusalNoticeWithdrawn();
-    op.refusalNotice("both ends must choose");
+    op.refusalNotice("both ends", "both ends must choose");
     EXPECT_EQ(told, std::vector<std::string>{"both ends must choose"});
 }
 
@@ -257,19 +257,28 @@ TEST(ProgressText, ATimeOutsCausesAreThoseNotRuledOut) {
     const std::string guess =
         "a NAK sent at 9600 bit/s read at 2400? the partner likely uses 9600 bit/s";
     const FinishedFile stuck = ended("A.BIN", Outcome::LocalAbort);
-    EXPECT_EQ(app::finishedText(stuck, true, std::nullopt, 30s, 0, false, guess),
+    EXPECT_EQ(app::finishedText(stuck, true, std::nullopt, 30s, 0, false, {guess, std::nullopt}),
               "A.BIN  timed out after 30 s with nothing moving: blocks 0  repeats 0  0 bytes\n"
               "  likely causes: different line speeds (a NAK sent at 9600 bit/s read at 2400?\n"
               "    the partner likely uses 9600 bit/s), the two ends chose different kinds of\n"
               "    transfer (both must choose single file or batch), or the cable");
-    EXPECT_EQ(app::finishedText(stuck, false, std::nullopt, 30s, 0, false, guess),
+    EXPECT_EQ(app::finishedText(stuck, false, std::nullopt, 30s, 0, false, {guess, std::nullopt}),
               "A.BIN  timed out after 30 s with nothing moving: blocks 0  repeats 0  0 bytes\n"
               "  likely causes: the two ends chose different kinds of transfer (both must\n"
               "    choose single file or batch), different line speeds, or the cable");
-    EXPECT_EQ(app::finishedText(stuck, true, std::nullopt, 30s, 0, true, guess),
+    EXPECT_EQ(app::finishedText(stuck, true, std::nullopt, 30s, 0, true, {guess, std::nullopt}),
               "A.BIN  timed out after 30 s with nothing moving: blocks 0  repeats 0  0 bytes\n"
               "  likely cause: the cable (blocks moved, so the kind of transfer and the speed\n"
               "    are right)");
+    // Seen, a path that changes bytes is the cause, blocks moved or not.
+    for (const bool moved : {false, true}) {
+        EXPECT_EQ(app::finishedText(stuck, false, std::nullopt, 30s, 0, moved,
+                                    {guess, wire::ByteMap{0x0A, {0x0D, 0x0A}, 2}}),
+                  "A.BIN  timed out after 30 s with nothing moving: blocks 0  repeats 0  0 bytes\n"
+                  "  likely cause: byte 0Ah arrives as 0Dh 0Ah: something on the path changes "
+                  "bytes\n"
+                  "    (a terminal program's mapping, a telnet without binary mode)");
+    }
 }
 
 // A receiver waits for the partner before its first block: its time and rate count from there,

@@ -26,8 +26,8 @@ using protocol::kCan;
 using protocol::kEot;
 using protocol::kNak;
 using testing_support::ScriptedSender;
-using testing_support::throughPath;
 using testing_support::StationFixture;
+using testing_support::throughPath;
 using Bytes = ScriptedSender::Bytes;
 
 // What a received file must hold: the sent bytes completed with 00h to whole blocks.

@@ -13,12 +13,15 @@ struct TellingOperator : protocol::Operator {
     bool replaceExisting(std::string_view, protocol::ExistingFile) override { return false; }
     std::string replacementName() override { return {}; }
     bool selectionCorrect() override { return false; }
-    void refusalNotice(std::string_view text) override { told.emplace_back(text); }
-    void refusalNoticeWithdrawn() override { told.emplace_back("-"); }
-    void pathNotice(std::string_view rowText, std::string_view fullText) override {
+    // Both texts of a notice, but one when they are the same.
+    void refusalNotice(std::string_view rowText, std::string_view fullText) override {
         told.emplace_back(rowText);
-        told.emplace_back(fullText);
+        if (fullText != rowText) {
+            told.emplace_back(fullText);
+        }
     }
+    void refusalNoticeWithdrawn() override { told.emplace_back("-"); }
+    void bytesChanged(const wire::ByteMap&) override { told.emplace_back("bytes changed"); }
     bool cancelRequested() override { return false; }
 };
 

@@ -78,7 +78,10 @@ TEST(ByteMapGuess, APathsMapIsFoundFromTheFrameAndWhatFollowedIt) {
         {"block 255 with FFh doubled", blockFrame(255, binary), kFfDoubled, kFfDoubled},
         {"CR as CR NUL", blockFrame(4, binary), kCrAsCrNul, kCrAsCrNul},
         {"a name frame, LF in it", nameFrame("A\nB     TXT"), kLfAsCr, kLfAsCr},
-        {"a name frame, FFh in it", nameFrame("A\xFF" "B     TXT"), kFfDoubled, kFfDoubled},
+        {"a name frame, FFh in it",
+         nameFrame("A\xFF"
+                   "B     TXT"),
+         kFfDoubled, kFfDoubled},
     };
     for (const MapCase& c : cases) {
         const Bytes got = c.path ? throughPath(c.sent, *c.path) : c.sent;
