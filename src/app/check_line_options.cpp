@@ -10,48 +10,29 @@ namespace app {
 
 namespace {
 
-enum CheckLineOption { kMachine = kFirstHostOption + 100, kSpeed };
+enum CheckLineOption : std::size_t { kMachine, kSpeed };
+constexpr OwnOption kCheckLineOptions[] = {{"machine", true}, {"speed", true}};
 
 }  // namespace
 
 CheckLineOptions parseCheckLineOptions(int argc, char** argv) {
     CheckLineOptions options;
     options.host.pauseStepUs = kCommandPauseStepUs;
-    std::vector<option> table = hostOptionTable();
-    table.push_back({"machine", required_argument, nullptr, kMachine});
-    table.push_back({"speed", required_argument, nullptr, kSpeed});
-    table.push_back({nullptr, 0, nullptr, 0});
-    optind = 0;
-    opterr = 0;
-    for (;;) {
-        const int current = optind == 0 ? 1 : optind;
-        const int id = ::getopt_long(argc, argv, ":hV", table.data(), nullptr);
-        if (id == -1) {
-            break;
-        }
-        const std::string_view value = optarg != nullptr ? optarg : "";
-        switch (id) {
-            case kMachine:
+    const int operands = parseOptionLine(
+        argc, argv, options.host, kCheckLineOptions, [&](std::size_t row, std::string_view value) {
+            if (row == kMachine) {
                 options.machine = machineOf(value);
-                break;
-            case kSpeed:
-                if (const int index = speedIndexOf(value);
-                    std::find(options.speedIndexes.begin(), options.speedIndexes.end(), index) ==
-                    options.speedIndexes.end()) {
-                    options.speedIndexes.push_back(index);
-                }
-                break;
-            case ':':
-                throw OptionError{"option '" + std::string(argv[current]) + "' wants a value"};
-            default:
-                if (!applyHostOption(options.host, id, value)) {
-                    throw OptionError{"unknown option '" + std::string(argv[current]) +
-                                      "' (try --help)"};
-                }
-        }
-    }
-    if (optind < argc) {
-        throw OptionError{"check-line takes no '" + std::string(argv[optind]) + "'"};
+                return;
+            }
+            // Each speed is checked once, in the order first given.
+            if (const int index = speedIndexOf(value);
+                std::find(options.speedIndexes.begin(), options.speedIndexes.end(), index) ==
+                options.speedIndexes.end()) {
+                options.speedIndexes.push_back(index);
+            }
+        });
+    if (operands < argc) {
+        throw OptionError{"check-line takes no '" + std::string(argv[operands]) + "'"};
     }
     if (options.host.request == HostOptions::Request::Run && options.host.com1 == "-") {
         throw OptionError{

@@ -19,7 +19,7 @@ namespace app {
 
 namespace {
 
-// The getopt ids of the commands' own options: their rows in the table, from here on.
+// The getopt ids of a command's own options: their rows, from here on.
 constexpr int kFirstCommandOption = kFirstHostOption + 100;
 // Where an option's help begins on its line.
 constexpr std::size_t kHelpColumn = 23;
@@ -279,8 +279,6 @@ const CommandOption kCommandOptions[] = {
      [](CommandOptions& options, std::string_view) { options.list = true; }},
 };
 
-constexpr int kCommandOptionCount = static_cast<int>(std::size(kCommandOptions));
-
 // The help's lines of the command's own options.
 std::string commandOptionsHelp(Command command) {
     std::string lines;
@@ -318,38 +316,50 @@ std::optional<Command> commandNamed(std::string_view word) {
     return std::nullopt;
 }
 
-CommandOptions parseCommandOptions(Command command, int argc, char** argv) {
-    CommandOptions options;
-    options.command = command;
-    options.host.pauseStepUs = kCommandPauseStepUs;
+int parseOptionLine(int argc, char** argv, HostOptions& host, std::span<const OwnOption> own,
+                    const std::function<void(std::size_t row, std::string_view value)>& apply) {
     std::vector<option> table = hostOptionTable();
-    for (int row = 0; row < kCommandOptionCount; ++row) {
-        const CommandOption& own = kCommandOptions[row];
-        table.push_back({own.name, own.value.empty() ? no_argument : required_argument, nullptr,
-                         kFirstCommandOption + row});
+    for (std::size_t row = 0; row < own.size(); ++row) {
+        table.push_back({own[row].name, own[row].takesValue ? required_argument : no_argument,
+                         nullptr, kFirstCommandOption + static_cast<int>(row)});
     }
     table.push_back({nullptr, 0, nullptr, 0});
+    const int ownEnd = kFirstCommandOption + static_cast<int>(own.size());
     optind = 0;
     opterr = 0;
     for (;;) {
         const int current = optind == 0 ? 1 : optind;
         const int id = ::getopt_long(argc, argv, ":hV", table.data(), nullptr);
         if (id == -1) {
-            break;
+            return optind;
         }
         const std::string_view value = optarg != nullptr ? optarg : "";
-        if (id >= kFirstCommandOption && id < kFirstCommandOption + kCommandOptionCount) {
-            kCommandOptions[id - kFirstCommandOption].apply(options, value);
+        if (id >= kFirstCommandOption && id < ownEnd) {
+            apply(static_cast<std::size_t>(id - kFirstCommandOption), value);
             continue;
         }
         if (id == ':') {
             throw OptionError{"option '" + std::string(argv[current]) + "' wants a value"};
         }
-        if (!applyHostOption(options.host, id, value)) {
+        if (!applyHostOption(host, id, value)) {
             throw OptionError{"unknown option '" + std::string(argv[current]) + "' (try --help)"};
         }
     }
-    options.names.assign(argv + optind, argv + argc);
+}
+
+CommandOptions parseCommandOptions(Command command, int argc, char** argv) {
+    CommandOptions options;
+    options.command = command;
+    options.host.pauseStepUs = kCommandPauseStepUs;
+    std::vector<OwnOption> own;
+    for (const CommandOption& row : kCommandOptions) {
+        own.push_back({row.name, !row.value.empty()});
+    }
+    const int operands = parseOptionLine(argc, argv, options.host, own,
+                                         [&](std::size_t row, std::string_view value) {
+                                             kCommandOptions[row].apply(options, value);
+                                         });
+    options.names.assign(argv + operands, argv + argc);
     if (options.host.request != HostOptions::Request::Run) {
         return options;
     }

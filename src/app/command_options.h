@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -60,6 +62,20 @@ struct CommandOption {
     void (*apply)(CommandOptions& options, std::string_view value);
 };
 std::span<const CommandOption> commandOptionTable();
+
+// A command's own option beside the host options, as the one parse loop takes it: its name and
+// whether it wants a value.
+struct OwnOption {
+    const char* name;
+    bool takesValue;
+};
+
+// The commands' one getopt loop over what follows the command word (argv[0] is the command
+// word): the host options set in `host`, each of `own` handed to `apply` with its row and its
+// value. Throws OptionError for an option without its value or one it does not know (and
+// whatever `apply` throws). Returns the index in argv of the first word that is no option.
+int parseOptionLine(int argc, char** argv, HostOptions& host, std::span<const OwnOption> own,
+                    const std::function<void(std::size_t row, std::string_view value)>& apply);
 
 // Parses what follows the command word (argv[0] is the command word). Throws OptionError.
 CommandOptions parseCommandOptions(Command command, int argc, char** argv);

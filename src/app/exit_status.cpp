@@ -9,7 +9,7 @@ namespace app {
 
 namespace {
 
-enum class Fronts { Menus, Commands, Both, LineCheck };
+enum class Fronts { Menus, Commands, Both, LineCheck, TraceView };
 
 struct Row {
     std::string_view status;
@@ -17,7 +17,7 @@ struct Row {
     std::string_view meaning;
 };
 
-constexpr std::array<Row, 21> kRows{{
+constexpr std::array<Row, 25> kRows{{
     {"0", Fronts::Menus, "the operator chose \"Exit to system\""},
     {"0", Fronts::Commands, "every file was acknowledged end to end"},
     {"1", Fronts::Both, "any other failure, such as a file that cannot be closed at exit"},
@@ -55,6 +55,10 @@ constexpr std::array<Row, 21> kRows{{
     {"10", Fronts::LineCheck,
      "nothing came back at any speed: no loopback plug, no far end that echoes, or a dead "
      "line"},
+    {"0", Fronts::TraceView, "the page was written"},
+    {"1", Fronts::TraceView, "a file that holds no row of a wire trace"},
+    {"2", Fronts::TraceView, "bad usage"},
+    {"6", Fronts::TraceView, "a trace that cannot be read, or a page that cannot be written"},
 }};
 
 bool shownFor(const Row& row, FrontEnd front) {
@@ -65,6 +69,8 @@ bool shownFor(const Row& row, FrontEnd front) {
             return row.fronts == Fronts::Commands || row.fronts == Fronts::Both;
         case FrontEnd::LineCheck:
             return row.fronts == Fronts::LineCheck;
+        case FrontEnd::TraceView:
+            return row.fronts == Fronts::TraceView;
     }
     return false;
 }

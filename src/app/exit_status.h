@@ -4,7 +4,8 @@
 
 namespace app {
 
-// The exit statuses of both front ends: the menu program and `tavren send` / `receive`.
+// The exit statuses of the menu program, `tavren send` / `receive`, `tavren check-line` and
+// `tavren trace-view`.
 enum ExitStatus : int {
     kAllDelivered = 0,  // commands: every file acknowledged end to end; menus: Exit to system
     kOtherFailure = 1,
@@ -20,8 +21,8 @@ enum ExitStatus : int {
     kSignalBase = 128,   // menus: 128 + the signal's number
 };
 
-// The menu program, `tavren send` / `receive`, and `tavren check-line`.
-enum class FrontEnd { Menus, Commands, LineCheck };
+// The menu program, `tavren send` / `receive`, `tavren check-line` and `tavren trace-view`.
+enum class FrontEnd { Menus, Commands, LineCheck, TraceView };
 
 // The list of a front end's exit statuses, from the one table: as the help text shows it, and
 // as the manual page's EXIT STATUS section holds it (man format).

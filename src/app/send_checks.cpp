@@ -18,13 +18,21 @@ namespace app {
 
 namespace {
 
-// A host file: a regular file whose first byte can be read.
+// A host file: a regular file whose first byte can be read. Its kind is looked at before it is
+// opened (a FIFO's open would wait for a writer), and again on what the open, which never
+// waits, found there.
 std::optional<std::string> hostFault(const std::string& path) {
-    const posix::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return std::string(std::strerror(errno));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return std::string("not a plain file");
+    }
+    const posix::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd) {
         return std::string(std::strerror(errno));
     }
-    struct stat info {};
     if (::fstat(fd.get(), &info) != 0) {
         return std::string(std::strerror(errno));
     }

@@ -92,12 +92,8 @@ std::string traceViewUsage() {
         "  -o, --output PAGE    the page to write (- for standard output)\n"
         "  -h, --help           this text\n"
         "  -V, --version        the program's version\n"
-        "\n"
-        "Exit status:\n"
-        "  0      the page was written\n"
-        "  1      a file that holds no row of a wire trace\n"
-        "  2      bad usage\n"
-        "  6      a trace that cannot be read, or a page that cannot be written\n");
+        "\n" +
+        exitStatusHelp(FrontEnd::TraceView));
 }
 
 int runTraceView(int argc, char** argv) {

@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "serial/io_port.h"
-#include "settings/line_speeds.h"
 #include "text/word_wrap.h"
 #include "wire/byte_time.h"
+#include "wire/line_speeds.h"
 #include "wire/wire_format.h"
 
 namespace app {
@@ -16,7 +16,6 @@ namespace {
 
 // One block's cycle: the frame, then the reply byte.
 constexpr double kCycleBytes = wire::kBlockFrameSize + 1;
-constexpr int kLineSpeeds = 10;
 
 std::string percent(double share) {
     char text[16];
@@ -57,8 +56,8 @@ std::vector<CostRow> costRows(const std::map<unsigned, std::chrono::microseconds
     if (measured.empty()) {
         return rows;
     }
-    for (int index = kLineSpeeds; index >= 1; --index) {
-        const auto rate = static_cast<unsigned>(settings::bitsPerSecond(index));
+    for (auto speed = wire::kLineSpeeds.rbegin(); speed != wire::kLineSpeeds.rend(); ++speed) {
+        const auto rate = static_cast<unsigned>(*speed);
         CostRow row{rate, {}, measured.contains(rate), 0};
         if (row.measured) {
             row.delay = measured.at(rate);

@@ -2,31 +2,32 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 namespace settings {
 
 namespace {
 
-struct LineSpeed {
-    int bitsPerSecond;
-    std::string_view rateText;
-};
+constexpr std::size_t kRateColumns = 4;
+static_assert(wire::kLineSpeeds.front() > 0 && wire::kLineSpeeds.back() < 10'000,
+              "each rate's text is one to four digits");
 
-constexpr std::array<LineSpeed, kLineSpeedCount> kLineSpeeds{{
-    {50, "  50"},
-    {75, "  75"},
-    {110, " 110"},
-    {150, " 150"},
-    {300, " 300"},
-    {600, " 600"},
-    {1200, "1200"},
-    {2400, "2400"},
-    {4800, "4800"},
-    {9600, "9600"},
-}};
+// "  50" .. "9600": each speed right-aligned in four columns, as the menus show it.
+constexpr auto kRateTexts = [] {
+    std::array<std::array<char, kRateColumns>, wire::kLineSpeeds.size()> texts{};
+    for (std::size_t index = 0; index < texts.size(); ++index) {
+        std::array<char, kRateColumns>& text = texts[index];
+        text.fill(' ');
+        std::size_t column = kRateColumns;
+        for (std::uint32_t rate = wire::kLineSpeeds[index]; rate != 0; rate /= 10) {
+            text[--column] = static_cast<char>('0' + rate % 10);
+        }
+    }
+    return texts;
+}();
 
-const LineSpeed& lineSpeed(int index) {
-    return kLineSpeeds.at(static_cast<std::size_t>(index - 1));
+std::size_t slot(int index) {
+    return static_cast<std::size_t>(index - 1);
 }
 
 }  // namespace
@@ -36,17 +37,18 @@ int roundIndex(float setting) {
 }
 
 std::string_view rateText(int index) {
-    return lineSpeed(index).rateText;
+    const auto& text = kRateTexts.at(slot(index));
+    return {text.data(), text.size()};
 }
 
 int bitsPerSecond(int index) {
-    return lineSpeed(index).bitsPerSecond;
+    return static_cast<int>(wire::kLineSpeeds.at(slot(index)));
 }
 
 std::string speedList() {
     std::string list;
-    for (const LineSpeed& speed : kLineSpeeds) {
-        list += (list.empty() ? "" : " ") + std::to_string(speed.bitsPerSecond);
+    for (const std::uint32_t rate : wire::kLineSpeeds) {
+        list += (list.empty() ? "" : " ") + std::to_string(rate);
     }
     return list;
 }

@@ -4,10 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "wire/line_speeds.h"
+
 namespace settings {
 
 // How many line speeds the table holds: the indexes are 1 to this.
-inline constexpr int kLineSpeedCount = 10;
+inline constexpr int kLineSpeedCount = static_cast<int>(wire::kLineSpeeds.size());
 
 // One line-speed setting per machine 1..4 (index 0..3), each a line-speed index 1..10;
 // a hand-edited settings file may give a fraction, which is kept as read.

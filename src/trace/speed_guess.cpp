@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "trace/misread.h"
+#include "wire/line_speeds.h"
 #include "wire/wire_format.h"
 
 namespace trace {
@@ -10,12 +11,12 @@ namespace trace {
 std::vector<SpeedGuess> guessSpeeds(std::uint8_t seen, std::uint32_t ownRate) {
     std::vector<SpeedGuess> guesses;
     if (seen == wire::kNak || seen == wire::kAck ||
-        std::find(std::begin(kLineSpeeds), std::end(kLineSpeeds), ownRate) ==
-            std::end(kLineSpeeds)) {
+        std::find(wire::kLineSpeeds.begin(), wire::kLineSpeeds.end(), ownRate) ==
+            wire::kLineSpeeds.end()) {
         return guesses;
     }
     for (const std::uint8_t reply : {wire::kNak, wire::kAck}) {
-        for (const std::uint32_t rate : kLineSpeeds) {
+        for (const std::uint32_t rate : wire::kLineSpeeds) {
             if (rate == ownRate) {
                 continue;
             }

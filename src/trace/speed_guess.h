@@ -14,9 +14,6 @@ struct SpeedGuess {
     bool operator==(const SpeedGuess&) const = default;
 };
 
-// The ten line speeds a machine may be set to, slowest first.
-inline constexpr std::uint32_t kLineSpeeds[] = {50, 75, 110, 150, 300, 600, 1200, 2400, 4800, 9600};
-
 // One reply read at a speed far from its own makes at most this many bytes.
 inline constexpr std::size_t kLongestMisreadReply = 4;
 

@@ -1,9 +1,12 @@
 #include "traceview/exchange.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <regex>
 
+#include "wire/line_speeds.h"
 #include "wire/wire_format.h"
 
 namespace traceview {
@@ -12,8 +15,15 @@ namespace {
 
 using trace::FrameKind;
 
-constexpr std::array<int, 14> kLineSpeeds = {50,   75,   110,  150,   300,   600,   1200,
-                                             2400, 4800, 9600, 19200, 38400, 57600, 115200};
+// The rates a trace's bytes may come at: the line speeds, then the faster ones a host line
+// or the simulator may run at.
+constexpr std::array<std::uint32_t, 4> kFasterRates = {19200, 38400, 57600, 115200};
+constexpr auto kKnownRates = [] {
+    std::array<std::uint32_t, wire::kLineSpeeds.size() + kFasterRates.size()> rates{};
+    std::copy(wire::kLineSpeeds.begin(), wire::kLineSpeeds.end(), rates.begin());
+    std::copy(kFasterRates.begin(), kFasterRates.end(), rates.begin() + wire::kLineSpeeds.size());
+    return rates;
+}();
 
 // The two directions: TX before RX, A>B before B>A, otherwise as first written.
 std::array<std::string, 2> directionsOf(const TraceRows& rows) {
@@ -272,9 +282,9 @@ int nearestLineSpeed(double byteTimeUs) {
         return 0;
     }
     const double bitsPerSecond = 10e6 / byteTimeUs;
-    for (const int speed : kLineSpeeds) {
+    for (const std::uint32_t speed : kKnownRates) {
         if (std::abs(bitsPerSecond - speed) <= 0.15 * speed) {
-            return speed;
+            return static_cast<int>(speed);
         }
     }
     return 0;

@@ -282,6 +282,7 @@ TEST(CheckLineOptions, RefuseWhatTheyCannotDo) {
         {{"check-line", "extra"}, "check-line takes no 'extra'"},
         {{"check-line", "--overwrite"}, "unknown option '--overwrite'"},
         {{"check-line", "--machine", "9"}, "--machine wants 1 to 4"},
+        {{"check-line", "--speed"}, "option '--speed' wants a value"},
     };
     for (auto [words, message] : cases) {
         auto argv = argvOf(words);

@@ -1,7 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +14,7 @@
 #include "app/send_checks.h"
 #include "files/disk.h"
 #include "files/dos.h"
+#include "posix/unique_fd.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -60,6 +66,27 @@ TEST(SendChecks, AFileThatCannotBeReadIsNamedBeforeTheLineOpens) {
             d.options.host.drives['A'] = d.dir.path().string();
         }
         EXPECT_EQ(app::unreadableToSend(d.dos, d.options), c.refusals) << c.names.front();
+    }
+}
+
+// A FIFO named by mistake, as the file or as the list, is refused without waiting for a writer
+// that never comes.
+TEST(SendChecks, AFifoIsRefusedWithoutWaitingForAWriter) {
+    Drive d;
+    const std::string fifo = d.path("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& given : {fifo, "@" + fifo}) {
+        d.options.names = {given};
+        auto check = std::async(std::launch::async,
+                                [&d] { return app::unreadableToSend(d.dos, d.options); });
+        std::optional<posix::UniqueFd> writer;
+        if (check.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            ADD_FAILURE() << given << ": the check waits for a writer";
+            // Its open lets go once a writer comes, so that the test ends.
+            writer.emplace(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+        }
+        EXPECT_EQ(check.get(),
+                  std::vector<std::string>{fifo + "  cannot be read: not a plain file"});
     }
 }
 

@@ -13,6 +13,7 @@
 #include "app/host_options.h"
 #include "app/host_session.h"
 #include "app/program.h"
+#include "app/trace_view_command.h"
 #include "files/error.h"
 #include "support/temp_dir.h"
 
@@ -37,15 +38,21 @@ TEST(ExitStatus, TheManualListsTheTable) {
                   ".PP\n.B tavren send\nand\n.BR \"tavren receive\" :\n" +
                   app::exitStatusManual(app::FrontEnd::Commands) +
                   ".PP\n.BR \"tavren check\\-line\" :\n" +
-                  app::exitStatusManual(app::FrontEnd::LineCheck));
+                  app::exitStatusManual(app::FrontEnd::LineCheck) +
+                  ".PP\n.BR \"tavren trace\\-view\" :\n" +
+                  app::exitStatusManual(app::FrontEnd::TraceView));
 }
 
 TEST(ExitStatus, TheHelpTextsListTheTable) {
     const std::string menus = app::exitStatusHelp(app::FrontEnd::Menus);
     const std::string commands = app::exitStatusHelp(app::FrontEnd::Commands);
     const std::string check = app::exitStatusHelp(app::FrontEnd::LineCheck);
+    const std::string traceView = app::exitStatusHelp(app::FrontEnd::TraceView);
     EXPECT_TRUE(app::usageText().ends_with(menus)) << app::usageText();
     EXPECT_TRUE(app::checkLineUsage().ends_with(check));
+    EXPECT_TRUE(app::traceViewUsage().ends_with(traceView)) << app::traceViewUsage();
+    EXPECT_NE(traceView.find("  6      a trace that cannot be read"), std::string::npos)
+        << traceView;
     EXPECT_NE(check.find("  10     nothing came back at any speed"), std::string::npos) << check;
     for (const auto command : {app::Command::Send, app::Command::Receive}) {
         EXPECT_TRUE(app::commandUsage(command).ends_with(commands));
@@ -56,7 +63,7 @@ TEST(ExitStatus, TheHelpTextsListTheTable) {
         << commands;
     EXPECT_NE(menus.find("  128+N  ended by signal N\n"), std::string::npos) << menus;
     EXPECT_EQ(commands.find("128+N"), std::string::npos) << commands;
-    for (const auto& text : {menus, commands, check}) {
+    for (const auto& text : {menus, commands, check, traceView}) {
         std::istringstream lines(text);
         for (std::string line; std::getline(lines, line);) {
             EXPECT_LE(line.size(), 79U) << line;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "trace/misread.h"
+#include "wire/line_speeds.h"
 
 namespace trace {
 namespace {
@@ -15,12 +16,12 @@ constexpr std::uint8_t kAck = 0x06;
 // The table a receiver's sampling makes, built here from the simulator's model of it: every
 // reply at every other speed whose first byte read is `seen` must be guessed, and nothing else.
 TEST(SpeedGuess, GuessesEveryReplyAndSpeedThatReadsAsTheByte) {
-    for (const std::uint32_t own : kLineSpeeds) {
+    for (const std::uint32_t own : wire::kLineSpeeds) {
         for (int seen = 0; seen < 256; ++seen) {
             const auto byte = static_cast<std::uint8_t>(seen);
             std::vector<SpeedGuess> expected;
             for (const std::uint8_t reply : {kNak, kAck}) {
-                for (const std::uint32_t rate : kLineSpeeds) {
+                for (const std::uint32_t rate : wire::kLineSpeeds) {
                     const std::vector<std::uint8_t> read = misread(reply, rate, own);
                     if (rate != own && byte != kNak && byte != kAck && !read.empty() &&
                         read.front() == byte) {
