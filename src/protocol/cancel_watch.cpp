@@ -33,7 +33,7 @@ std::chrono::microseconds quietBeforeCancel(const Station& station) {
     return byteTimes(station, 2, std::chrono::microseconds{1000});
 }
 
-Dropped settleWatchingForCancel(Station& station, DroppedBytes* kept) {
+Dropped settleWatchingForCancel(Station& station, KeptBytes* kept) {
     auto& clock = station.console.clock();
     const auto quiet = settleQuiet(station);
     const auto apart = quietBeforeCancel(station);

@@ -1,13 +1,11 @@
 #pragma once
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
-#include <span>
 
+#include "protocol/kept_bytes.h"
 #include "protocol/station.h"
-#include "wire/wire_format.h"
 
 namespace protocol {
 
@@ -36,28 +34,11 @@ struct Dropped {
     std::optional<console::Clock::time_point> canAt;
 };
 
-// The first bytes a settle dropped, as many as a frame has, for a look at what a damaged frame
-// left behind.
-class DroppedBytes {
-  public:
-    void keep(std::uint8_t byte) {
-        if (size_ < bytes_.size()) {
-            bytes_[size_++] = byte;
-        }
-    }
-    void clear() { size_ = 0; }
-    std::span<const std::uint8_t> bytes() const { return {bytes_.data(), size_}; }
-
-  private:
-    std::array<std::uint8_t, wire::kBlockFrameSize> bytes_{};
-    std::size_t size_ = 0;
-};
-
 // Drops what is waiting and whatever follows it closely (the rest of a damaged frame, of a
 // doubled reply or of a burst of noise) until the line has stayed quiet for the settle's quiet,
 // never longer than one poll budget on a line that does not stop; but stops at a partner's
 // cancel: a CAN that ends what came, alone or with more CANs or backspaces, and that is the first
 // byte or comes after a pause. What it dropped goes to `kept`, when given.
-Dropped settleWatchingForCancel(Station& station, DroppedBytes* kept = nullptr);
+Dropped settleWatchingForCancel(Station& station, KeptBytes* kept = nullptr);
 
 }  // namespace protocol

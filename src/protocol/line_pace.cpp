@@ -10,6 +10,7 @@ namespace protocol {
 void LinePace::sent(time_point now, std::size_t bytes, std::chrono::microseconds byteTime) {
     sentAt_ = now;
     droppedEarly_ = false;
+    heard_.clear();
     block_ = bytes >= kBlockFrameSize;
     // The frame and the reply byte, with a tenth off for rates that are not quite exact.
     earliest_ = byteTime * static_cast<long long>(bytes + 1) * 9 / 10;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "console/clock.h"
+#include "protocol/kept_bytes.h"
 #include "serial/io_port.h"
 
 namespace protocol {
@@ -37,6 +38,10 @@ class LinePace {
     bool mayAnswer(time_point now) const;
     // A byte that came too soon to answer the frame was dropped.
     void droppedEarly() { droppedEarly_ = true; }
+    // A byte read off the line after the frame sent last went out, whatever it was taken for.
+    void heard(std::uint8_t byte) { heard_.keep(byte); }
+    // What was read since the frame sent last went out, as far as it was kept.
+    std::span<const std::uint8_t> heardSinceSent() const { return heard_.bytes(); }
     // The byte `reply` seen at `now` was taken as the reply.
     void answered(time_point now, std::uint8_t reply);
 
@@ -62,6 +67,7 @@ class LinePace {
     bool* doubt_;
     std::optional<time_point> canAt_;
     std::chrono::microseconds goneAfter_{0};
+    KeptBytes heard_;
 };
 
 }  // namespace protocol

@@ -55,7 +55,7 @@ enum class Next { Exchange, Ask, Drain, Purge };
 // Clears the line before the next exchange; false when a partner's cancel was among what the
 // purge dropped (a sender that left while the receiver purged). What the purge drops goes to
 // `kept`, when given.
-bool clearLine(Station& station, Next next, DroppedBytes* kept = nullptr) {
+bool clearLine(Station& station, Next next, KeptBytes* kept = nullptr) {
     if (next == Next::Drain) {
         serial::drain(station.port);
     } else if (next == Next::Purge) {
@@ -116,7 +116,7 @@ class FileReceiver {
     ProgressScope progress_;
     std::string receivingLine_;
     serial::ReplyBuffer buffer_{};
-    DroppedBytes dropped_;
+    KeptBytes dropped_;
     bool damaged_ = false;  // the frame in buffer_ failed its test
     files::RecordBytes record_{};
     int blocksReceived_ = 0;

@@ -9,6 +9,7 @@
 #include "files/error.h"
 #include "protocol/abort.h"
 #include "protocol/control.h"
+#include "protocol/echo_watch.h"
 #include "protocol/frames.h"
 #include "protocol/line_times.h"
 #include "protocol/sender_refusals.h"
@@ -97,11 +98,14 @@ Stage sendUntilAccepted(Station& station, std::span<const std::uint8_t> frame, R
                         std::optional<files::Handle> file, TransferFlags& flags, LinePace& pace,
                         long& repeats, BeforeSending beforeSending) {
     RefusalWatch refusals(station.op, kind, frame);
+    EchoWatch echoes(station.op);
+    bool echoed = false;
     for (;;) {
         beforeSending();
         FrameReply reply = sendForReply(station, frame, pace);
         if (reply == FrameReply::Repeat) {
             reply = afterRefusal(station, pace);
+            echoed = reply == FrameReply::Repeat && echoes.look(frame, pace.heardSinceSent());
         }
         switch (reply) {
             case FrameReply::Accepted:
@@ -115,7 +119,10 @@ Stage sendUntilAccepted(Station& station, std::span<const std::uint8_t> frame, R
                 return Stage::Stopped;
             case FrameReply::Repeat:
                 ++repeats;
-                refusals.repeated();
+                // The echo is the cause: the refusals' notice would blame another.
+                if (!echoed) {
+                    refusals.repeated();
+                }
                 break;
         }
         if (station.op.cancelRequested()) {

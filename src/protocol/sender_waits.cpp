@@ -109,6 +109,7 @@ Heeded waitForReplyUntil(Station& station, LinePace& pace,
             return {Heard::OperatorLeft};
         }
         std::uint8_t byte = station.port.in(serial::kData);
+        pace.heard(byte);
         auto seen = clock.now();
         const bool alone = seen - lastByteAt >= apart;
         lastByteAt = seen;
@@ -152,7 +153,11 @@ bool sendFrame(Station& station, std::span<const std::uint8_t> frame, LinePace& 
 }
 
 Settled settleAfterRefusal(Station& station, LinePace& pace) {
-    const Dropped dropped = settleWatchingForCancel(station);
+    KeptBytes kept;
+    const Dropped dropped = settleWatchingForCancel(station, &kept);
+    for (const std::uint8_t byte : kept.bytes()) {
+        pace.heard(byte);
+    }
     if (dropped.cancel) {
         return Settled::Cancelled;
     }

@@ -109,6 +109,27 @@ bool undoneWithByteAdded(std::span<const std::uint8_t> arrived, std::size_t size
     return changed && made == size && wholeFrame(std::span(frame.data(), size));
 }
 
+// Whether `heard` begins with `sent` as it is after `map`, when given.
+bool heardAs(std::span<const std::uint8_t> sent, std::span<const std::uint8_t> heard,
+             const ByteMap* map) {
+    std::size_t at = 0;
+    const auto next = [&](std::uint8_t byte) { return at < heard.size() && heard[at++] == byte; };
+    for (const std::uint8_t byte : sent) {
+        if (map == nullptr || byte != map->from) {
+            if (!next(byte)) {
+                return false;
+            }
+            continue;
+        }
+        for (std::size_t k = 0; k < map->toSize; ++k) {
+            if (!next(map->to[k])) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 std::string mapText(const char* first, const ByteMap& map) {
     char text[48];
     if (map.toSize == 1) {
@@ -135,6 +156,28 @@ std::optional<ByteMap> byteMapGuess(std::span<const std::uint8_t> arrived) {
         if (map.toSize == 1 ? undoneOneForOne(arrived.first(size), map)
                             : undoneWithByteAdded(arrived, size, map)) {
             return map;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Echo> echoOf(std::span<const std::uint8_t> sent,
+                           std::span<const std::uint8_t> heard) {
+    if (sent.empty()) {
+        return std::nullopt;
+    }
+    for (std::size_t at = 0; at < heard.size(); ++at) {
+        if (heard[at] != sent[0]) {
+            continue;
+        }
+        const auto rest = heard.subspan(at);
+        if (heardAs(sent, rest, nullptr)) {
+            return Echo{};
+        }
+        for (const ByteMap& map : kKnownMaps) {
+            if (heardAs(sent, rest, &map)) {
+                return Echo{map};
+            }
         }
     }
     return std::nullopt;

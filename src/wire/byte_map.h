@@ -29,6 +29,16 @@ std::span<const ByteMap> knownByteMaps();
 // left open where the check cannot tell.
 std::optional<ByteMap> byteMapGuess(std::span<const std::uint8_t> arrived);
 
+// How a path sent a frame back: as it was, or with a known map's change.
+struct Echo {
+    std::optional<ByteMap> change;
+    bool operator==(const Echo&) const = default;
+};
+
+// Whether `heard` holds the whole frame `sent`, somewhere, as it was or as a known map makes it
+// (pure).
+std::optional<Echo> echoOf(std::span<const std::uint8_t> sent, std::span<const std::uint8_t> heard);
+
 // The first byte value in `frame` that a known map changes (pure).
 std::optional<std::uint8_t> mappableByte(std::span<const std::uint8_t> frame);
 

@@ -432,6 +432,52 @@ TEST(SenderCases, EscapeLeavesAPartnerThatKeepsRefusingAFrameNamedByTheNotice) {
     }
 }
 
+// A line that sends the frames back buries the partner's replies in them: the frame heard back
+// names the echo at row 16 from the first refusal on, and the change a path made to it, if any.
+// Replies that hold no frame name nothing so soon.
+TEST(SenderCases, AFrameHeardBackNamesTheEchoAndWhatThePathChanged) {
+    Bytes contents(128, 'a');
+    contents[5] = 0x0A;
+    const Bytes frame = testing_support::ScriptedSender::block(
+        1, testing_support::ScriptedSender::blockOf(contents, 1));
+    Bytes mapped = frame;
+    std::replace(mapped.begin() + 1, mapped.end(), std::uint8_t{0x0A}, std::uint8_t{0x0D});
+    const auto echoed = [](Bytes back) {
+        back.insert(back.begin(), 0x33);  // a stray byte before it
+        back.push_back(kNak);
+        return back;
+    };
+    struct Case {
+        const char* what;
+        Bytes reply;
+        std::string row16;
+    };
+    const std::vector<Case> cases = {
+        {"as sent", echoed(frame), "Frames come back as sent - something on the line echoes them"},
+        {"LF as CR", echoed(mapped),
+         "Byte 0Ah arrives as 0Dh - something on the path changes bytes"},
+        {"half a frame", Bytes(frame.begin(), frame.begin() + 60), ""},
+        {"NAK", {kNak}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::StationFixture g;
+        g.station.machine = 1;
+        ScriptedReceiver receiver{g.port};
+        receiver.script(std::vector<Bytes>(20, c.reply));
+        g.terminal.press(kEscapeKey, [&] { return receiver.frames.size() == 4; });
+        g.driveA.write("ONE.DAT", contents);
+        protocol::TransferFlags flags{false, false};
+        protocol::sendOneFile(g.station, {"ONE     .DAT", g.dos.openRecords("ONE.DAT"), 1}, flags,
+                              &noReadFailure);
+        ASSERT_GE(receiver.frames.size(), 4U);
+        EXPECT_EQ(receiver.frames[0], frame);
+        const std::string row = g.row(16);
+        EXPECT_EQ(row.substr(0, row.find_last_not_of(' ') + 1), c.row16);
+        EXPECT_TRUE(flags.abort);
+    }
+}
+
 // The end of a batch refused again and again: the partner may be gone, Escape leaves.
 TEST_F(SenderTest, AnEndOfBatchKeptRefusedSaysThePartnerMayHaveLeft) {
     ScriptedReceiver receiver{f.port};

@@ -112,6 +112,38 @@ TEST(ByteMapGuess, DamageNoMapExplainsIsNotBlamedOnThePath) {
     EXPECT_EQ(byteMapGuess(Bytes(20, kSoh)), std::nullopt);
 }
 
+// A frame heard back whole, among other bytes, as sent or as a known map makes it; a part of it,
+// or a change no map makes, is no echo.
+TEST(ByteMapGuess, AFrameHeardBackIsAnEchoAsSentOrChanged) {
+    const Bytes sent = blockFrame(1, data('A', {0x0A, 0xFF, 0x0D}));
+    const auto around = [](Bytes heard) {
+        heard.insert(heard.begin(), {0x01, 0x41});  // a stray SOH first
+        heard.push_back(kNak);
+        return heard;
+    };
+    Bytes cut = throughPath(sent, kLfAsCr);
+    cut.pop_back();
+    Bytes other = sent;
+    other[50] = 0x0D;
+    struct EchoCase {
+        const char* what;
+        Bytes heard;
+        std::optional<Echo> echo;
+    };
+    const std::vector<EchoCase> cases = {
+        {"as sent", around(sent), Echo{}},
+        {"LF as CR", around(throughPath(sent, kLfAsCr)), Echo{kLfAsCr}},
+        {"LF as CR LF", around(throughPath(sent, kLfAsCrLf)), Echo{kLfAsCrLf}},
+        {"FFh doubled", around(throughPath(sent, kFfDoubled)), Echo{kFfDoubled}},
+        {"cut short", cut, std::nullopt},
+        {"another change", around(other), std::nullopt},
+        {"replies only", Bytes{kNak, kNak}, std::nullopt},
+    };
+    for (const EchoCase& c : cases) {
+        EXPECT_EQ(echoOf(sent, c.heard), c.echo) << c.what;
+    }
+}
+
 TEST(ByteMapGuess, TheBytesAFrameHoldsThatAPathMayChange) {
     EXPECT_EQ(mappableByte(blockFrame(1, data('A', {'x', 0x0D, 0x0A}))), 0x0D);
     EXPECT_EQ(mappableByte(blockFrame(1, data('A', {}))), std::nullopt);
