@@ -94,6 +94,7 @@ Heeded waitForReplyUntil(Station& station, LinePace& pace,
     const auto goneAfter =
         std::chrono::duration_cast<std::chrono::microseconds>(2 * station.pollBudget);
     auto lastByteAt = clock.now();
+    bool heardAny = false;
     for (;;) {
         if (!serial::pollStatus(station.port, clock, serial::kLsrDataReady, silentSince, limit(),
                                 isOver)) {
@@ -112,6 +113,8 @@ Heeded waitForReplyUntil(Station& station, LinePace& pace,
         pace.heard(byte);
         auto seen = clock.now();
         const bool alone = seen - lastByteAt >= apart;
+        const bool behindOthers = heardAny && !alone;
+        heardAny = true;
         lastByteAt = seen;
         // An early CAN, which came while the frame was still going out, is a cancel when it
         // stands alone: after a pause (the last byte of a burst of noise may be 18h too), with
@@ -124,6 +127,18 @@ Heeded waitForReplyUntil(Station& station, LinePace& pace,
                     return {Heard::Reply, kCan};
                 }
                 byte = *after.other;
+                pace.heard(byte);
+                seen = clock.now();
+                lastByteAt = seen;
+            }
+        }
+        // The last byte of a burst of noise that began while the frame was still going out may
+        // be 18h too, and fall where a reply may come: what follows it tells.
+        if (byte == kCan && behindOthers && pace.mayAnswer(seen)) {
+            const AfterCan after = lookAfterCan(station);
+            if (!after.cancel) {
+                byte = *after.other;
+                pace.heard(byte);
                 seen = clock.now();
                 lastByteAt = seen;
             }

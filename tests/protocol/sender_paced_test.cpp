@@ -164,8 +164,8 @@ protocol::TransferFlags sendOneBlock(testing_support::StationFixture& g, bool ba
 
 // A partner's cancel ends the transfer whenever it comes: while the frame is still going out on
 // a line whose replies have shown its rate, in the settle after a NAK, or right behind an ACK,
-// before the next frame goes out. A burst of noise that begins with CAN while the frame goes out
-// is no cancel.
+// before the next frame goes out, or right behind noise. A burst of noise that begins with CAN
+// while the frame goes out is no cancel, nor is one that has a CAN in it where a reply may come.
 TEST(SenderOnAPacedLine, APartnersCancelEndsTheTransferWheneverItComes) {
     struct Case {
         const char* what;
@@ -183,6 +183,27 @@ TEST(SenderOnAPacedLine, APartnersCancelEndsTheTransferWheneverItComes) {
          {{{PacedReceiver::kPaced, kAck}, {PacedReceiver::kPaced, kCan}}},
          {1, -24},
          true},
+        {"CAN right behind noise that came while the fourth frame went out",
+         {kPacedAck,
+          kPacedAck,
+          kPacedAck,
+          {{122ms, 0x66}, {123ms, 0x5B}, {125ms, 0x77}, {126ms, kCan}}},
+         {1, 2, 3, 4, -24},
+         true},
+        // Its CAN falls where the reply may come: taken for a cancel, the sender would leave a
+        // partner that goes on waiting.
+        {"noise across the end of the fourth frame, a CAN in it",
+         {kPacedAck,
+          kPacedAck,
+          kPacedAck,
+          {{122ms, 0x66},
+           {123ms, 0x5B},
+           {125ms, 0x77},
+           {126ms, kCan},
+           {127ms, 0xDD},
+           {140ms, kAck}}},
+         {1, 2, 3, 4, 5, 0},
+         false},
         {"noise that begins with CAN while the fourth frame goes out",
          {kPacedAck,
           kPacedAck,
