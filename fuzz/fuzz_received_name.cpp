@@ -73,7 +73,8 @@ class CommandLineOperator : public protocol::Operator {
     bool replaceExisting(std::string_view, protocol::ExistingFile) override { return overwrite_; }
     std::string replacementName() override { return {}; }
     bool selectionCorrect() override { return true; }
-    void refusalNotice(std::string_view) override {}
+    void refusalNotice(std::string_view, std::string_view) override {}
+    void bytesChanged(const wire::ByteMap&) override {}
     void refusalNoticeWithdrawn() override {}
     bool cancelRequested() override { return false; }
 
