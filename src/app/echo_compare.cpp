@@ -1,8 +1,9 @@
 #include "app/echo_compare.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
+
+#include "wire/byte_map.h"
 
 namespace app {
 
@@ -40,12 +41,6 @@ bool clearsTopBit(const ChangedValue& change) {
 }
 
 }  // namespace
-
-std::string hexByte(std::uint8_t byte) {
-    char text[4];
-    std::snprintf(text, sizeof text, "%02X", byte);
-    return std::string(text) + "h";
-}
 
 std::vector<ChangedValue> changedValues(std::span<const std::uint8_t> sent,
                                         std::span<const std::uint8_t> received) {
@@ -111,14 +106,14 @@ std::string changedWords(const std::vector<ChangedValue>& changed, std::size_t s
         }
         ++listed;
         if (change.arrived.empty()) {
-            add(hexByte(change.value) + " vanished");
+            add(wire::hexByte(change.value) + " vanished");
             continue;
         }
         std::string as;
         for (const std::uint8_t byte : change.arrived) {
-            as += " " + hexByte(byte);
+            as += " " + wire::hexByte(byte);
         }
-        add(hexByte(change.value) + " as" + as);
+        add(wire::hexByte(change.value) + " as" + as);
     }
     if (left > 0) {
         add("and " + std::to_string(left) + " more");

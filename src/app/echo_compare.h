@@ -28,7 +28,4 @@ std::vector<ChangedValue> changedValues(std::span<const std::uint8_t> sent,
 // more; a path that clears the top bit of every value from 80h up is named as such.
 std::string changedWords(const std::vector<ChangedValue>& changed, std::size_t shown = 12);
 
-// "0Dh" (pure).
-std::string hexByte(std::uint8_t byte);
-
 }  // namespace app

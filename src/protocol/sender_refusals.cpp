@@ -1,18 +1,10 @@
 #include "protocol/sender_refusals.h"
 
-#include <cstdio>
-
 #include "wire/byte_map.h"
 
 namespace protocol {
 
 namespace {
-
-std::string hexByte(std::uint8_t byte) {
-    char text[4];
-    std::snprintf(text, sizeof text, "%02Xh", byte);
-    return text;
-}
 
 // What the frame is called in the notice, and what holds the byte.
 struct Named {
@@ -58,12 +50,12 @@ std::string mappableRefusalNotice(RefusedFrame frame, std::uint8_t byte) {
         return std::string(refusalNotice(frame));  // the row holds no more
     }
     return std::string(named(frame).notice) + " - a noisy line, or a path that changes " +
-           hexByte(byte);
+           wire::hexByte(byte);
 }
 
 std::string mappableRefusalWords(RefusedFrame frame, std::uint8_t byte) {
-    const std::string cause = "something on the path changes byte " + hexByte(byte) + ", which " +
-                              named(frame).holder + " holds " + wire::kByteMapCauses;
+    const std::string cause = "something on the path changes byte " + wire::hexByte(byte) +
+                              ", which " + named(frame).holder + " holds " + wire::kByteMapCauses;
     if (frame == RefusedFrame::First) {
         return std::string(refusalNotice(frame)) + "; or " + cause;
     }

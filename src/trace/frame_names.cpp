@@ -1,6 +1,5 @@
 #include "trace/frame_names.h"
 
-#include <cstdio>
 #include "trace/frame_scan.h"
 #include "wire/byte_map.h"
 #include "wire/wire_format.h"
@@ -9,17 +8,12 @@ namespace trace {
 
 namespace {
 
-std::string hexByte(std::uint8_t byte) {
-    char text[4];
-    std::snprintf(text, sizeof text, "%02Xh", byte);
-    return text;
-}
-
 std::string rightOrNot(const char* what, std::uint8_t found, std::uint8_t expected) {
     if (found == expected) {
         return std::string(what) + " right";
     }
-    return std::string(what) + " " + hexByte(found) + " wrong, expected " + hexByte(expected);
+    return std::string(what) + " " + wire::hexByte(found) + " wrong, expected " +
+           wire::hexByte(expected);
 }
 
 // What a known byte map of the path explains of a damaged frame (`arrived`: the frame and what

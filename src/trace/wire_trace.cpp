@@ -8,6 +8,7 @@
 #include "trace/frame_names.h"
 #include "trace/speed_guess.h"
 #include "trace/trace_file.h"
+#include "wire/byte_map.h"
 #include "wire/byte_time.h"
 
 namespace trace {
@@ -195,9 +196,7 @@ void WireTrace::writeBurst() {
         rows += noteRow("= " + names);
     } else if (direction_ == "RX" && all.size() <= kLongestMisreadReply) {
         if (const std::string guess = speedGuessWords(all[0], lineRate_); !guess.empty()) {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%02X", all[0]);
-            rows += noteRow("= RX " + std::string(hex) + "h: " + guess);
+            rows += noteRow("= RX " + wire::hexByte(all[0]) + ": " + guess);
         }
     }
     if (const std::string faults = marksRow(marks); !faults.empty()) {

@@ -131,12 +131,9 @@ bool heardAs(std::span<const std::uint8_t> sent, std::span<const std::uint8_t> h
 }
 
 std::string mapText(const char* first, const ByteMap& map) {
-    char text[48];
-    if (map.toSize == 1) {
-        std::snprintf(text, sizeof text, "%s %02Xh arrives as %02Xh", first, map.from, map.to[0]);
-    } else {
-        std::snprintf(text, sizeof text, "%s %02Xh arrives as %02Xh %02Xh", first, map.from,
-                      map.to[0], map.to[1]);
+    std::string text = std::string(first) + " " + hexByte(map.from) + " arrives as";
+    for (std::size_t k = 0; k < map.toSize; ++k) {
+        text += " " + hexByte(map.to[k]);
     }
     return text;
 }
@@ -145,6 +142,12 @@ std::string mapText(const char* first, const ByteMap& map) {
 
 std::span<const ByteMap> knownByteMaps() {
     return kKnownMaps;
+}
+
+std::string hexByte(std::uint8_t byte) {
+    char text[4];
+    std::snprintf(text, sizeof text, "%02Xh", byte);
+    return text;
 }
 
 std::optional<ByteMap> byteMapGuess(std::span<const std::uint8_t> arrived) {

@@ -42,6 +42,9 @@ std::optional<Echo> echoOf(std::span<const std::uint8_t> sent, std::span<const s
 // The first byte value in `frame` that a known map changes (pure).
 std::optional<std::uint8_t> mappableByte(std::span<const std::uint8_t> frame);
 
+// A byte value as the texts write it: "0Ah".
+std::string hexByte(std::uint8_t byte);
+
 // "byte 0Ah arrives as 0Dh: something on the path changes bytes (a terminal program's mapping,
 // a telnet without binary mode)".
 std::string byteMapWords(const ByteMap& map);

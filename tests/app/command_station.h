@@ -1,10 +1,7 @@
 #pragma once
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,7 +41,7 @@ struct CommandStation {
     }
 
     testing_support::TempDir root;
-    std::filesystem::path driveA = makeDirectory(root / "a");
+    std::filesystem::path driveA = root.directory("a");
     testing_support::FakeClock clock;
     app::KeylessTerminal terminal;
     console::Console console{terminal, clock, std::chrono::microseconds{0}};
@@ -58,29 +55,11 @@ struct CommandStation {
 
     std::string path(const std::string& name) const { return (driveA / name).string(); }
     void write(const std::string& name, const Bytes& bytes) const {
-        std::ofstream out(driveA / name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
+        root.write("a/" + name, bytes);
     }
-    Bytes read(const std::string& name) const {
-        std::ifstream in(driveA / name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    Bytes read(const std::string& name) const { return root.read("a/" + name); }
     // Every entry below the root, as paths relative to it, in name order.
-    std::vector<std::string> everything() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(root.path())) {
-            names.push_back(std::filesystem::relative(entry.path(), root.path()).string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-  private:
-    static std::filesystem::path makeDirectory(std::filesystem::path path) {
-        std::filesystem::create_directory(path);
-        return path;
-    }
+    std::vector<std::string> everything() const { return root.everything(); }
 };
 
 }  // namespace command_testing

@@ -52,4 +52,18 @@ std::vector<std::string> TempDir::names() const {
     return names;
 }
 
+std::vector<std::string> TempDir::everything() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path_)) {
+        names.push_back(std::filesystem::relative(entry.path(), path_).string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::filesystem::path TempDir::directory(const std::string& name) const {
+    std::filesystem::create_directory(path_ / name);
+    return path_ / name;
+}
+
 }  // namespace testing_support

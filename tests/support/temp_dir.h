@@ -23,6 +23,10 @@ class TempDir {
     bool exists(const std::string& name) const;
     // Every entry's name, in name order.
     std::vector<std::string> names() const;
+    // Every entry below it, however deep, as paths relative to it, in name order.
+    std::vector<std::string> everything() const;
+    // The directory `name` in it, made.
+    std::filesystem::path directory(const std::string& name) const;
 
   private:
     std::filesystem::path path_;

@@ -66,8 +66,8 @@ class FaultyDisk : public files::PosixDisk {
 struct ReceiveStation {
     testing_support::StationFixture f;
     testing_support::TempDir root;
-    std::filesystem::path a = makeDirectory(root / "a");
-    std::filesystem::path b = makeDirectory(root / "b");
+    std::filesystem::path a = root.directory("a");
+    std::filesystem::path b = root.directory("b");
     FaultyDisk disk;
     files::Dos dos{disk, files::DriveMap{{'A', a.string()}, {'B', b.string()}}};
     protocol::Station station{f.console, dos, f.port, f.op};
@@ -122,21 +122,8 @@ struct ReceiveStation {
         out.write(reinterpret_cast<const char*>(bytes.data()),
                   static_cast<std::streamsize>(bytes.size()));
     }
-    // Every entry below the root, as paths relative to it.
-    std::vector<std::string> everything() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(root.path())) {
-            names.push_back(std::filesystem::relative(entry.path(), root.path()).string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-  private:
-    static std::filesystem::path makeDirectory(std::filesystem::path path) {
-        std::filesystem::create_directory(path);
-        return path;
-    }
+    // Every entry below the root, as paths relative to it, in name order.
+    std::vector<std::string> everything() const { return root.everything(); }
 };
 
 }  // namespace receive_testing

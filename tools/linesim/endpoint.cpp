@@ -31,9 +31,9 @@ std::unique_ptr<Endpoint> openEndpoint(const EndAddress& address) {
         case EndKind::TcpListen:
             return std::make_unique<TcpListenEndpoint>(address.host, address.port);
         case EndKind::TcpConnect:
-            return std::make_unique<TcpConnectEndpoint>(address.host, address.port);
+            return connectTcp(address.host, address.port);
         case EndKind::UnixConnect:
-            return std::make_unique<UnixConnectEndpoint>(address.path);
+            return connectUnix(address.path);
         case EndKind::Echo:
             return std::make_unique<EchoEndpoint>();
     }

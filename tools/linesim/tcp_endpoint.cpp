@@ -9,6 +9,7 @@
 #include <iostream>
 #include <memory>
 
+#include "linesim/connected_endpoint.h"
 #include "posix/tcp_sockets.h"
 
 namespace linesim {
@@ -78,24 +79,21 @@ void TcpListenEndpoint::close() {
     listener_.reset();
 }
 
-TcpConnectEndpoint::TcpConnectEndpoint(const std::string& host, std::uint16_t port)
-    : address_(hostAndPort(host, port)) {
+std::unique_ptr<Endpoint> connectTcp(const std::string& host, std::uint16_t port) {
+    const std::string address = hostAndPort(host, port);
+    posix::UniqueFd socket;
     const posix::AddressList addresses = resolve(host, port, false);
-    for (const addrinfo* a = addresses.get(); a != nullptr && !socket_; a = a->ai_next) {
-        socket_.reset(::socket(a->ai_family, a->ai_socktype, a->ai_protocol));
-        if (socket_ && ::connect(socket_.get(), a->ai_addr, a->ai_addrlen) != 0) {
-            socket_.reset();
+    for (const addrinfo* a = addresses.get(); a != nullptr && !socket; a = a->ai_next) {
+        socket.reset(::socket(a->ai_family, a->ai_socktype, a->ai_protocol));
+        if (socket && ::connect(socket.get(), a->ai_addr, a->ai_addrlen) != 0) {
+            socket.reset();
         }
     }
-    if (!socket_) {
-        throw HostError{systemError("connect to " + address_)};
+    if (!socket) {
+        throw HostError{systemError("connect to " + address)};
     }
-    prepare(socket_.get(), "connect to " + address_);
-}
-
-bool TcpConnectEndpoint::hungUp(Time) {
-    socket_.reset();
-    return false;
+    prepare(socket.get(), "connect to " + address);
+    return std::make_unique<ConnectedEndpoint>(std::move(socket), address);
 }
 
 }  // namespace linesim

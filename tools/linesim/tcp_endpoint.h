@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "linesim/endpoint.h"
@@ -27,20 +28,7 @@ class TcpListenEndpoint : public Endpoint {
     std::string address_;
 };
 
-// A connection to a raw TCP serial port; it does not come back once closed.
-class TcpConnectEndpoint : public Endpoint {
-  public:
-    TcpConnectEndpoint(const std::string& host, std::uint16_t port);
-
-    std::string address() const override { return address_; }
-    int dataFd() const override { return socket_.get(); }
-    void check(Time) override {}
-    bool hungUp(Time) override;
-    void close() override { socket_.reset(); }
-
-  private:
-    posix::UniqueFd socket_;
-    std::string address_;
-};
+// A connection to a raw TCP serial port.
+std::unique_ptr<Endpoint> connectTcp(const std::string& host, std::uint16_t port);
 
 }  // namespace linesim
