@@ -67,9 +67,8 @@ void RefusalWatch::repeated() {
         return;
     }
     shown_ = true;
-    const bool changeable = frame_ == RefusedFrame::First || frame_ == RefusedFrame::Name ||
-                            frame_ == RefusedFrame::Block;
-    if (const auto byte = wire::mappableByte(bytes_); changeable && byte) {
+    // The end of a file or of a batch holds no such byte.
+    if (const auto byte = wire::mappableByte(bytes_)) {
         op_.refusalNotice(mappableRefusalNotice(frame_, *byte),
                           mappableRefusalWords(frame_, *byte));
         return;

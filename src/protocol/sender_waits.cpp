@@ -116,31 +116,26 @@ Heeded waitForReplyUntil(Station& station, LinePace& pace,
         const bool behindOthers = heardAny && !alone;
         heardAny = true;
         lastByteAt = seen;
-        // An early CAN, which came while the frame was still going out, is a cancel when it
-        // stands alone: after a pause (the last byte of a burst of noise may be 18h too), with
-        // only more CANs or backspaces behind it. Otherwise it is kept in mind.
-        if (byte == kCan && !pace.mayAnswer(seen)) {
-            pace.cancelDropped(seen, goneAfter);
-            if (alone) {
+        // A CAN that may be noise is told by what follows it: an early one, which came while the
+        // frame was still going out, after a pause, and one right behind other bytes where a
+        // reply may come (the last byte of a burst of noise may be 18h too). With only more CANs
+        // or backspaces behind it, it is a cancel. An early CAN is kept in mind in any case.
+        if (byte == kCan) {
+            const bool early = !pace.mayAnswer(seen);
+            if (early) {
+                pace.cancelDropped(seen, goneAfter);
+            }
+            if (early ? alone : behindOthers) {
                 const AfterCan after = lookAfterCan(station);
-                if (after.cancel) {
+                if (after.cancel && early) {
                     return {Heard::Reply, kCan};
                 }
-                byte = *after.other;
-                pace.heard(byte);
-                seen = clock.now();
-                lastByteAt = seen;
-            }
-        }
-        // The last byte of a burst of noise that began while the frame was still going out may
-        // be 18h too, and fall where a reply may come: what follows it tells.
-        if (byte == kCan && behindOthers && pace.mayAnswer(seen)) {
-            const AfterCan after = lookAfterCan(station);
-            if (!after.cancel) {
-                byte = *after.other;
-                pace.heard(byte);
-                seen = clock.now();
-                lastByteAt = seen;
+                if (!after.cancel) {
+                    byte = *after.other;
+                    pace.heard(byte);
+                    seen = clock.now();
+                    lastByteAt = seen;
+                }
             }
         }
         if (pace.mayAnswer(seen)) {
